@@ -1,0 +1,34 @@
+#include "shell/event_manager.hpp"
+
+#include "shell/game_services.hpp"
+
+namespace tw {
+
+void EventManager::handle_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle_event(event);
+}
+
+bool EventManager::handle_event(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            services_.set_running(false);
+            return true;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                services_.set_screen_size(event.window.data1, event.window.data2);
+                return true;
+            }
+            return false;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_SPACE && event.key.repeat == 0) {
+                services_.toggle_pause();
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace tw

@@ -1,0 +1,181 @@
+#include "shell/game.hpp"
+
+#include <cstdlib>
+#include <iostream>
+
+#include <SDL.h>
+
+#include "data/utilities.hpp"
+#include "shell/constants.hpp"
+#include "shell/display.hpp"
+#include "shell/event_manager.hpp"
+#include "shell/game_config.hpp"
+#include "shell/game_log.hpp"
+#include "shell/paths.hpp"
+#include "shell/tick_manager.hpp"
+#include "shell/version.hpp"
+#include "ui/fonts.hpp"
+#include "ui/text_cache.hpp"
+
+namespace tw {
+
+namespace {
+
+const SDL_Color LOADING_BACKGROUND{18, 18, 24, 255};
+const SDL_Color LOADING_TEXT{200, 200, 210, 255};
+const SDL_Color PAUSED_TEXT{255, 255, 0, 255};
+
+// A fresh scratch folder for a headless game's saves, so nothing reaches the player's own.
+std::filesystem::path make_scratch_saves_dir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tw_sim_saves_XXXXXX").string();
+    if (char* made = ::mkdtemp(pattern.data())) return made;
+    return std::filesystem::temp_directory_path() / "tw_sim_saves_fallback";
+}
+
+}  // namespace
+
+Game::Game(bool headless_in, Display* display) : config_(get_config()) {
+    // 1. Flags, the services facade and the event manager.
+    headless = headless_in;
+    running = true;
+    exit_to_menu = false;
+    services_ = std::make_unique<GameServices>(*this);
+    event_manager_ = std::make_unique<EventManager>(*services_);
+
+    // 2-3. Window (reused when one exists), caption, icon, loading frame.
+    open_window(display);
+    draw_loading_frame();
+
+    // 4. Frame state.
+    messages_.clear();
+    admin_mode = false;
+    manual_paused = false;
+
+    // 5. The clock.
+    tick_manager_ = std::make_unique<TickManager>(config_);
+    tick_manager_->set_services(services_.get());
+
+    // 6. Content folders (the asset manager and item generator join here).
+    data_dir = paths::get_data_dir();
+    areas_dir = paths::get_areas_dir();
+
+    // 16. Saves: a headless game writes to a scratch folder.
+    playtime_seconds = 0;
+    if (headless) {
+        saves_dir_ = make_scratch_saves_dir();
+        scratch_saves_ = true;
+    } else {
+        saves_dir_ = paths::get_saves_dir();
+    }
+
+    // 18.
+    add_message("Welcome to Tarnwick! (v" + display_version() + ")");
+}
+
+Game::~Game() {
+    text_.reset();
+    fonts_.reset();
+    if (scratch_saves_) {
+        std::error_code ec;
+        std::filesystem::remove_all(saves_dir_, ec);
+    }
+}
+
+void Game::open_window(Display* display) {
+    if (!display) {
+        // A rebuilt game keeps the user's window; a first one opens at the initial size.
+        own_display_ = Display::open(headless, INITIAL_WIDTH, INITIAL_HEIGHT);
+        display = own_display_.get();
+    }
+    display_ = display;
+    if (!display_) {
+        screen_width = INITIAL_WIDTH;
+        screen_height = INITIAL_HEIGHT;
+        return;
+    }
+    screen_width = display_->width();
+    screen_height = display_->height();
+    display_->set_caption("Tarnwick v" + display_version());
+    display_->set_icon(paths::get_bundle_dir() / "tarnwick.png");
+    fonts_ = std::make_unique<FontCache>();
+    text_ = std::make_unique<TextCache>(display_->renderer(), *fonts_);
+}
+
+void Game::draw_loading_frame() {
+    if (!display_ || !display_->renderer()) return;
+    SDL_Renderer* r = display_->renderer();
+    SDL_SetRenderDrawColor(r, LOADING_BACKGROUND.r, LOADING_BACKGROUND.g, LOADING_BACKGROUND.b, 255);
+    SDL_RenderClear(r);
+    if (text_) {
+        std::string label = "Loading Tarnwick v" + display_version() + " ...";
+        SDL_Point size = text_->measure(label, 32);
+        text_->draw(label, (screen_width - size.x) / 2, (screen_height - size.y) / 2, LOADING_TEXT, 32);
+    }
+    display_->present();
+    SDL_PumpEvents();
+}
+
+void Game::set_screen_size(int width, int height) {
+    if (display_) {
+        display_->resized(width, height);
+        screen_width = display_->width();
+        screen_height = display_->height();
+    } else {
+        screen_width = std::max(width, MIN_WIDTH);
+        screen_height = std::max(height, MIN_HEIGHT);
+    }
+}
+
+void Game::add_message(std::string_view text) {
+    std::string line = cap_status_line(text);
+    std::optional<int64_t> tick;
+    if (tick_manager_) tick = tick_manager_->get_current_tick();
+    game_log::log_game_message(line, tick);
+    messages_.push_back(std::move(line));
+    while (messages_.size() > MAX_MESSAGES) messages_.pop_front();
+}
+
+void Game::update(std::optional<int64_t> current_time) {
+    int64_t now = current_time ? *current_time : static_cast<int64_t>(SDL_GetTicks64());
+    // Modal screens that stop the world before the clock is reached join these gates as they are built.
+    tick_manager_->update(now);
+}
+
+void Game::render() {
+    if (!display_ || !display_->renderer()) return;
+    SDL_Renderer* r = display_->renderer();
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    if (manual_paused && text_) text_->draw_centered("PAUSED", screen_width / 2, 20, PAUSED_TEXT, 48);
+    display_->present();
+}
+
+void Game::run() {
+    const uint64_t frame_ms = 1000 / TARGET_FPS;
+    while (running) {
+        uint64_t start = SDL_GetTicks64();
+        event_manager_->handle_events();
+        if (!running) break;
+        update();
+        render();
+        uint64_t spent = SDL_GetTicks64() - start;
+        if (spent < frame_ms) SDL_Delay(static_cast<uint32_t>(frame_ms - spent));
+    }
+}
+
+void Game::toggle_pause() {
+    manual_paused = !manual_paused;
+    add_message(manual_paused ? "Game paused" : "Game resumed");
+}
+
+void Game::toggle_admin_mode() {
+    admin_mode = !admin_mode;
+    add_message(admin_mode ? "Admin mode ENABLED - All detection abilities active"
+                           : "Admin mode DISABLED - All detection abilities deactivated");
+}
+
+bool Game::is_awaiting_choice() const { return false; }
+
+void Game::close_all_world_panels() {}
+
+}  // namespace tw

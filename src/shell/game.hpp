@@ -1,0 +1,88 @@
+#pragma once
+// The game object: builds and owns every manager, panel and prompt in one fixed order, keeps the
+// message log, and runs the per-frame update and render. A headless game (dummy video driver, virtual
+// clock, scratch saves folder) builds exactly the same set in the same order.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/game_services.hpp"
+
+struct SDL_Surface;
+
+namespace tw {
+
+class Display;
+class EventManager;
+class FontCache;
+class GameConfig;
+class TextCache;
+class TickManager;
+
+class Game {
+public:
+    // `display` is the window kept across rebuilt games; when null, the game opens its own.
+    explicit Game(bool headless, Display* display = nullptr);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // The one sink for message-log lines.
+    void add_message(std::string_view text);
+    const std::deque<std::string>& messages() const { return messages_; }
+
+    // One frame's update; `current_time` in ms defaults to SDL's tick count.
+    void update(std::optional<int64_t> current_time = std::nullopt);
+    void render();
+    // The main loop: events, update, render, at most 60 frames a second, until `running` is cleared.
+    void run();
+
+    void toggle_pause();
+    void toggle_admin_mode();
+    bool is_awaiting_choice() const;
+    void close_all_world_panels();
+
+    GameServices& services() { return *services_; }
+    TickManager& tick_manager() { return *tick_manager_; }
+    EventManager& event_manager() { return *event_manager_; }
+    Display* display() { return display_; }
+    TextCache* text() { return text_.get(); }
+    const GameConfig& config() const { return config_; }
+    // Where this game writes saves: saves/ for a real game, a scratch tw_sim_saves_ folder headless.
+    const std::filesystem::path& saves_dir() const { return saves_dir_; }
+    // The resized window's new size (called by the event manager).
+    void set_screen_size(int width, int height);
+
+    bool headless = false;
+    bool running = true;
+    bool exit_to_menu = false;
+    bool admin_mode = false;
+    bool manual_paused = false;
+    int screen_width = 0;
+    int screen_height = 0;
+    int64_t playtime_seconds = 0;
+    std::filesystem::path data_dir;
+    std::filesystem::path areas_dir;
+
+private:
+    void open_window(Display* display);
+    void draw_loading_frame();
+
+    const GameConfig& config_;
+    std::unique_ptr<GameServices> services_;
+    std::unique_ptr<EventManager> event_manager_;
+    std::unique_ptr<Display> own_display_;
+    Display* display_ = nullptr;
+    std::unique_ptr<FontCache> fonts_;
+    std::unique_ptr<TextCache> text_;
+    std::deque<std::string> messages_;
+    std::unique_ptr<TickManager> tick_manager_;
+    std::filesystem::path saves_dir_;
+    bool scratch_saves_ = false;
+};
+
+}  // namespace tw

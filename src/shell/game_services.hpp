@@ -1,0 +1,55 @@
+#pragma once
+// The facade every manager holds instead of the Game: the message log, item lookup, gold and
+// experience income, the round number, and explicit accessors for the game's members. A member the
+// game does not have (a headless run's journal, a prompt not built yet) reads as absent (nullptr).
+#include <cstdint>
+#include <string_view>
+
+#include "data/json_types.hpp"
+#include "shell/tick_manager.hpp"
+
+namespace tw {
+
+class Game;
+class Display;
+
+class GameServices {
+public:
+    explicit GameServices(Game& game) : game_(game) {}
+
+    // The one message sink: capitalises, logs and caps the message list.
+    void add_message(std::string_view text);
+    // The asset manager's item lookup; nullptr when unknown or when no asset manager exists.
+    RecordPtr get_item_data(std::string_view item_id);
+    // The single path for gold income. Returns the player's new total (unchanged for amounts <= 0).
+    int64_t credit_gold(int64_t amount);
+    // The single path for experience, to the player; returns the amount awarded (0 when refused).
+    int64_t award_xp(int64_t amount);
+    int64_t get_current_tick() const;
+
+    // Whether the modal screen behind `reason` is open; a screen that does not exist counts as closed.
+    bool holds_pause(PauseReason reason) const;
+
+    // Members of the game.
+    TickManager* tick_manager();
+    Display* display();
+    int screen_width() const;
+    int screen_height() const;
+    bool running() const;
+    void set_running(bool running);
+    bool manual_paused() const;
+    int64_t playtime_seconds() const;
+    void set_playtime_seconds(int64_t seconds);
+    void set_screen_size(int width, int height);
+    void toggle_pause();
+    void toggle_admin_mode();
+    bool is_awaiting_choice() const;
+    void close_all_world_panels();
+    // The whole game, for the few callers that need it (ending a run after a hardcore death).
+    Game& game() { return game_; }
+
+private:
+    Game& game_;
+};
+
+}  // namespace tw

@@ -1,0 +1,57 @@
+// Entry point: folders, the run log, SDL, then games until the player quits.
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "shell/display.hpp"
+#include "shell/game.hpp"
+#include "shell/game_log.hpp"
+#include "shell/paths.hpp"
+#include "shell/version.hpp"
+#include "shell/watch_args.hpp"
+
+int main(int argc, char** argv) {
+    using namespace tw;
+    paths::init(argc > 0 ? argv[0] : nullptr);
+    std::error_code ec;
+    std::filesystem::current_path(paths::get_base_dir(), ec);
+    game_log::init_logging();
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+        std::cerr << "Could not start SDL: " << SDL_GetError() << std::endl;
+        game_log::shutdown_logging();
+        return 1;
+    }
+    if (TTF_Init() != 0) std::cerr << "Could not start SDL_ttf: " << TTF_GetError() << std::endl;
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    WatchArgs watch = parse_watch_args(args);
+    if (watch.watch) {
+        // The automated player is not part of this build yet: play the normal game instead.
+        std::cout << "Watch mode (class " << watch.class_id << ", race " << watch.race_id
+                  << ") is not available in this build; starting the normal game." << std::endl;
+    }
+
+    int status = 0;
+    {
+        std::unique_ptr<Display> display = Display::open(false, 1024, 768);
+        if (!display) {
+            status = 1;
+        } else {
+            for (;;) {
+                Game game(false, display.get());
+                game.run();
+                if (!game.exit_to_menu) break;
+            }
+        }
+    }
+    TTF_Quit();
+    SDL_Quit();
+    std::cout << "Goodbye." << std::endl;
+    game_log::shutdown_logging();
+    return status;
+}

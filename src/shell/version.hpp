@@ -1,0 +1,17 @@
+#pragma once
+// The program's version, its optional build label and the display version shown to the player.
+#include <string>
+#include <string_view>
+
+namespace tw {
+
+inline constexpr std::string_view VERSION = "0.2.12";
+
+// The label baked in by the build scripts; always empty when running from the source tree unpackaged.
+std::string build_label();
+// "0.2.12", or "0.2.12.<label>" when a label exists.
+std::string display_version();
+// A release build carries no label.
+bool is_release_build();
+
+}  // namespace tw

@@ -1,0 +1,80 @@
+#include "ui/text_cache.hpp"
+
+#include <SDL_ttf.h>
+
+namespace tw {
+
+TextCache::TextCache(SDL_Renderer* renderer, FontCache& fonts, size_t max_entries)
+    : renderer_(renderer), fonts_(fonts), max_entries_(max_entries) {}
+
+TextCache::~TextCache() { clear(); }
+
+void TextCache::clear() {
+    for (Entry& e : entries_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    entries_.clear();
+    index_.clear();
+}
+
+TextCache::Entry* TextCache::lookup(std::string_view text, int size, bool bold) {
+    if (text.empty()) return nullptr;
+    std::string key = std::to_string(size) + (bold ? "b|" : "r|");
+    key.append(text);
+    auto it = index_.find(key);
+    if (it != index_.end()) {
+        entries_.splice(entries_.begin(), entries_, it->second);
+        return &entries_.front();
+    }
+    Entry e;
+    e.key = key;
+    TTF_Font* font = fonts_.get(size, bold);
+    if (font) {
+        std::string s(text);
+        SDL_Surface* surf = TTF_RenderUTF8_Blended(font, s.c_str(), SDL_Color{255, 255, 255, 255});
+        if (surf) {
+            e.w = surf->w;
+            e.h = surf->h;
+            if (renderer_) e.texture = SDL_CreateTextureFromSurface(renderer_, surf);
+            SDL_FreeSurface(surf);
+        }
+    }
+    entries_.push_front(std::move(e));
+    index_[entries_.front().key] = entries_.begin();
+    while (entries_.size() > max_entries_) {
+        Entry& last = entries_.back();
+        if (last.texture) SDL_DestroyTexture(last.texture);
+        index_.erase(last.key);
+        entries_.pop_back();
+    }
+    return &entries_.front();
+}
+
+SDL_Point TextCache::draw(std::string_view text, int x, int y, SDL_Color color, int size, bool bold) {
+    Entry* e = lookup(text, size, bold);
+    if (!e) return {0, 0};
+    if (e->texture && renderer_) {
+        SDL_SetTextureColorMod(e->texture, color.r, color.g, color.b);
+        SDL_SetTextureAlphaMod(e->texture, color.a);
+        SDL_Rect dst{x, y, e->w, e->h};
+        SDL_RenderCopy(renderer_, e->texture, nullptr, &dst);
+    }
+    return {e->w, e->h};
+}
+
+SDL_Point TextCache::draw_centered(std::string_view text, int center_x, int y, SDL_Color color, int size,
+                                   bool bold) {
+    SDL_Point s = measure(text, size, bold);
+    return draw(text, center_x - s.x / 2, y, color, size, bold);
+}
+
+SDL_Point TextCache::measure(std::string_view text, int size, bool bold) {
+    if (text.empty()) return {0, 0};
+    TTF_Font* font = fonts_.get(size, bold);
+    if (!font) return {0, 0};
+    std::string s(text);
+    int w = 0, h = 0;
+    TTF_SizeUTF8(font, s.c_str(), &w, &h);
+    return {w, h};
+}
+
+}  // namespace tw

@@ -1,0 +1,83 @@
+#include "driver.hpp"
+
+#include <sstream>
+#include <stdexcept>
+
+namespace twdrive {
+
+Answer error(const std::string& text) {
+    Answer a;
+    a["ok"] = false;
+    a["error"] = text;
+    return a;
+}
+
+int64_t int_arg(const Args& args, size_t index, const char* name) {
+    if (index >= args.size()) throw std::invalid_argument(std::string("missing argument <") + name + ">");
+    const std::string& s = args[index];
+    size_t used = 0;
+    int64_t v = 0;
+    try {
+        v = std::stoll(s, &used);
+    } catch (...) {
+        used = 0;
+    }
+    if (used != s.size() || s.empty()) throw std::invalid_argument(std::string("<") + name + "> must be a whole number");
+    return v;
+}
+
+Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {
+    add_shell_commands(*this);
+    add("help", "help", [](Driver& d, const Args&) {
+        Answer a;
+        a["ok"] = true;
+        Answer list = Answer::array();
+        for (const auto& [name, entry] : d.commands()) list.push_back(entry.first);
+        a["commands"] = list;
+        return a;
+    });
+    add("quit", "quit", [](Driver& d, const Args&) {
+        d.quit_ = true;
+        Answer a;
+        a["ok"] = true;
+        return a;
+    });
+}
+
+void Driver::add(const std::string& name, const std::string& usage, Command command) {
+    commands_[name] = {usage, std::move(command)};
+}
+
+void Driver::advance(int64_t ms) {
+    int64_t step = game_->tick_manager().heartbeat_ms();
+    while (ms > 0) {
+        int64_t d = std::min(ms, step);
+        clock_ += d;
+        ms -= d;
+        game_->update(clock_);
+    }
+}
+
+void Driver::jump(int64_t ms) {
+    clock_ += ms;
+    game_->update(clock_);
+}
+
+Answer Driver::execute(const std::string& line) {
+    std::istringstream in(line);
+    std::string name;
+    in >> name;
+    Args args;
+    for (std::string w; in >> w;) args.push_back(w);
+    auto it = commands_.find(name);
+    if (it == commands_.end()) return error("unknown command '" + name + "' (try 'help')");
+    try {
+        Answer a = it->second.second(*this, args);
+        if (!a.contains("ok")) a["ok"] = true;
+        return a;
+    } catch (const std::invalid_argument& e) {
+        return error(std::string(e.what()) + "; usage: " + it->second.first);
+    }
+}
+
+}  // namespace twdrive

@@ -1,0 +1,52 @@
+#pragma once
+// The headless driver: a headless Game, a virtual clock, and a table of text commands that each answer
+// with one JSON object. Features add their commands with `add`.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/game.hpp"
+
+namespace twdrive {
+
+using Args = std::vector<std::string>;
+using Answer = nlohmann::ordered_json;
+
+class Driver {
+public:
+    Driver();
+
+    // Runs one command line; the answer always has "ok".
+    Answer execute(const std::string& line);
+    bool quit_requested() const { return quit_; }
+
+    tw::Game& game() { return *game_; }
+    int64_t clock() const { return clock_; }
+    // Moves the virtual clock by `ms` in heartbeat-sized steps, updating the game after each.
+    void advance(int64_t ms);
+    // Moves the virtual clock by `ms` at once and updates the game once (one late frame).
+    void jump(int64_t ms);
+
+    using Command = std::function<Answer(Driver&, const Args&)>;
+    void add(const std::string& name, const std::string& usage, Command command);
+    const std::map<std::string, std::pair<std::string, Command>>& commands() const { return commands_; }
+
+private:
+    std::unique_ptr<tw::Game> game_;
+    int64_t clock_ = 0;
+    bool quit_ = false;
+    std::map<std::string, std::pair<std::string, Command>> commands_;
+};
+
+// Errors for commands: {"ok": false, "error": text}.
+Answer error(const std::string& text);
+// Parses a whole number argument; throws std::invalid_argument with a readable message.
+int64_t int_arg(const Args& args, size_t index, const char* name);
+
+// Command groups, one registration function per feature.
+void add_shell_commands(Driver& driver);
+
+}  // namespace twdrive
