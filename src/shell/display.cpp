@@ -44,7 +44,10 @@ std::unique_ptr<Display> Display::open(bool headless, int width, int height) {
     }
     SDL_SetWindowMinimumSize(d->window_, MIN_WIDTH, MIN_HEIGHT);
     if (headless) {
-        d->make_canvas();
+        // The dummy driver gives the window a memory framebuffer: a software renderer on it keeps its
+        // textures across resizes and can read its pixels back.
+        d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!d->renderer_) d->make_canvas();
     } else {
         d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED);
         if (!d->renderer_) d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);
@@ -94,7 +97,8 @@ void Display::resized(int width, int height) {
     height_ = std::max(height, MIN_HEIGHT);
     if (headless_) {
         SDL_SetWindowSize(window_, width_, height_);
-        make_canvas();
+        if (canvas_) make_canvas();
+        SDL_PumpEvents();  // lets the renderer see the new size
     } else if (width != width_ || height != height_) {
         SDL_SetWindowSize(window_, width_, height_);
     }

@@ -16,6 +16,7 @@
 #include "shell/version.hpp"
 #include "ui/fonts.hpp"
 #include "ui/text_cache.hpp"
+#include "ui/ui.hpp"
 
 namespace tw {
 
@@ -58,6 +59,9 @@ Game::Game(bool headless_in, Display* display) : config_(get_config()) {
     // 6. Content folders (the asset manager and item generator join here).
     data_dir = paths::get_data_dir();
     areas_dir = paths::get_areas_dir();
+
+    // 10. The interface.
+    ui_ = std::make_unique<UI>(screen_width, screen_height, services_.get());
 
     // 16. Saves: a headless game writes to a scratch folder.
     playtime_seconds = 0;
@@ -124,6 +128,7 @@ void Game::set_screen_size(int width, int height) {
         screen_width = std::max(width, MIN_WIDTH);
         screen_height = std::max(height, MIN_HEIGHT);
     }
+    if (ui_) ui_->resize(screen_width, screen_height);
 }
 
 void Game::add_message(std::string_view text) {
@@ -132,6 +137,7 @@ void Game::add_message(std::string_view text) {
     if (tick_manager_) tick = tick_manager_->get_current_tick();
     game_log::log_game_message(line, tick);
     messages_.push_back(std::move(line));
+    ++message_serial_;
     while (messages_.size() > MAX_MESSAGES) messages_.pop_front();
 }
 
@@ -139,6 +145,11 @@ void Game::update(std::optional<int64_t> current_time) {
     int64_t now = current_time ? *current_time : static_cast<int64_t>(SDL_GetTicks64());
     // Modal screens that stop the world before the clock is reached join these gates as they are built.
     tick_manager_->update(now);
+    if (!headless && ui_) {
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        ui_->update(mx, my);
+    }
 }
 
 void Game::render() {
@@ -146,6 +157,17 @@ void Game::render() {
     SDL_Renderer* r = display_->renderer();
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
+    Canvas canvas{r, text_.get()};
+    uint64_t now = SDL_GetTicks64();
+    if (ui_) {
+        ui_->render_panels(canvas);
+        if (Panel* view = ui_->get_panel("world_view")) {
+            // Everything drawn on the world view stays inside it.
+            SDL_RenderSetClipRect(r, &view->rect);
+            SDL_RenderSetClipRect(r, nullptr);
+        }
+        ui_->render_ui_elements(canvas, messages_, message_serial_, now);
+    }
     if (manual_paused && text_) text_->draw_centered("PAUSED", screen_width / 2, 20, PAUSED_TEXT, 48);
     display_->present();
 }
@@ -175,6 +197,8 @@ void Game::toggle_admin_mode() {
 }
 
 bool Game::is_awaiting_choice() const { return false; }
+
+bool Game::perform_action(const std::string&) { return false; }
 
 void Game::close_all_world_panels() {}
 

@@ -22,6 +22,7 @@ class FontCache;
 class GameConfig;
 class TextCache;
 class TickManager;
+class UI;
 
 class Game {
 public:
@@ -34,6 +35,8 @@ public:
     // The one sink for message-log lines.
     void add_message(std::string_view text);
     const std::deque<std::string>& messages() const { return messages_; }
+    // How many messages were ever added: changes even when a full log drops one for each new one.
+    uint64_t message_serial() const { return message_serial_; }
 
     // One frame's update; `current_time` in ms defaults to SDL's tick count.
     void update(std::optional<int64_t> current_time = std::nullopt);
@@ -45,12 +48,15 @@ public:
     void toggle_admin_mode();
     bool is_awaiting_choice() const;
     void close_all_world_panels();
+    // Runs a named action (a button or its key); the action manager takes these over.
+    bool perform_action(const std::string& action);
 
     GameServices& services() { return *services_; }
     TickManager& tick_manager() { return *tick_manager_; }
     EventManager& event_manager() { return *event_manager_; }
     Display* display() { return display_; }
     TextCache* text() { return text_.get(); }
+    UI* ui() { return ui_.get(); }
     const GameConfig& config() const { return config_; }
     // Where this game writes saves: saves/ for a real game, a scratch tw_sim_saves_ folder headless.
     const std::filesystem::path& saves_dir() const { return saves_dir_; }
@@ -80,6 +86,8 @@ private:
     std::unique_ptr<FontCache> fonts_;
     std::unique_ptr<TextCache> text_;
     std::deque<std::string> messages_;
+    uint64_t message_serial_ = 0;
+    std::unique_ptr<UI> ui_;
     std::unique_ptr<TickManager> tick_manager_;
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;

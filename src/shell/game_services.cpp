@@ -35,5 +35,7 @@ void GameServices::toggle_pause() { game_.toggle_pause(); }
 void GameServices::toggle_admin_mode() { game_.toggle_admin_mode(); }
 bool GameServices::is_awaiting_choice() const { return game_.is_awaiting_choice(); }
 void GameServices::close_all_world_panels() { game_.close_all_world_panels(); }
+bool GameServices::perform_action(const std::string& action) { return game_.perform_action(action); }
+UI* GameServices::ui() { return game_.ui(); }
 
 }  // namespace tw

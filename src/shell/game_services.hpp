@@ -12,6 +12,7 @@ namespace tw {
 
 class Game;
 class Display;
+class UI;
 
 class GameServices {
 public:
@@ -45,6 +46,8 @@ public:
     void toggle_admin_mode();
     bool is_awaiting_choice() const;
     void close_all_world_panels();
+    bool perform_action(const std::string& action);
+    UI* ui();
     // The whole game, for the few callers that need it (ending a run after a hardcore death).
     Game& game() { return game_; }
 

@@ -77,4 +77,16 @@ SDL_Point TextCache::measure(std::string_view text, int size, bool bold) {
     return {w, h};
 }
 
+int TextCache::line_height(int size, bool bold) {
+    TTF_Font* font = fonts_.get(size, bold);
+    return font ? TTF_FontHeight(font) : size;
+}
+
+TextMetrics TextCache::metrics() {
+    TextMetrics m;
+    m.width = [this](std::string_view text, int size) { return measure(text, size).x; };
+    m.line_height = [this](int size) { return line_height(size); };
+    return m;
+}
+
 }  // namespace tw

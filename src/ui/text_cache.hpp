@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include "ui/fonts.hpp"
+#include "ui/text_layout.hpp"
 
 namespace tw {
 
@@ -27,6 +28,11 @@ public:
                             bool bold = false);
     // Pixel size of `text` without drawing it.
     SDL_Point measure(std::string_view text, int size = 16, bool bold = false);
+
+    // Height of one line of text at `size` (the font's height).
+    int line_height(int size = 16, bool bold = false);
+    // Measuring functions for the pure layouts.
+    TextMetrics metrics();
 
     FontCache& fonts() { return fonts_; }
     size_t size() const { return entries_.size(); }

@@ -1,6 +1,8 @@
 // Driver commands for the clock and the message log.
 #include "driver.hpp"
 
+#include "shell/display.hpp"
+#include "shell/paths.hpp"
 #include "shell/tick_manager.hpp"
 
 namespace twdrive {
@@ -35,6 +37,44 @@ void add_shell_commands(Driver& driver) {
         if (ms < 0) return error("<ms> must not be negative");
         d.jump(ms);
         return state_of(d);
+    });
+    driver.add("screenshot", "screenshot <file.png> [width height]", [](Driver& d, const Args& args) {
+        if (args.empty()) throw std::invalid_argument("missing argument <file.png>");
+        tw::Game& g = d.game();
+        if (args.size() >= 3) {
+            int64_t w = int_arg(args, 1, "width"), h = int_arg(args, 2, "height");
+            if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return error("width and height must be 1..8192");
+            g.set_screen_size(static_cast<int>(w), static_cast<int>(h));
+        }
+        if (!g.display()) return error("no display");
+        g.render();
+        if (!g.display()->save_png(args[0])) return error("could not write " + args[0]);
+        Answer a;
+        a["ok"] = true;
+        a["file"] = args[0];
+        a["width"] = g.screen_width;
+        a["height"] = g.screen_height;
+        return a;
+    });
+    driver.add("resize", "resize <width> <height>", [](Driver& d, const Args& args) {
+        int64_t w = int_arg(args, 0, "width"), h = int_arg(args, 1, "height");
+        if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return error("width and height must be 1..8192");
+        d.game().set_screen_size(static_cast<int>(w), static_cast<int>(h));
+        Answer a;
+        a["ok"] = true;
+        a["width"] = d.game().screen_width;
+        a["height"] = d.game().screen_height;
+        return a;
+    });
+    driver.add("say", "say <text...>", [](Driver& d, const Args& args) {
+        // Adds a line to the message log (for trying the log's wrapping and colours).
+        std::string text;
+        for (const std::string& w : args) text += (text.empty() ? "" : " ") + w;
+        d.game().add_message(text);
+        Answer a;
+        a["ok"] = true;
+        a["messages"] = d.game().messages().size();
+        return a;
     });
     driver.add("state", "state", [](Driver& d, const Args&) { return state_of(d); });
     driver.add("messages", "messages [n]", [](Driver& d, const Args& args) {

@@ -1,0 +1,71 @@
+#include "ui/panels/action_panel.hpp"
+
+#include <algorithm>
+
+namespace tw {
+
+namespace {
+
+struct ActionDef {
+    const char* label;
+    const char* action;
+    char key;
+};
+
+constexpr ActionDef ACTIONS[] = {
+    {"(G)et", "get", 'g'},       {"(O)pen", "open", 'o'}, {"(L)ook", "look", 'l'}, {"(T)alk", "talk", 't'},
+    {"(A)ttack", "attack", 'a'}, {"(U)se", "use", 'u'},   {"(M)ap", "map", 'm'},   {"(J)ournal", "journal", 'j'},
+};
+constexpr int BUTTON_HEIGHT = 30;
+constexpr int BUTTON_GAP = 10;
+
+}  // namespace
+
+std::vector<SDL_Rect> ActionPanel::button_rects(const SDL_Rect& panel) {
+    int n = static_cast<int>(std::size(ACTIONS));
+    int w = std::max(1, std::min(80, (panel.w - 90) / n));
+    int row = n * w + (n - 1) * BUTTON_GAP;
+    int x = panel.x + (panel.w - row) / 2;
+    int y = panel.y + (panel.h - BUTTON_HEIGHT) / 2;
+    std::vector<SDL_Rect> rects;
+    for (int i = 0; i < n; ++i) rects.push_back(SDL_Rect{x + i * (w + BUTTON_GAP), y, w, BUTTON_HEIGHT});
+    return rects;
+}
+
+ActionPanel::ActionPanel(SDL_Rect r) : rect(r) {
+    std::vector<SDL_Rect> rects = button_rects(r);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        buttons.emplace_back(rects[i], ACTIONS[i].label, ACTIONS[i].action, ACTIONS[i].key);
+    }
+}
+
+void ActionPanel::update(int mouse_x, int mouse_y) {
+    for (Button& b : buttons) b.update(mouse_x, mouse_y);
+}
+
+std::optional<std::string> ActionPanel::handle_event(const SDL_Event& event) {
+    bool pointer = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP;
+    if (pointer && !contains(rect, event.button.x, event.button.y)) {
+        // A release outside still unpresses whatever was pressed.
+        if (event.type == SDL_MOUSEBUTTONUP)
+            for (Button& b : buttons) b.active = false;
+        return std::nullopt;
+    }
+    if (event.type == SDL_MOUSEMOTION && !contains(rect, event.motion.x, event.motion.y)) {
+        for (Button& b : buttons) b.hovered = false;
+        return std::nullopt;
+    }
+    for (Button& b : buttons)
+        if (auto action = b.handle_event(event)) return action;
+    return std::nullopt;
+}
+
+void ActionPanel::draw(const Canvas& canvas) const {
+    // One label size for the whole row, the largest at which every label fits.
+    int size = font_sizes::normal;
+    if (canvas.text)
+        for (const Button& b : buttons) size = std::min(size, b.fitted_font_size(*canvas.text));
+    for (const Button& b : buttons) b.draw(canvas, size);
+}
+
+}  // namespace tw

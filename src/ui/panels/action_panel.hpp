@@ -1,0 +1,27 @@
+#pragma once
+// The action button bar: eight buttons in one centred row, each also fired by its letter key.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/widgets/button.hpp"
+
+namespace tw {
+
+class ActionPanel {
+public:
+    explicit ActionPanel(SDL_Rect rect);
+
+    // Button rectangles for a panel: width min(80, (w - 90) / 8), height 30, gap 10, centred.
+    static std::vector<SDL_Rect> button_rects(const SDL_Rect& panel);
+
+    void update(int mouse_x, int mouse_y);
+    // The action of a fired button; pointer events outside the panel are ignored.
+    std::optional<std::string> handle_event(const SDL_Event& event);
+    void draw(const Canvas& canvas) const;
+
+    SDL_Rect rect;
+    std::vector<Button> buttons;
+};
+
+}  // namespace tw

@@ -1,0 +1,149 @@
+#include "ui/ui.hpp"
+
+#include <algorithm>
+
+#include "shell/game_services.hpp"
+#include "ui/draw.hpp"
+#include "ui/text_cache.hpp"
+
+namespace tw {
+
+namespace {
+
+constexpr int LEFT_WIDTH = 200;
+constexpr int RIGHT_WIDTH = 260;
+constexpr int STRIP_HEIGHT = 50;     // button bar and skill bar
+constexpr int STATUS_HEIGHT = 225;   // message log
+constexpr int MIN_VIEW_WIDTH = 400;
+constexpr int MIN_VIEW_HEIGHT = 300;
+constexpr int SKILL_SLOTS = 15;
+constexpr int SKILL_SLOT_GAP = 3;
+
+}  // namespace
+
+PanelRects compute_panel_rects(int W, int H) {
+    int wv = std::max(MIN_VIEW_WIDTH, W - LEFT_WIDTH - RIGHT_WIDTH);
+    int hv = std::max(MIN_VIEW_HEIGHT, H - 2 * STRIP_HEIGHT - STATUS_HEIGHT);
+    PanelRects r;
+    r.left_panel = {0, 0, LEFT_WIDTH, H};
+    r.right_panel = {W - RIGHT_WIDTH, 0, RIGHT_WIDTH, H};
+    r.world_view = {LEFT_WIDTH, 0, wv, hv};
+    r.button_panel = {LEFT_WIDTH, hv, wv, STRIP_HEIGHT};
+    r.skill_bar_panel = {LEFT_WIDTH, hv + STRIP_HEIGHT, wv, STRIP_HEIGHT};
+    r.status_panel = {LEFT_WIDTH, hv + 2 * STRIP_HEIGHT, wv, STATUS_HEIGHT};
+    return r;
+}
+
+std::vector<SDL_Rect> skill_bar_slot_rects(const SDL_Rect& panel) {
+    int h = panel.h - 8;
+    int available = panel.w - 10;
+    int w = std::max(1, (available - (SKILL_SLOTS - 1) * SKILL_SLOT_GAP) / SKILL_SLOTS);
+    std::vector<SDL_Rect> rects;
+    for (int i = 0; i < SKILL_SLOTS; ++i)
+        rects.push_back(SDL_Rect{panel.x + 5 + i * (w + SKILL_SLOT_GAP), panel.y + (panel.h - h) / 2, w, h});
+    return rects;
+}
+
+std::string skill_bar_hotkey(int slot) {
+    if (slot >= 0 && slot <= 8) return std::to_string(slot + 1);
+    if (slot == 9) return "0";
+    return "";
+}
+
+UI::UI(int width, int height, GameServices* services) : services_(services) { resize(width, height); }
+
+Panel* UI::get_panel(const std::string& name) {
+    auto it = panels_.find(name);
+    return it == panels_.end() ? nullptr : &it->second;
+}
+
+SDL_Rect UI::get_expanded_menu_rect() const {
+    auto wv = panels_.find("world_view");
+    auto bp = panels_.find("button_panel");
+    if (wv != panels_.end() && bp != panels_.end())
+        return SDL_Rect{wv->second.rect.x, wv->second.rect.y, wv->second.rect.w, wv->second.rect.h + bp->second.rect.h};
+    if (wv != panels_.end()) return wv->second.rect;
+    return SDL_Rect{200, 0, width_ - 400, height_ - 180};
+}
+
+void UI::resize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    PanelRects r = compute_panel_rects(width, height);
+    auto place = [&](const char* name, const SDL_Rect& rect, Color fill, Color border, int border_width) {
+        auto it = panels_.find(name);
+        if (it == panels_.end()) panels_.emplace(name, Panel(name, rect, fill, border, border_width));
+        else it->second.rect = rect;
+    };
+    place("left_panel", r.left_panel, colors::panel_bg, colors::panel_border, 1);
+    place("right_panel", r.right_panel, colors::panel_bg, colors::panel_border, 1);
+    // The world view is one flat colour wherever the renderer draws no tile.
+    place("world_view", r.world_view, colors::panel_border, colors::panel_border, 0);
+    place("button_panel", r.button_panel, colors::panel_bg, colors::panel_border, 1);
+    place("skill_bar_panel", r.skill_bar_panel, colors::panel_bg, colors::panel_border, 1);
+    place("status_panel", r.status_panel, colors::panel_bg, colors::panel_border, 1);
+    build_widgets();
+}
+
+void UI::build_widgets() {
+    // Transient widget state (hover, the log's scroll position) starts afresh on a resize.
+    action_panel_ = std::make_unique<ActionPanel>(panels_.at("button_panel").rect);
+    status_panel_ = std::make_unique<StatusPanel>(panels_.at("status_panel").rect);
+}
+
+void UI::update(int mouse_x, int mouse_y) { action_panel_->update(mouse_x, mouse_y); }
+
+bool UI::handle_event(const SDL_Event& event, uint64_t now_ms) {
+    if (auto action = action_panel_->handle_event(event)) {
+        last_action_ = action;
+        if (services_) services_->perform_action(*action);
+        return true;
+    }
+    if (status_panel_->handle_event(event, now_ms)) return true;
+    return false;
+}
+
+void UI::toggle_use_panel() {
+    showing_use_panel = !showing_use_panel;
+    if (!showing_use_panel && services_) services_->add_message("Equipment panel restored.");
+}
+
+void UI::render_panels(const Canvas& canvas) {
+    for (const char* name :
+         {"left_panel", "right_panel", "world_view", "button_panel", "skill_bar_panel", "status_panel"})
+        panels_.at(name).draw(canvas);
+}
+
+void UI::draw_side_panels(const Canvas& canvas) {
+    if (!canvas.text) return;
+    const SDL_Rect& left = panels_.at("left_panel").rect;
+    const SDL_Rect& right = panels_.at("right_panel").rect;
+    canvas.text->draw_centered("Character", left.x + left.w / 2, left.y + 10, colors::text_heading, font_sizes::large, true);
+    draw::line(canvas.renderer, left.x + 10, left.y + 44, left.x + left.w - 10, left.y + 44, colors::border);
+    canvas.text->draw_centered(showing_use_panel ? "Use" : "Equipment", right.x + right.w / 2, right.y + 10,
+                               colors::text_heading, font_sizes::large, true);
+    draw::line(canvas.renderer, right.x + 10, right.y + 44, right.x + right.w - 10, right.y + 44, colors::border);
+}
+
+void UI::draw_skill_bar(const Canvas& canvas) {
+    const SDL_Rect& panel = panels_.at("skill_bar_panel").rect;
+    std::vector<SDL_Rect> slots = skill_bar_slot_rects(panel);
+    for (size_t i = 0; i < slots.size(); ++i) {
+        draw::fill_rect(canvas.renderer, slots[i], colors::slot_bg);
+        draw::frame_rect(canvas.renderer, slots[i], colors::border, 1);
+        std::string key = skill_bar_hotkey(static_cast<int>(i));
+        if (canvas.text && !key.empty())
+            canvas.text->draw(key, slots[i].x + 3, slots[i].y + 1, colors::hotkey, font_sizes::tiny);
+    }
+}
+
+void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>& messages, uint64_t serial,
+                            uint64_t now_ms) {
+    draw_side_panels(canvas);
+    action_panel_->draw(canvas);
+    if (canvas.text) status_panel_->sync(messages, serial, canvas.text->metrics());
+    status_panel_->draw(canvas, now_ms);
+    draw_skill_bar(canvas);
+}
+
+}  // namespace tw

@@ -1,0 +1,74 @@
+#pragma once
+// The in-game screen: six panels around the world view, the widgets that always show (action buttons,
+// message log, skill bar), the rectangles every dialog and overlay asks for, and input routing to
+// those widgets in a fixed order.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ui/canvas.hpp"
+#include "ui/panels/action_panel.hpp"
+#include "ui/panels/status_panel.hpp"
+#include "ui/widgets/panel.hpp"
+
+namespace tw {
+
+class GameServices;
+
+// The six panel rectangles for a window of `width` x `height`.
+struct PanelRects {
+    SDL_Rect left_panel, right_panel, world_view, button_panel, skill_bar_panel, status_panel;
+};
+PanelRects compute_panel_rects(int width, int height);
+
+// The skill bar's fifteen slot rectangles inside its panel, and the hot-key label of each ("" for none).
+std::vector<SDL_Rect> skill_bar_slot_rects(const SDL_Rect& panel);
+std::string skill_bar_hotkey(int slot);
+
+class UI {
+public:
+    UI(int width, int height, GameServices* services = nullptr);
+
+    // The named panel or null: left_panel, right_panel, world_view, button_panel, skill_bar_panel,
+    // status_panel.
+    Panel* get_panel(const std::string& name);
+    // The rectangle large menus cover: the world view plus the button bar below it.
+    SDL_Rect get_expanded_menu_rect() const;
+    void resize(int width, int height);
+
+    // Once per frame: hover states, and the message log brought up to date.
+    void update(int mouse_x, int mouse_y);
+    // Routes an event to the widgets; true when one consumed it.
+    bool handle_event(const SDL_Event& event, uint64_t now_ms);
+    void render_panels(const Canvas& canvas);
+    void render_ui_elements(const Canvas& canvas, const std::deque<std::string>& messages, uint64_t serial,
+                            uint64_t now_ms);
+
+    void toggle_use_panel();
+    bool showing_use_panel = false;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    ActionPanel& action_panel() { return *action_panel_; }
+    StatusPanel& status_panel() { return *status_panel_; }
+    // The last action fired by a button or its key, for callers without a game (tests).
+    const std::optional<std::string>& last_action() const { return last_action_; }
+
+private:
+    void build_widgets();
+    void draw_side_panels(const Canvas& canvas);
+    void draw_skill_bar(const Canvas& canvas);
+
+    GameServices* services_;
+    int width_ = 0;
+    int height_ = 0;
+    std::map<std::string, Panel> panels_;
+    std::unique_ptr<ActionPanel> action_panel_;
+    std::unique_ptr<StatusPanel> status_panel_;
+    std::optional<std::string> last_action_;
+};
+
+}  // namespace tw
