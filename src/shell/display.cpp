@@ -105,7 +105,10 @@ void Display::resized(int width, int height) {
 }
 
 void Display::present() {
-    if (renderer_ && !headless_) SDL_RenderPresent(renderer_);
+    if (!renderer_) return;
+    // Headless frames are only read back, never shown; flushing makes the queued drawing happen now.
+    if (headless_) SDL_RenderFlush(renderer_);
+    else SDL_RenderPresent(renderer_);
 }
 
 SDL_Surface* Display::read_pixels(int x, int y, int w, int h) const {

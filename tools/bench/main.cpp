@@ -1,0 +1,60 @@
+// bench: measures the costs we keep budgets for, on this machine, and prints them. Not a test: the
+// machines are shared and noisy, so figures are read by people, not asserted.
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "shell/display.hpp"
+#include "shell/game.hpp"
+#include "shell/paths.hpp"
+
+namespace {
+
+// Median of `runs` timings of `fn`, in milliseconds, after `warmup` untimed calls.
+double median_ms(const std::function<void()>& fn, int runs = 60, int warmup = 5) {
+    for (int i = 0; i < warmup; ++i) fn();
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        fn();
+        auto t1 = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tw::paths::init(argv[0]);
+    std::string only = argc > 1 ? argv[1] : "";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return 1;
+    {
+        tw::Game game(true);
+        if (only.empty() || only == "frame") {
+            // A full log: 500 lines of colour-tagged combat text.
+            for (int i = 0; i < 520; ++i)
+                game.add_message("<red>the mangy hill wolf</red> bites <green>you</green> for <red>" + std::to_string(i) +
+                                 "</red> damage, and you stagger back under the weight of it");
+            for (auto [w, h] : {std::pair{1024, 768}, std::pair{1400, 900}}) {
+                game.set_screen_size(w, h);
+                double ms = median_ms([&] { game.render(); });
+                std::printf("frame %dx%d (software renderer, text cache warm): %.3f ms\n", w, h, ms);
+            }
+            game.set_screen_size(1024, 768);
+            double ms = median_ms([&] {
+                game.add_message("<combat>a new line arrives</combat> every frame");
+                game.render();
+            });
+            std::printf("frame 1024x768 with a new message each frame (full log): %.3f ms\n", ms);
+        }
+    }
+    SDL_Quit();
+    return 0;
+}
