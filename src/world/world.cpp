@@ -1,0 +1,420 @@
+#include "world/world.hpp"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "data/utilities.hpp"
+
+namespace tw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "3,-2" -> (3, -2); throws on anything else.
+Cell parse_cell(const std::string& key) {
+    size_t comma = key.find(',');
+    if (comma == std::string::npos) throw std::runtime_error("bad cell key '" + key + "'");
+    size_t used_x = 0, used_y = 0;
+    std::string xs = key.substr(0, comma), ys = key.substr(comma + 1);
+    int x = std::stoi(xs, &used_x);
+    int y = std::stoi(ys, &used_y);
+    auto rest_blank = [](const std::string& s, size_t from) {
+        return s.find_first_not_of(" \t", from) == std::string::npos;
+    };
+    if (!rest_blank(xs, used_x) || !rest_blank(ys, used_y)) throw std::runtime_error("bad cell key '" + key + "'");
+    return {x, y};
+}
+
+Json read_json_file(const fs::path& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot open " + path.string());
+    return Json::parse(in);
+}
+
+std::vector<std::string> split_ws(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// The id of an equipment entry: an item id, or a record's `id`.
+std::optional<std::string> entry_id(const Json& entry) {
+    if (entry.is_string()) return entry.get<std::string>();
+    if (entry.is_object()) {
+        const Json* id = find_key(entry, "id");
+        if (id && id->is_string()) return id->get<std::string>();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+const std::string* Area::terrain_at(int x, int y) const {
+    if (y < 0 || x < 0 || y >= static_cast<int>(terrain_data.size())) return nullptr;
+    const auto& row = terrain_data[static_cast<size_t>(y)];
+    if (x >= static_cast<int>(row.size())) return nullptr;
+    return &row[static_cast<size_t>(x)];
+}
+
+World::World(fs::path areas_dir, WorldHooks hooks) : areas_dir_(std::move(areas_dir)), hooks_(std::move(hooks)) {
+    load_world_config();
+}
+
+bool World::is_valid_area_id(const std::string& id) {
+    if (id.empty() || id.size() > 100) return false;
+    for (char c : id)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+            return false;
+    return true;
+}
+
+std::optional<std::string> World::area_id_from_dest_file(const std::string& dest_file) {
+    const std::string suffix = ".area";
+    if (dest_file.size() < suffix.size() || dest_file.compare(dest_file.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return std::nullopt;
+    size_t sep = dest_file.find_last_of("/\\");
+    std::string name = sep == std::string::npos ? dest_file : dest_file.substr(sep + 1);
+    std::string id = name.substr(0, name.size() - suffix.size());
+    if (!is_valid_area_id(id)) return std::nullopt;
+    return id;
+}
+
+void World::read_grid(const Json& data, std::map<Cell, std::string>& grid, std::map<std::string, Cell>& positions) {
+    if (!data.is_object()) throw std::runtime_error("top level is not an object");
+    const Json* areas = find_key(data, "areas");
+    if (!areas) return;
+    if (!areas->is_object()) throw std::runtime_error("'areas' is not an object");
+    for (auto it = areas->begin(); it != areas->end(); ++it) {
+        Cell cell = parse_cell(it.key());
+        if (!it.value().is_string()) throw std::runtime_error("area id at " + it.key() + " is not text");
+        std::string id = it.value().get<std::string>();
+        // Area ids become file names: anything but a plain name is refused.
+        if (!is_valid_area_id(id)) {
+            std::cout << "Warning: ignoring area id '" << id << "' at " << it.key() << " (not a plain name)" << std::endl;
+            continue;
+        }
+        grid[cell] = id;
+        positions.emplace(id, cell);  // the first cell in file order wins
+    }
+}
+
+void World::load_world_config() {
+    world_grid_.clear();
+    limbo_grid_.clear();
+    world_pos_.clear();
+    limbo_pos_.clear();
+    grid_extents_ = Json{{"min_x", -9}, {"max_x", 9}, {"min_y", -9}, {"max_y", 9}};
+    try {
+        Json data = read_json_file(areas_dir_ / "tarnwick.world");
+        std::map<Cell, std::string> grid;
+        std::map<std::string, Cell> positions;
+        read_grid(data, grid, positions);
+        world_grid_ = std::move(grid);
+        world_pos_ = std::move(positions);
+        if (const Json* e = find_key(data, "grid_extents"); e && e->is_object()) grid_extents_ = *e;
+    } catch (const std::exception& e) {
+        std::cout << "Warning: World config load failed - " << e.what() << std::endl;
+        world_grid_ = {{{0, 0}, "test-hub"}};
+        world_pos_ = {{"test-hub", {0, 0}}};
+    }
+    fs::path limbo = areas_dir_ / "limbo.world";
+    std::error_code ec;
+    if (!fs::exists(limbo, ec)) return;
+    try {
+        // What was read before a failure is kept.
+        read_grid(read_json_file(limbo), limbo_grid_, limbo_pos_);
+    } catch (const std::exception& e) {
+        std::cout << "Warning: limbo.world load failed - " << e.what() << std::endl;
+    }
+}
+
+bool World::is_game_world_area(const std::string& id) const { return world_pos_.count(id) > 0; }
+bool World::is_limbo_area(const std::string& id) const { return !is_game_world_area(id) && limbo_pos_.count(id) > 0; }
+
+std::optional<Cell> World::grid_position_of(const std::string& id) const {
+    if (auto it = world_pos_.find(id); it != world_pos_.end()) return it->second;
+    if (auto it = limbo_pos_.find(id); it != limbo_pos_.end()) return it->second;
+    return std::nullopt;
+}
+
+const std::map<Cell, std::string>& World::grid_for_area(const std::string& id) const {
+    return is_limbo_area(id) ? limbo_grid_ : world_grid_;
+}
+
+std::vector<std::string> World::all_area_ids() const {
+    std::set<std::string> ids;
+    for (const auto& [cell, id] : world_grid_) ids.insert(id);
+    for (const auto& [cell, id] : limbo_grid_) ids.insert(id);
+    return {ids.begin(), ids.end()};
+}
+
+std::unique_ptr<Area> World::parse_area_file(const std::string& id) {
+    try {
+        if (!is_valid_area_id(id)) throw std::runtime_error("not a plain area name");
+        ++files_parsed_;
+        Json data = read_json_file(areas_dir_ / (id + ".area"));
+        if (!data.is_object()) throw std::runtime_error("top level is not an object");
+        auto area = std::make_unique<Area>();
+        area->id = id;
+        area->name = get_str(data, "area_name", "Unknown Area");
+        area->grid_size = static_cast<int>(get_int(data, "grid_size", 40));
+        if (area->grid_size < 1 || area->grid_size > 1000) throw std::runtime_error("grid_size out of range");
+
+        // Terrain: rows of ids or strings of ids; normalised to a full square so no lookup reads past a row.
+        bool ragged = false;
+        if (const Json* rows = find_key(data, "terrain_data"); rows && rows->is_array()) {
+            for (const Json& row : *rows) {
+                std::vector<std::string> tiles;
+                if (row.is_string()) tiles = split_ws(row.get<std::string>());
+                else if (row.is_array())
+                    for (const Json& t : row) tiles.push_back(t.is_string() ? t.get<std::string>() : t.is_number_integer() ? std::to_string(t.get<int64_t>()) : "");
+                area->terrain_data.push_back(std::move(tiles));
+            }
+        }
+        size_t n = static_cast<size_t>(area->grid_size);
+        if (area->terrain_data.size() != n) ragged = true;
+        area->terrain_data.resize(n);
+        for (auto& row : area->terrain_data) {
+            if (row.size() != n) ragged = true;
+            row.resize(n);  // missing tiles stay "": impassable and opaque
+        }
+        if (ragged)
+            std::cout << "Warning: area '" << id << "' terrain is not " << n << " x " << n
+                      << "; missing tiles are walls" << std::endl;
+
+        if (const Json* t = find_key(data, "transitions"); t && t->is_array()) area->transitions = *t;
+        if (const Json* lr = find_key(data, "level_range"); lr && lr->is_object()) area->level_range = *lr;
+
+        // Creatures and their untouched definitions.
+        if (const Json* mobs = find_key(data, "mobs"); mobs && mobs->is_array()) {
+            for (const Json& m : *mobs) {
+                if (!m.is_object()) continue;
+                area->mobs.push_back(std::make_shared<Json>(m));
+                if (const Json* mid = find_key(m, "id"); mid && mid->is_string())
+                    area->mob_definitions[mid->get<std::string>()] = m;
+            }
+        }
+
+        // Items, tagged with where they belong.
+        std::map<std::string, RecordPtr> by_id;
+        if (const Json* items = find_key(data, "items"); items && items->is_array()) {
+            for (const Json& it : *items) {
+                if (!it.is_object()) continue;
+                auto item = std::make_shared<Json>(it);
+                Json& r = *item;
+                r["source_type"] = "world";
+                r["home_area"] = id;
+                const Json* gx = find_key(it, "grid_x");
+                const Json* gy = find_key(it, "grid_y");
+                if (gx && gy && !gx->is_null() && !gy->is_null()) {
+                    r["home_x"] = *gx;
+                    r["home_y"] = *gy;
+                }
+                if (is_truthy(it, "container_id")) r["home_container"] = it["container_id"];
+                if (get_str(it, "item_type") == "CONTAINER") {
+                    if (!find_key(it, "is_open")) r["is_open"] = false;
+                    r["home_is_open"] = get_bool(it, "is_open", false);
+                    r["home_is_locked"] = get_bool(it, "is_locked", false);
+                }
+                if (const Json* iid = find_key(it, "id"); iid && iid->is_string()) by_id[iid->get<std::string>()] = item;
+                area->items.push_back(item);
+            }
+        }
+        for (const RecordPtr& mob : area->mobs) {
+            const Json& m = *mob;
+            std::string mid = get_str(m, "id");
+            if (mid.empty()) continue;
+            auto tag = [&](const std::string& item_id, const char* type, const char* key) {
+                auto found = by_id.find(item_id);
+                if (found == by_id.end()) return;
+                (*found->second)["source_type"] = type;
+                (*found->second)[key] = mid;
+            };
+            if (const Json* eq = find_key(m, "equipment"); eq && eq->is_object())
+                for (const Json& entry : *eq)
+                    if (auto iid = entry_id(entry)) tag(*iid, "mob", "source_mob");
+            if (const Json* inv = find_key(m, "inventory"); inv && inv->is_array())
+                for (const Json& entry : *inv)
+                    if (auto iid = entry_id(entry)) tag(*iid, "mob", "source_mob");
+            if (const Json* shop = find_key(m, "shopkeeper_inventory"); shop && shop->is_array())
+                for (const Json& entry : *shop)
+                    if (auto iid = entry_id(entry)) tag(*iid, "shopkeeper", "source_shopkeeper");
+        }
+        for (const RecordPtr& item : area->items) area->item_definitions.push_back(*item);
+
+        if (auto cell = grid_position_of(id)) {
+            area->world_x = cell->first;
+            area->world_y = cell->second;
+        }
+        return area;
+    } catch (const std::exception& e) {
+        std::cout << "Warning: could not load area '" << id << "': " << e.what() << std::endl;
+        return nullptr;
+    }
+}
+
+Area* World::get_live_area(const std::string& id) const {
+    auto it = areas_.find(id);
+    return it == areas_.end() ? nullptr : it->second.get();
+}
+
+Area* World::preload_area(const std::string& id) {
+    if (Area* live = get_live_area(id)) return live;
+    // A failed load is remembered: its warning prints once and the file is not read again.
+    if (failed_.count(id)) return nullptr;
+    std::unique_ptr<Area> area = parse_area_file(id);
+    if (!area) {
+        failed_.insert(id);
+        return nullptr;
+    }
+    Area* a = area.get();
+    for (const RecordPtr& mob : a->mobs) {
+        if (get_str(*mob, "id").empty()) continue;
+        if (hooks_.stamp_mob) hooks_.stamp_mob(*mob, id);
+        if (hooks_.roll_mob_loot) hooks_.roll_mob_loot(*mob, *a);
+    }
+    if (hooks_.roll_container_loot) hooks_.roll_container_loot(*a);
+    areas_[id] = std::move(area);
+    if (hooks_.area_loaded) hooks_.area_loaded(*a);
+    return a;
+}
+
+Area* World::load_area(const std::string& id) {
+    Area* a = preload_area(id);
+    if (!a) return nullptr;
+    current_area_ = a;
+    current_area_id_ = id;
+    if (hooks_.area_became_current) hooks_.area_became_current(*a);
+    return a;
+}
+
+void World::load_all_areas() {
+    std::set<std::string> ids;
+    for (const auto& [cell, id] : world_grid_) ids.insert(id);
+    for (const std::string& id : ids)
+        if (!get_live_area(id)) preload_area(id);
+}
+
+void World::load_global_items() {
+    fs::path path = areas_dir_ / "limbo.area";
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return;
+    try {
+        Json data = read_json_file(path);
+        if (!data.is_object()) throw std::runtime_error("top level is not an object");
+        std::vector<RecordPtr> items;
+        if (const Json* list = find_key(data, "items"); list && list->is_array())
+            for (const Json& it : *list)
+                if (it.is_object()) items.push_back(std::make_shared<Json>(it));
+        if (hooks_.add_global_items) hooks_.add_global_items(items);
+    } catch (const std::exception& e) {
+        std::cout << "Warning: limbo.area load failed - " << e.what() << std::endl;
+    }
+}
+
+RecordPtr World::spawn_from_definition(const Json& definition, const std::string& area_id) {
+    auto mob = std::make_shared<Json>(definition);
+    if (get_str(*mob, "id").empty()) return mob;
+    if (hooks_.stamp_mob) hooks_.stamp_mob(*mob, area_id);
+    if (hooks_.roll_mob_loot)
+        if (Area* a = get_live_area(area_id)) hooks_.roll_mob_loot(*mob, *a);
+    return mob;
+}
+
+Json World::peek_mob_definitions(const std::string& id) {
+    if (Area* live = get_live_area(id)) return live->mob_definitions;
+    auto it = peeked_.find(id);
+    if (it == peeked_.end()) it = peeked_.emplace(id, parse_area_file(id)).first;
+    return it->second ? it->second->mob_definitions : Json::object();
+}
+
+Json World::peek_items(const std::string& id) {
+    if (Area* live = get_live_area(id)) return live->item_definitions;
+    auto it = peeked_.find(id);
+    if (it == peeked_.end()) it = peeked_.emplace(id, parse_area_file(id)).first;
+    return it->second ? it->second->item_definitions : Json::array();
+}
+
+std::optional<World::LocalTile> World::resolve_local_tile(const Area* from, int x, int y) {
+    if (!from) return std::nullopt;
+    int64_t size = from->grid_size;
+    int64_t gx = static_cast<int64_t>(from->world_x) * size + x;
+    int64_t gy = static_cast<int64_t>(from->world_y) * size + y;
+    Cell cell{static_cast<int>(floor_div(gx, size)), static_cast<int>(floor_div(gy, size))};
+    const auto& grid = grid_for_area(from->id);
+    auto it = grid.find(cell);
+    if (it == grid.end()) return std::nullopt;
+    Area* owner = preload_area(it->second);
+    if (!owner) return std::nullopt;
+    return LocalTile{owner, static_cast<int>(floor_mod(gx, size)), static_cast<int>(floor_mod(gy, size))};
+}
+
+std::optional<Transition> World::get_area_at_player_position(int x, int y) const {
+    const Area* cur = current_area_;
+    if (!cur) return std::nullopt;
+    int size = cur->grid_size;
+    if (cur->in_bounds(x, y)) return Transition{cur->id, x, y, "", "", false};
+    int dx = x < 0 ? -1 : (x >= size ? 1 : 0);
+    int dy = y < 0 ? -1 : (y >= size ? 1 : 0);
+    const auto& grid = grid_for_area(cur->id);
+    auto it = grid.find(Cell{cur->world_x + dx, cur->world_y + dy});
+    if (it == grid.end()) return std::nullopt;
+    int lx = dx == -1 ? size - 1 : dx == 1 ? 0 : x;
+    int ly = dy == -1 ? size - 1 : dy == 1 ? 0 : y;
+    return Transition{it->second, lx, ly, "", "", true};
+}
+
+std::optional<Transition> World::find_transition(const std::string& area_id, int x, int y) const {
+    const Area* area = get_live_area(area_id);
+    if (!area) return std::nullopt;
+    for (const Json& t : area->transitions) {
+        if (!t.is_object() || get_int(t, "source_x", INT64_MIN) != x || get_int(t, "source_y", INT64_MIN) != y) continue;
+        auto dest = area_id_from_dest_file(get_str(t, "dest_file"));
+        if (!dest) continue;
+        Transition tr;
+        tr.dest_area = *dest;
+        if (const Json* dx = find_key(t, "dest_x"); dx && dx->is_number()) tr.dest_x = static_cast<int>(as_int(*dx));
+        if (const Json* dy = find_key(t, "dest_y"); dy && dy->is_number()) tr.dest_y = static_cast<int>(as_int(*dy));
+        tr.name = get_str(t, "name", "portal");
+        tr.prompt = get_str(t, "prompt", "");
+        return tr;
+    }
+    if (!area->in_bounds(x, y) && area == current_area_) return get_area_at_player_position(x, y);
+    if (!area->in_bounds(x, y)) {
+        // An edge crossing from an area that is not current: same rule, from that area's cell.
+        int size = area->grid_size;
+        int dx = x < 0 ? -1 : (x >= size ? 1 : 0);
+        int dy = y < 0 ? -1 : (y >= size ? 1 : 0);
+        const auto& grid = grid_for_area(area->id);
+        auto it = grid.find(Cell{area->world_x + dx, area->world_y + dy});
+        if (it == grid.end()) return std::nullopt;
+        return Transition{it->second, dx == -1 ? size - 1 : dx == 1 ? 0 : x, dy == -1 ? size - 1 : dy == 1 ? 0 : y,
+                          "", "", true};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> World::find_open_tile_near(const std::string& area_id, int x, int y,
+                                                              const std::vector<std::string>& traits, int max_radius) {
+    Area* area = preload_area(area_id);
+    if (!area) return std::nullopt;
+    auto open = [&](int tx, int ty) {
+        const std::string* terrain = area->terrain_at(tx, ty);
+        if (!terrain) return false;
+        for (const RecordPtr& mob : area->mobs)
+            if (get_int(*mob, "grid_x", INT64_MIN) == tx && get_int(*mob, "grid_y", INT64_MIN) == ty) return false;
+        if (hooks_.terrain_passable) return hooks_.terrain_passable(*terrain, traits);
+        return !terrain->empty();
+    };
+    if (open(x, y)) return std::make_pair(x, y);
+    for (int r = 1; r <= max_radius; ++r)
+        for (int dx = -r; dx <= r; ++dx)
+            for (int dy = -r; dy <= r; ++dy)
+                if (std::max(std::abs(dx), std::abs(dy)) == r && open(x + dx, y + dy)) return std::make_pair(x + dx, y + dy);
+    return std::nullopt;
+}
+
+}  // namespace tw
