@@ -38,6 +38,17 @@ struct Area {
     int world_x = 0;
     int world_y = 0;
 
+    // Local tiles the player has ever seen, one flag per tile (empty until first used).
+    std::vector<bool> explored;
+    void remember_explored(int x, int y) {
+        if (!in_bounds(x, y)) return;
+        if (explored.empty()) explored.assign(static_cast<size_t>(grid_size) * grid_size, false);
+        explored[static_cast<size_t>(y) * grid_size + x] = true;
+    }
+    bool is_explored(int x, int y) const {
+        return !explored.empty() && in_bounds(x, y) && explored[static_cast<size_t>(y) * grid_size + x];
+    }
+
     // The terrain id at a local tile, or nullptr outside the rows.
     const std::string* terrain_at(int x, int y) const;
     bool in_bounds(int x, int y) const { return x >= 0 && y >= 0 && x < grid_size && y < grid_size; }

@@ -1,0 +1,159 @@
+#include "world/los.hpp"
+
+#include <cstdlib>
+
+#include "data/utilities.hpp"
+
+namespace tw {
+
+bool has_los(const SightLookup& terrain_at, int x0, int y0, int x1, int y1, int budget) {
+    if (x0 == x1 && y0 == y1) return true;
+    int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    int sx = x1 > x0 ? 1 : -1, sy = y1 > y0 ? 1 : -1;
+    int err = dx - dy;
+    int x = x0, y = y0;
+    int total = 0;
+    while (true) {
+        int e2 = 2 * err;
+        if (e2 > -dy) {
+            err -= dy;
+            x += sx;
+        }
+        if (e2 < dx) {
+            err += dx;
+            y += sy;
+        }
+        int cost = terrain_at(x, y);
+        bool target = x == x1 && y == y1;
+        total += target ? std::min(cost, 1) : cost;
+        if (total > budget) return false;
+        if (target) return true;
+        if (cost >= OPAQUE) return false;
+    }
+}
+
+TileSet visible_set(const SightLookup& terrain_at, int px, int py, int budget, std::optional<Bounds> bounds) {
+    int x0 = px - budget, y0 = py - budget, x1 = px + budget + 1, y1 = py + budget + 1;
+    if (bounds) {
+        x0 = std::max(x0, bounds->min_x);
+        y0 = std::max(y0, bounds->min_y);
+        x1 = std::min(x1, bounds->max_x);
+        y1 = std::min(y1, bounds->max_y);
+    }
+    TileSet seen;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (has_los(terrain_at, px, py, x, y, budget)) seen.emplace_hint(seen.end(), x, y);
+    return seen;
+}
+
+int effective_budget(bool blinded, int base) { return blinded ? 1 : base; }
+
+bool is_closed_door_at(const Area& area, int x, int y) {
+    for (const RecordPtr& item : area.items) {
+        const Json& it = *item;
+        if (get_str(it, "item_type") != "DOOR" || get_bool(it, "is_open", false)) continue;
+        if (is_truthy(it, "container_id")) continue;
+        if (get_int(it, "grid_x", INT64_MIN) == x && get_int(it, "grid_y", INT64_MIN) == y) return true;
+    }
+    return false;
+}
+
+SightLookup area_terrain_at(const Area& area, const TerrainSightCost& cost, const std::vector<std::string>& traits) {
+    // Closed doors are collected once per lookup; the ray asks about the same tiles many times.
+    auto doors = std::make_shared<std::set<std::pair<int, int>>>();
+    for (const RecordPtr& item : area.items) {
+        const Json& it = *item;
+        if (get_str(it, "item_type") == "DOOR" && !get_bool(it, "is_open", false) && !is_truthy(it, "container_id"))
+            doors->emplace(static_cast<int>(get_int(it, "grid_x", -1)), static_cast<int>(get_int(it, "grid_y", -1)));
+    }
+    return [&area, cost, traits, doors](int x, int y) {
+        const std::string* t = area.terrain_at(x, y);
+        if (!t) return OPAQUE;
+        if (doors->count({x, y})) return OPAQUE;
+        return cost ? cost(*t, traits) : 1;
+    };
+}
+
+WorldSight world_terrain_at(const World& world, const Area& around, const TerrainSightCost& cost,
+                            const std::vector<std::string>& traits) {
+    WorldSight ws;
+    ws.grid_size = around.grid_size;
+    const auto& grid = world.grid_for_area(around.id);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            Cell c{around.world_x + dx, around.world_y + dy};
+            auto it = grid.find(c);
+            if (it == grid.end()) continue;
+            if (Area* a = world.get_live_area(it->second)) ws.cells[c] = a;
+        }
+    // The centre area may sit on no grid at all (tests, stray areas): it still sees itself.
+    if (!ws.cells.count({around.world_x, around.world_y}))
+        ws.cells[{around.world_x, around.world_y}] = const_cast<Area*>(&around);
+
+    auto doors = std::make_shared<std::set<std::pair<int, int>>>();
+    int size = ws.grid_size;
+    for (const auto& [cell, area] : ws.cells)
+        for (const RecordPtr& item : area->items) {
+            const Json& it = *item;
+            if (get_str(it, "item_type") != "DOOR" || get_bool(it, "is_open", false) || is_truthy(it, "container_id"))
+                continue;
+            doors->emplace(cell.first * size + static_cast<int>(get_int(it, "grid_x", -1000)),
+                           cell.second * size + static_cast<int>(get_int(it, "grid_y", -1000)));
+        }
+    auto cells = std::make_shared<std::map<Cell, Area*>>(ws.cells);
+    ws.terrain_at = [cells, doors, size, cost, traits](int x, int y) {
+        if (doors->count({x, y})) return OPAQUE;
+        Cell c{static_cast<int>(floor_div(x, size)), static_cast<int>(floor_div(y, size))};
+        auto it = cells->find(c);
+        if (it == cells->end()) return OPAQUE;
+        const std::string* t = it->second->terrain_at(static_cast<int>(floor_mod(x, size)),
+                                                      static_cast<int>(floor_mod(y, size)));
+        if (!t) return OPAQUE;
+        return cost ? cost(*t, traits) : 1;
+    };
+    return ws;
+}
+
+TileSet reveal_and_remember(const World& world, Area& area, int player_x, int player_y, int budget,
+                            const TerrainSightCost& cost, const std::vector<std::string>& traits) {
+    WorldSight ws = world_terrain_at(world, area, cost, traits);
+    int size = ws.grid_size;
+    int gx = area.world_x * size + player_x, gy = area.world_y * size + player_y;
+    TileSet seen = visible_set(ws.terrain_at, gx, gy, budget);
+    for (const auto& [x, y] : seen) {
+        Cell c{static_cast<int>(floor_div(x, size)), static_cast<int>(floor_div(y, size))};
+        auto it = ws.cells.find(c);
+        if (it == ws.cells.end()) continue;
+        it->second->remember_explored(static_cast<int>(floor_mod(x, size)), static_cast<int>(floor_mod(y, size)));
+    }
+    return seen;
+}
+
+void FieldOfView::update(const World& world, Area& area, int player_x, int player_y, int budget,
+                         const std::vector<std::string>& traits, const std::string& mode, const TerrainSightCost& cost) {
+    mode_ = mode;
+    area_ = &area;
+    grid_size_ = area.grid_size;
+    if (mode == "all") {
+        visible_.reset();
+        key_.clear();
+        return;
+    }
+    std::string key = area.id + "|" + std::to_string(player_x) + "|" + std::to_string(player_y) + "|" +
+                      std::to_string(budget);
+    for (const std::string& t : traits) key += "|" + t;
+    if (key == key_ && visible_) return;
+    visible_ = reveal_and_remember(world, area, player_x, player_y, budget, cost, traits);
+    key_ = key;
+    ++recomputes_;
+}
+
+bool FieldOfView::is_seen(const Area& area, int x, int y) const {
+    if (!visible_) return true;
+    if (!area_) return false;
+    int gx = area.world_x * grid_size_ + x, gy = area.world_y * grid_size_ + y;
+    return visible_->count({gx, gy}) > 0;
+}
+
+}  // namespace tw
