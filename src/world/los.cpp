@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "data/utilities.hpp"
+#include "world/doors.hpp"
 
 namespace tw {
 
@@ -49,22 +50,14 @@ TileSet visible_set(const SightLookup& terrain_at, int px, int py, int budget, s
 
 int effective_budget(bool blinded, int base) { return blinded ? 1 : base; }
 
-bool is_closed_door_at(const Area& area, int x, int y) {
-    for (const RecordPtr& item : area.items) {
-        const Json& it = *item;
-        if (get_str(it, "item_type") != "DOOR" || get_bool(it, "is_open", false)) continue;
-        if (is_truthy(it, "container_id")) continue;
-        if (get_int(it, "grid_x", INT64_MIN) == x && get_int(it, "grid_y", INT64_MIN) == y) return true;
-    }
-    return false;
-}
+bool is_closed_door_at(const Area& area, int x, int y) { return blocking_door_at(area, x, y) != nullptr; }
 
 SightLookup area_terrain_at(const Area& area, const TerrainSightCost& cost, const std::vector<std::string>& traits) {
     // Closed doors are collected once per lookup; the ray asks about the same tiles many times.
     auto doors = std::make_shared<std::set<std::pair<int, int>>>();
     for (const RecordPtr& item : area.items) {
         const Json& it = *item;
-        if (get_str(it, "item_type") == "DOOR" && !get_bool(it, "is_open", false) && !is_truthy(it, "container_id"))
+        if (is_door(it) && is_blocking(it) && !is_truthy(it, "container_id"))
             doors->emplace(static_cast<int>(get_int(it, "grid_x", -1)), static_cast<int>(get_int(it, "grid_y", -1)));
     }
     return [&area, cost, traits, doors](int x, int y) {
@@ -96,8 +89,7 @@ WorldSight world_terrain_at(const World& world, const Area& around, const Terrai
     for (const auto& [cell, area] : ws.cells)
         for (const RecordPtr& item : area->items) {
             const Json& it = *item;
-            if (get_str(it, "item_type") != "DOOR" || get_bool(it, "is_open", false) || is_truthy(it, "container_id"))
-                continue;
+            if (!is_door(it) || !is_blocking(it) || is_truthy(it, "container_id")) continue;
             doors->emplace(cell.first * size + static_cast<int>(get_int(it, "grid_x", -1000)),
                            cell.second * size + static_cast<int>(get_int(it, "grid_y", -1000)));
         }
