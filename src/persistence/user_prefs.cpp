@@ -1,0 +1,36 @@
+#include "persistence/user_prefs.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "data/utilities.hpp"
+
+namespace tw {
+
+const Json& UserPrefs::defaults() {
+    static const Json d = {{"zoom", 0.7},
+                           {"show_gridlines", false},
+                           {"sight_display", "fog"},
+                           {"health_bars", "all"},
+                           {"color_scheme", "standard"}};
+    return d;
+}
+
+UserPrefs::UserPrefs() : values_(std::make_shared<Json>(defaults())) {}
+
+double UserPrefs::get_double(const std::string& key, double def) const {
+    return tw::get_double(*values_, key, tw::get_double(defaults(), key, def));
+}
+
+bool UserPrefs::get_bool(const std::string& key, bool def) const {
+    return tw::get_bool(*values_, key, tw::get_bool(defaults(), key, def));
+}
+
+std::string UserPrefs::get_string(const std::string& key, const std::string& def) const {
+    return get_str(*values_, key, get_str(defaults(), key, def));
+}
+
+void UserPrefs::set(const std::string& key, const Json& value) { (*values_)[key] = value; }
+
+const Json& UserPrefs::values() const { return *values_; }
+
+}  // namespace tw

@@ -1,0 +1,27 @@
+#pragma once
+// The player's interface preferences (zoom, gridlines, sight display, health bars, colour scheme).
+// Held in memory with their defaults; the settings panel reads and writes them here.
+#include <string>
+
+#include "data/json_types.hpp"
+
+namespace tw {
+
+class UserPrefs {
+public:
+    UserPrefs();
+
+    // The stored value, or the built-in default, or `def` for an unknown key.
+    double get_double(const std::string& key, double def = 0.0) const;
+    bool get_bool(const std::string& key, bool def = false) const;
+    std::string get_string(const std::string& key, const std::string& def = "") const;
+    void set(const std::string& key, const Json& value);
+    const Json& values() const;
+
+    static const Json& defaults();
+
+private:
+    std::shared_ptr<Json> values_;
+};
+
+}  // namespace tw
