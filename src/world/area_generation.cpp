@@ -87,6 +87,18 @@ Json merged(const Json& base, const Json& over) {
     return out;
 }
 
+// Every "{n}" inside the record's texts becomes the copy's number, so numbered creatures can
+// name their own numbered gear.
+void number_texts(Json& rec, const std::string& n) {
+    if (rec.is_string()) {
+        std::string t = rec.get<std::string>();
+        for (size_t at = t.find("{n}"); at != std::string::npos; at = t.find("{n}", at + n.size())) t.replace(at, 3, n);
+        rec = t;
+    } else if (rec.is_structured()) {
+        for (auto& v : rec) number_texts(v, n);
+    }
+}
+
 class Builder {
 public:
     Builder(const Json& recipe, const TerrainRules& rules, const Json& templates)
@@ -178,6 +190,7 @@ AreaBuild Builder::run() {
     bool store_only = get_bool(recipe_, "store_only");
     if (!store_only) {
         shape_blobs();
+        build_town_walls();
         shape_patches();
         shape_lakes();
         shape_rivers();
@@ -185,7 +198,6 @@ AreaBuild Builder::run() {
         shape_rooms();
         shape_clearings();
         shape_scatter();
-        build_town_walls();
         build_buildings();
         build_shrine();
         paint_tiles();
@@ -478,6 +490,16 @@ void Builder::build_town_walls() {
 void Builder::add_door_item(const Json& spec, Tile at) {
     if (!spec.is_object() || spec.empty()) return;
     Json door = spec;
+    std::string tname = get_str(spec, "template");
+    if (!tname.empty()) {
+        const Json* lib = find_key(templates_, "items");
+        const Json* base = lib ? find_key(*lib, tname) : nullptr;
+        if (base)
+            door = merged(*base, spec);
+        else
+            out_.errors.push_back("items template '" + tname + "' is unknown");
+        door.erase("template");
+    }
     if (!door.contains("item_type")) door["item_type"] = "DOOR";
     door["grid_x"] = at.x;
     door["grid_y"] = at.y;
@@ -496,7 +518,8 @@ void Builder::build_buildings() {
                 if (!grid().inside(x, y)) continue;
                 bool edge = x == r->x0 || x == r->x1 || y == r->y0 || y == r->y1;
                 paint(x, y, edge ? wall : floor);
-                hold({x, y}, true);
+                // Walls stop roads; the floor may be crossed (a portal inside reaches the door) but is never paved.
+                hold({x, y}, edge);
             }
         // Doors: a gap in the wall on one side; the tile outside it is joined to the streets.
         std::vector<Json> doors;
@@ -510,6 +533,7 @@ void Builder::build_buildings() {
             Tile front = side == "north" ? Tile{at, r->y0 - 1} : side == "south" ? Tile{at, r->y1 + 1} : side == "west" ? Tile{r->x0 - 1, at} : Tile{r->x1 + 1, at};
             if (!grid().inside(door.x, door.y)) continue;
             grid().set(door.x, door.y, floor);
+            blocked_[idx(door)] = 0;
             door_tiles_.insert(door);
             if (const Json* item = find_key(d, "item")) add_door_item(*item, door);
             if (grid().inside(front.x, front.y) && get_bool(d, "connect", true)) links_.push_back({front, get_str(b, "path", road_)});
@@ -730,7 +754,10 @@ void Builder::lay_roads() {
 void Builder::mend_pockets() {
     const Json* spec = find_key(recipe_, "pockets");
     std::string fill = spec ? get_str(*spec, "fill", "") : "";
-    std::string carve = spec ? get_str(*spec, "carve", road_) : road_;
+    // Joining paths look like the ground around them where that ground is walkable.
+    std::string base = get_str(recipe_, "base", "000");
+    std::string carve_default = rules_.passable(base) ? base : road_;
+    std::string carve = spec ? get_str(*spec, "carve", carve_default) : carve_default;
     int carve_min = spec ? static_cast<int>(get_int(*spec, "carve_min", DEFAULT_CARVE_MIN)) : DEFAULT_CARVE_MIN;
     std::vector<Tile> allowed;
     if (spec)
@@ -863,7 +890,10 @@ std::vector<Json> Builder::expand(const Json& entries, const char* kind, RandomS
         rec.erase("count");
         for (int i = 1; i <= count; ++i) {
             Json copy = rec;
-            if (numbered) copy["id"] = get_str(rec, "id") + "-" + std::to_string(i);
+            if (numbered) {
+                number_texts(copy, std::to_string(i));
+                copy["id"] = get_str(rec, "id") + "-" + std::to_string(i);
+            }
             // A level written as [low, high] is drawn for each creature.
             if (const Json* lv = find_key(copy, "level"); lv && lv->is_array() && lv->size() == 2)
                 copy["level"] = rng.randint(as_int((*lv)[0], 1), as_int((*lv)[1], 1));
