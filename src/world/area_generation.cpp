@@ -626,7 +626,11 @@ void Builder::open_portals() {
             out_.errors.push_back("portal without a tile inside the area");
             continue;
         }
-        if (const Json* t = find_key(p, "terrain"); t && t->is_string()) grid().set(at->x, at->y, t->get<std::string>());
+        if (const Json* t = find_key(p, "terrain"); t && t->is_string())
+            grid().set(at->x, at->y, t->get<std::string>());
+        else if (!rules_.passable(grid().at(*at)))
+            grid().set(at->x, at->y, road_);
+        blocked_[idx(*at)] = 0;
         hold(*at, false);
         Json tr = Json::object();
         tr["source_x"] = at->x;
@@ -639,7 +643,14 @@ void Builder::open_portals() {
     }
     if (const Json* req = find_key(recipe_, "require_passable"); req && req->is_array())
         for (const Json& r : *req)
-            if (r.is_array() && r.size() == 2) out_.required.push_back({static_cast<int>(as_int(r[0])), static_cast<int>(as_int(r[1]))});
+            if (r.is_array() && r.size() == 2) {
+                Tile t{static_cast<int>(as_int(r[0])), static_cast<int>(as_int(r[1]))};
+                out_.required.push_back(t);
+                // A tile that must be walkable is opened and joined to the roads like a doorstep.
+                if (!grid().inside(t.x, t.y) || is_protected(t)) continue;
+                if (!rules_.passable(grid().at(t))) grid().set(t.x, t.y, road_);
+                links_.push_back({t, road_});
+            }
 }
 
 int Builder::step_cost(Tile t, const std::map<std::string, int>& costs, bool carving) const {
