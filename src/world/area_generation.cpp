@@ -28,6 +28,7 @@ constexpr int DEFAULT_CARVE_MIN = 8;
 constexpr int POCKET_PASSES = 24;
 
 const char* const AQUATIC_TERRAINS[] = {"006", "017"};
+const char* const SHRINE_TERRAIN = "001";
 
 std::string tile_text(Tile t) { return "(" + std::to_string(t.x) + ", " + std::to_string(t.y) + ")"; }
 
@@ -567,7 +568,7 @@ void Builder::build_shrine() {
         for (int x = r->x0 - 1; x <= r->x1 + 1; ++x) {
             if (!grid().inside(x, y)) continue;
             if (r->contains(x, y)) {
-                grid().set(x, y, "001");
+                grid().set(x, y, SHRINE_TERRAIN);
                 hold({x, y}, false);
                 out_.shrine_tiles.push_back({x, y});
             } else {
@@ -844,6 +845,8 @@ void Builder::mend_pockets() {
 bool Builder::mob_tile_ok(const Json& mob, Tile t, const std::vector<std::string>& terrains) const {
     if (!out_.grid.inside(t.x, t.y) || transition_tiles_.count(t) || door_tiles_.count(t)) return false;
     const std::string& id = out_.grid.at(t);
+    // Nobody loiters on the shrine: its tiles are for the player to click.
+    if (id == SHRINE_TERRAIN) return false;
     if (!terrains.empty()) return std::find(terrains.begin(), terrains.end(), id) != terrains.end();
     if (get_str(mob, "movement") == "AQUATIC") return id == AQUATIC_TERRAINS[0] || id == AQUATIC_TERRAINS[1];
     if (!rules_.passable(id) || rules_.hazard(id)) return false;
@@ -854,7 +857,7 @@ bool Builder::mob_tile_ok(const Json& mob, Tile t, const std::vector<std::string
 bool Builder::item_tile_ok(Tile t) const {
     if (!out_.grid.inside(t.x, t.y) || transition_tiles_.count(t) || door_tiles_.count(t)) return false;
     const std::string& id = out_.grid.at(t);
-    return rules_.passable(id) && !rules_.hazard(id) && (main_region_.empty() || main_region_.count(t) != 0);
+    return id != SHRINE_TERRAIN && rules_.passable(id) && !rules_.hazard(id) && (main_region_.empty() || main_region_.count(t) != 0);
 }
 
 std::optional<Tile> Builder::choose_tile(const Json& place, const std::function<bool(Tile)>& ok, RandomSource& rng,

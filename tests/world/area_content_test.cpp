@@ -178,6 +178,7 @@ TEST(WorldContent, CreaturesFitTheirAreasAndTiles) {
             EXPECT_GE(level, get_int(band, "min_level")) << get_str(m, "id");
             EXPECT_LE(level, get_int(band, "max_level")) << get_str(m, "id");
             std::string t = tile_at(area, static_cast<int>(get_int(m, "grid_x")), static_cast<int>(get_int(m, "grid_y")));
+            EXPECT_NE(t, "001") << get_str(m, "id") << " stands on the shrine";
             if (get_str(m, "movement") == "AQUATIC") {
                 EXPECT_TRUE(t == "006" || t == "017") << get_str(m, "id");
             } else if (get_str(m, "movement") != "SWIMMER") {
