@@ -239,3 +239,19 @@ TEST_F(WorldTest, BrokenWorldFileLeavesTheHubAlone) {
 }
 
 }  // namespace tw
+
+namespace tw {
+
+TEST(ShippedWorld, LoadsEveryAreaWithoutWarnings) {
+    test::CaptureStdout out;
+    World w(std::filesystem::path(TW_SOURCE_DIR) / "areas");
+    ASSERT_NE(w.load_area("test-hub"), nullptr);
+    w.load_all_areas();
+    for (const std::string& id : w.all_area_ids()) EXPECT_NE(w.preload_area(id), nullptr) << id;
+    EXPECT_EQ(out.text().find("Warning"), std::string::npos) << out.text();
+    EXPECT_TRUE(w.is_limbo_area("barrow-upper"));
+    Area* hub = w.get_live_area("test-hub");
+    EXPECT_NE(*hub->terrain_at(20, 20), "");
+}
+
+}  // namespace tw
