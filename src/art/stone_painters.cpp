@@ -221,25 +221,26 @@ void paint_shrine(PaintContext& ctx) {
     for (int by = 0; by < 2; ++by) {
         for (int bx = 0; bx < 2; ++bx) dressed_slab(ctx, {bx * half, by * half, half, half}, 0.5, index++, 1, 4, true);
     }
-    // A gilded ring with a four-pointed star inlaid where the four slabs meet.
-    const double c = half - 0.5, u = ctx.unit();
+    // A gilded ring with a four-pointed star, inlaid where four slabs meet at the tile's corner
+    // (every drawing wraps, so the inlay sits across the tile edges).
+    const double u = ctx.unit();
     const double r = 10.5 * u;
     for (int y = 0; y < ctx.size; ++y) {
         for (int x = 0; x < ctx.size; ++x) {
-            const double d = std::hypot(x - c, y - c);
-            if (std::fabs(d - r) < 0.75 * u) ctx.canvas.set(x, y, (x + y < 2 * c) ? ctx.color(6) : ctx.color(5));
+            const double dx = std::remainder(x + 0.5, ctx.size), dy = std::remainder(y + 0.5, ctx.size);
+            const double d = std::hypot(dx, dy);
+            if (std::fabs(d - r) < 0.75 * u) ctx.canvas.set(x, y, (dx + dy < 0) ? ctx.color(6) : ctx.color(5));
             else if (std::fabs(d - r - 1.0 * u) < 0.5 * u) ctx.canvas.set(x, y, ctx.color(1));
         }
     }
     const double arm = 7.5 * u, waist = 2.0 * u;
     for (int k = 0; k < 4; ++k) {
         const double dx = (k == 0) - (k == 2), dy = (k == 1) - (k == 3);
-        const double tx = c + dx * arm, ty = c + dy * arm;
         const double sx = -dy * waist, sy = dx * waist;
-        fill_triangle_wrapped(ctx.canvas, c + 0.5, c + 0.5, tx + 0.5, ty + 0.5, c + sx + 0.5, c + sy + 0.5, ctx.color(6));
-        fill_triangle_wrapped(ctx.canvas, c + 0.5, c + 0.5, tx + 0.5, ty + 0.5, c - sx + 0.5, c - sy + 0.5, ctx.color(5));
+        fill_triangle_wrapped(ctx.canvas, 0, 0, dx * arm, dy * arm, sx, sy, ctx.color(6));
+        fill_triangle_wrapped(ctx.canvas, 0, 0, dx * arm, dy * arm, -sx, -sy, ctx.color(5));
     }
-    ctx.canvas.set(static_cast<int>(c), static_cast<int>(c), ctx.color(4));
+    ctx.canvas.set(0, 0, ctx.color(4));
 }
 
 // Roles: mortar, brick dark, mid, light, highlight.
