@@ -96,7 +96,7 @@ void grass_tuft(PaintContext& ctx, int x, int y, Rgba blade, Rgba shadow) {
 }
 
 void grass_base(PaintContext& ctx, int tufts) {
-    noisy_ground(ctx, 0, 2, 4, 3, 0.15, 0.9);
+    noisy_ground(ctx, 0, 2, 4, 3, 0.3, 0.9);
     for (const Spot& s : scatter(ctx, 4, 4, 0.9)) {
         if (tufts-- <= 0) break;
         grass_tuft(ctx, static_cast<int>(s.x), static_cast<int>(s.y), ctx.color(3), ctx.color(0));
@@ -379,21 +379,16 @@ void paint_swamp(PaintContext& ctx) {
             }
         }
     }
-    // Reed clumps: a few upright stems with pale tips.
-    for (const Spot& s : scatter(ctx, 2, 2, 0.9, true)) {
+    // Lily pads on the open water and tufts of rushes on the muck.
+    auto wet = [&](int x, int y) { return std::clamp((noise.value(x, y) - 0.5) * 2.0 + 0.5, 0.0, 1.0) < 0.42; };
+    for (const Spot& s : scatter(ctx, 3, 3, 0.9, true)) {
         const int x = static_cast<int>(s.x), y = static_cast<int>(s.y);
-        for (int k = 0; k < 3; ++k) {
-            const int sx = x + k * 2 - 2;
-            const int h = ctx.px(ctx.real(3, 5));
-            for (int i = 0; i < h; ++i) ctx.canvas.set_wrapped(sx, y - i, ctx.color(5));
-            ctx.canvas.set_wrapped(sx, y - h, ctx.color(4));
-            ctx.canvas.set_wrapped(sx, y + 1, ctx.color(0));
+        if (wet(x, y) && wet(x + 2, y) && wet(x - 2, y)) {
+            fill_ellipse_wrapped(ctx.canvas, x + 0.5, y + 0.5, 1.6 * ctx.unit(), 1.1 * ctx.unit(), ctx.color(4));
+            ctx.canvas.set_wrapped(x + 1, y + 1, ctx.color(3));
+        } else if (!wet(x, y)) {
+            grass_tuft(ctx, x, y, ctx.color(5), ctx.color(2));
         }
-    }
-    for (int i = 0; i < 3; ++i) {
-        const int x = ctx.pick(0, ctx.size - 1), y = ctx.pick(0, ctx.size - 1);
-        ctx.canvas.set_wrapped(x, y, ctx.color(1));
-        ctx.canvas.set_wrapped(x + 1, y, ctx.color(1));
     }
 }
 

@@ -297,29 +297,30 @@ void paint_planks(PaintContext& ctx) {
     const TileNoise grain(hash_ints(ctx.seed, 131), ctx.size, 2, 16);
     const std::vector<Rgba> wood = ctx.ramp(1, 3);
     for (int row = 0; row < ctx.size / h; ++row) {
-        // Staggered butt joints; each board gets its own tone.
-        const int joint = ((row % 2) ? ctx.size / 2 : 0) + ctx.pick(-ctx.size / 8, ctx.size / 8);
-        const double tones[2] = {ctx.real(0.35, 0.65), ctx.real(0.35, 0.65)};
+        // Boards a whole tile long, butt joints staggered from row to row.
+        const int joint = ((row % 2) ? ctx.size / 2 : 0) + ctx.pick(-ctx.size / 6, ctx.size / 6);
+        const double tone = ctx.real(0.35, 0.65);
         for (int j = 0; j < h; ++j) {
             const int y = row * h + j;
             for (int x = 0; x < ctx.size; ++x) {
                 const int along = ((x - joint) % ctx.size + ctx.size) % ctx.size;
-                const int board = along < ctx.size / 2 ? 0 : 1;
                 Rgba c;
-                if (j == h - 1 || along == 0 || along == ctx.size / 2) {
+                if (j == h - 1 || along == 0) {
                     c = ctx.color(0);
                 } else if (j == 0) {
                     c = ctx.color(3);
                 } else {
-                    c = ramp_pick(wood, tones[board] + (grain.value(x, y) - 0.5) * 0.9, x, y, 0.3);
+                    // The far end of the board is a shade apart, as two boards never quite match.
+                    const double end = along > ctx.size * 3 / 4 ? -0.08 : 0.0;
+                    c = ramp_pick(wood, tone + end + (grain.value(x, y) - 0.5) * 0.9, x, y, 0.3);
                 }
                 ctx.canvas.set(x, y, c);
             }
         }
-        for (const int end : {joint, joint + ctx.size / 2}) {
-            ctx.canvas.set_wrapped(end + 1, row * h + 2, ctx.color(4));
-            ctx.canvas.set_wrapped(end - 1, row * h + h - 3, ctx.color(4));
-        }
+        ctx.canvas.set_wrapped(joint + 1, row * h + 2, ctx.color(4));
+        ctx.canvas.set_wrapped(joint + 1, row * h + h - 3, ctx.color(4));
+        ctx.canvas.set_wrapped(joint - 1, row * h + 2, ctx.color(4));
+        ctx.canvas.set_wrapped(joint - 1, row * h + h - 3, ctx.color(4));
     }
 }
 
