@@ -36,3 +36,18 @@ fi
 BUILD_TYPE="${TW_BUILD_TYPE:-RelWithDebInfo}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DTW_BUILD_LABEL="$label" >/dev/null
 cmake --build build ${TW_BUILD_TARGET:+--target $TW_BUILD_TARGET}
+
+# The game's pictures are made at build time from open icon sets pinned in package-lock.json.
+# Install them when node_modules is missing or older than the lock file (npm's cache serves
+# repeat installs without the network), then draw every image that changed.
+if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  if command -v npm >/dev/null 2>&1; then
+    npm ci --prefer-offline --no-audit --no-fund --loglevel=error >/dev/null \
+      || echo "warning: npm ci failed; drawing with the icon sets already installed, if any" >&2
+  else
+    echo "warning: npm not found; cannot install the icon sets" >&2
+  fi
+fi
+if [ -x build/asset_builder ]; then
+  build/asset_builder
+fi
