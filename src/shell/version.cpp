@@ -1,17 +1,14 @@
 #include "shell/version.hpp"
 
+#include "build_label.hpp"
 #include "shell/paths.hpp"
 
 namespace tw {
 
 std::string build_label() {
-#ifdef TW_BUILD_LABEL
     // Unpackaged runs never show a label: the source tree is not a build.
     if (!paths::is_packaged()) return "";
     return TW_BUILD_LABEL;
-#else
-    return "";
-#endif
 }
 
 std::string display_version() {
