@@ -1,8 +1,15 @@
 #include "data/utilities.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
+
+#include <SDL.h>
+
+#include "actors/player.hpp"
+#include "data/assets.hpp"
+#include "data/entity_resources.hpp"
 
 namespace tw {
 
@@ -163,18 +170,8 @@ std::string escape_markup(std::string_view text) {
     return out;
 }
 
-}  // namespace tw
-
 // ---------------------------------------------------------------------------------------------------
 // Names in message text
-
-#include <SDL.h>
-
-#include "actors/player.hpp"
-#include "data/assets.hpp"
-#include "data/entity_resources.hpp"
-
-namespace tw {
 
 namespace {
 
