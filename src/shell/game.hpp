@@ -16,10 +16,13 @@ struct SDL_Surface;
 
 namespace tw {
 
+class AssetManager;
 class Display;
 class EventManager;
 class FontCache;
 class GameConfig;
+class LiveItemSource;
+class Player;
 class TextCache;
 class TickManager;
 
@@ -47,6 +50,8 @@ public:
     void close_all_world_panels();
 
     GameServices& services() { return *services_; }
+    AssetManager& assets() { return *assets_; }
+    Player& player() { return *player_; }
     TickManager& tick_manager() { return *tick_manager_; }
     EventManager& event_manager() { return *event_manager_; }
     Display* display() { return display_; }
@@ -81,6 +86,10 @@ private:
     std::unique_ptr<TextCache> text_;
     std::deque<std::string> messages_;
     std::unique_ptr<TickManager> tick_manager_;
+    std::unique_ptr<AssetManager> assets_;
+    std::unique_ptr<Player> player_;
+    // Where the item cache finds live items: the player now, the world's areas once it exists.
+    std::unique_ptr<LiveItemSource> live_items_;
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;
 };
