@@ -99,6 +99,14 @@ Json read_json_file(const fs::path& path) {
 
 std::string type_word(const Json& v) { return v.type_name(); }
 
+// One console line from its parts.
+template <class... Parts>
+std::string cat(const Parts&... parts) {
+    std::ostringstream out;
+    (out << ... << parts);
+    return out.str();
+}
+
 bool has_trait_in(const std::vector<std::string>& traits, std::string_view trait) {
     return std::find(traits.begin(), traits.end(), trait) != traits.end();
 }
@@ -211,6 +219,11 @@ void AssetManager::load_core_assets(bool load_textures) {
 
 void AssetManager::record_failure(const std::string& filename) { load_failures_.push_back(filename); }
 
+void AssetManager::report(const std::string& line) const {
+    std::cout << line << std::endl;
+    problems_.push_back(line);
+}
+
 Json AssetManager::keyed_list(const std::string& filename, const char* id_key) {
     fs::path path = data_dir / filename;
     try {
@@ -228,8 +241,7 @@ Json AssetManager::keyed_list(const std::string& filename, const char* id_key) {
         }
         return table;
     } catch (const std::exception& e) {
-        std::cout << "[assets] FAILED to load '" << filename
-                  << "' -> returning EMPTY dict; this subsystem will be MISSING: " << e.what() << std::endl;
+        report(cat("[assets] FAILED to load '", filename, "' -> returning EMPTY dict; this subsystem will be MISSING: ", e.what()));
         record_failure(filename);
         return Json::object();
     }
@@ -267,7 +279,7 @@ void AssetManager::load_skills() {
         }
     } catch (const std::exception& e) {
         skills = Json::object();
-        std::cout << "Warning: Could not load skills.json: " << e.what() << std::endl;
+        report(cat("Warning: Could not load skills.json: ", e.what()));
         record_failure("skills.json");
     }
 }
@@ -289,8 +301,8 @@ void AssetManager::load_combat_config() {
         std::cout << "Loaded combat config with " << combat_config.size() << " sections" << std::endl;
     } catch (const std::exception& e) {
         combat_config = Json::object();
-        std::cout << "ERROR: Could not load combat_config.json from " << path.string() << ": " << e.what() << std::endl;
-        std::cout << "ERROR: Combat will use per-callsite defaults, not the canonical config." << std::endl;
+        report(cat("ERROR: Could not load combat_config.json from ", path.string(), ": ", e.what()));
+        report(cat("ERROR: Combat will use per-callsite defaults, not the canonical config."));
         record_failure("combat_config.json");
     }
 }
@@ -305,7 +317,7 @@ void AssetManager::load_game_constants() {
         std::cout << "Loaded game constants with " << game_constants.size() << " sections" << std::endl;
     } catch (const std::exception& e) {
         game_constants = Json::object();
-        std::cout << "ERROR: Could not load game_constants.json from " << path.string() << ": " << e.what() << std::endl;
+        report(cat("ERROR: Could not load game_constants.json from ", path.string(), ": ", e.what()));
         record_failure("game_constants.json");
     }
 }
@@ -315,15 +327,14 @@ void AssetManager::load_mob_behaviors() {
     movement_types = Json::object();
     fs::path path = data_dir / "mob_behaviors.xml";
     if (!fs::exists(path)) {
-        std::cout << "Warning: mob_behaviors.xml not found at " << path.string() << std::endl;
+        report(cat("Warning: mob_behaviors.xml not found at ", path.string()));
         record_failure("mob_behaviors.xml");
         return;
     }
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_file(path.c_str());
     if (!parsed) {
-        std::cout << "Warning: Could not load mob_behaviors.xml: " << parsed.description() << " at offset "
-                  << parsed.offset << std::endl;
+        report(cat("Warning: Could not load mob_behaviors.xml: ", parsed.description(), " at offset ", parsed.offset));
         record_failure("mob_behaviors.xml");
         return;
     }
@@ -373,7 +384,7 @@ void AssetManager::load_stat_definitions() {
         std::cout << "Loaded " << stat_definitions.size() << " stat definitions" << std::endl;
     } catch (const std::exception& e) {
         stat_definitions = Json::object();
-        std::cout << "Warning: Could not load stat_definitions.json: " << e.what() << std::endl;
+        report(cat("Warning: Could not load stat_definitions.json: ", e.what()));
         record_failure("stat_definitions.json");
     }
 }
@@ -388,7 +399,7 @@ void AssetManager::load_leveling_config() {
         std::cout << "Loaded leveling config" << std::endl;
     } catch (const std::exception& e) {
         leveling_config = Json::object();
-        std::cout << "Warning: Could not load leveling_config.json: " << e.what() << std::endl;
+        report(cat("Warning: Could not load leveling_config.json: ", e.what()));
         record_failure("leveling_config.json");
     }
     sanitize_leveling_config();
@@ -403,13 +414,14 @@ struct CurveRule {
     double def;
     double min;
     bool min_exclusive;
+    bool whole;  // the default is written as a whole number
 };
 const CurveRule CURVE_RULES[] = {
-    {"hp_formula", "flat_per_level", 5, 0, false},    {"hp_formula", "player_hp_floor", 0, 0, false},
-    {"mp_formula", "flat_per_level", 5, 0, false},    {"minimums", "hp", 1, 1, false},
-    {"minimums", "mp", 0, 0, false},                  {"xp_curve", "base_per_level", 500, 0, true},
-    {"xp_curve", "exponent", 1.0, 0, false},          {"xp_curve", "xp_per_mob_level", 2, 0, false},
-    {"xp_curve", "xp_gap_slope", 0.1, 0, false},      {"xp_curve", "smarts_xp_per_point", 0.0, 0, false},
+    {"hp_formula", "flat_per_level", 5, 0, false, true},  {"hp_formula", "player_hp_floor", 0, 0, false, true},
+    {"mp_formula", "flat_per_level", 5, 0, false, true},  {"minimums", "hp", 1, 1, false, true},
+    {"minimums", "mp", 0, 0, false, true},                {"xp_curve", "base_per_level", 500, 0, true, true},
+    {"xp_curve", "exponent", 1.0, 0, false, false},       {"xp_curve", "xp_per_mob_level", 2, 0, false, true},
+    {"xp_curve", "xp_gap_slope", 0.1, 0, false, false},   {"xp_curve", "smarts_xp_per_point", 0.0, 0, false, false},
 };
 
 }  // namespace
@@ -417,15 +429,14 @@ const CurveRule CURVE_RULES[] = {
 void AssetManager::sanitize_leveling_config() {
     // A value that would make a curve fall, go negative or stop being a number is replaced by its
     // default, so a typo in the file cannot give a character zero hit points or a level for free.
-    auto report = [](const std::string& where, const Json& value, const std::string& why, const Json& def) {
-        std::cout << "Warning: leveling_config.json " << where << " = " << value.dump() << " " << why
-                  << "; using the default " << def.dump() << std::endl;
+    auto replaced = [this](const std::string& where, const Json& value, const std::string& why, const Json& def) {
+        report(cat("Warning: leveling_config.json ", where, " = ", value.dump(), " ", why, "; using the default ", def.dump()));
     };
     for (const CurveRule& rule : CURVE_RULES) {
         Json* sec = leveling_config.contains(rule.section) ? &leveling_config[rule.section] : nullptr;
         if (!sec) continue;
         if (!sec->is_object()) {
-            report(rule.section, *sec, "is not a record", Json::object());
+            replaced(rule.section, *sec, "is not a record", Json::object());
             *sec = Json::object();
             continue;
         }
@@ -439,18 +450,14 @@ void AssetManager::sanitize_leveling_config() {
         else if (rule.min_exclusive ? v.get<double>() <= rule.min : v.get<double>() < rule.min)
             why = rule.min_exclusive ? "must be above 0" : (rule.min > 0 ? "must be at least 1" : "must not be negative");
         if (why) {
-            Json def = rule.def == std::trunc(rule.def) && std::string(rule.key) != "exponent" &&
-                               std::string(rule.key) != "xp_gap_slope" && std::string(rule.key) != "smarts_xp_per_point"
-                           ? Json(static_cast<int64_t>(rule.def))
-                           : Json(rule.def);
-            report(where, v, why, def);
+            Json def = rule.whole ? Json(static_cast<int64_t>(rule.def)) : Json(rule.def);
+            replaced(where, v, why, def);
             *it = def;
         }
     }
     if (auto it = leveling_config.find("max_level"); it != leveling_config.end() && !it->is_null()) {
         if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 1) {
-            std::cout << "Warning: leveling_config.json max_level = " << it->dump()
-                      << " is not a level; no level cap applies" << std::endl;
+            report(cat("Warning: leveling_config.json max_level = ", it->dump(), " is not a level; no level cap applies"));
             leveling_config.erase(it);
         }
     }
@@ -474,7 +481,7 @@ void AssetManager::load_equipment_slots() {
                   << std::endl;
     } catch (const std::exception& e) {
         equipment_slots_config = Json::object();
-        std::cout << "Warning: Could not load equipment_slots.json: " << e.what() << std::endl;
+        report(cat("Warning: Could not load equipment_slots.json: ", e.what()));
         record_failure("equipment_slots.json");
     }
 }
@@ -509,11 +516,10 @@ void AssetManager::validate_schema(const Json& data, const fs::path& source) con
             at += (at.empty() ? "" : "/") + key;
         }
         if (at.empty()) at = "<root>";
-        std::cout << "[schema] " << source.string() << " failed validation against " << name << ".schema.json"
-                  << std::endl;
-        std::cout << "[schema]   at " << at << ": " << worst.description << std::endl;
+        report(cat("[schema] ", source.string(), " failed validation against ", name, ".schema.json"));
+        report(cat("[schema]   at ", at, ": ", worst.description));
     } catch (const std::exception& e) {
-        std::cout << "[schema] could not validate " << source.string() << ": " << e.what() << std::endl;
+        report(cat("[schema] could not validate ", source.string(), ": ", e.what()));
     }
 }
 
@@ -525,8 +531,7 @@ void AssetManager::validate_references() const {
         for (auto it = table->begin(); it != table->end(); ++it) {
             for (const std::string& skill : kit_skill_ids(it.value())) {
                 if (!skills.contains(skill)) {
-                    std::cout << "[refs] " << kind << " " << q(it.key()) << " references unknown skill " << q(skill)
-                              << std::endl;
+                    report(cat("[refs] ", kind, " ", q(it.key()), " references unknown skill ", q(skill)));
                     ++problems;
                 }
             }
@@ -547,15 +552,14 @@ void AssetManager::validate_references() const {
                 for (const Json& w : *accepts) {
                     std::string wear = w.is_string() ? w.get<std::string>() : w.dump();
                     if (!known.count(lower(wear))) {
-                        std::cout << "[refs] race " << q(it.key()) << " slot " << q(get_str(slot, "slot_id", "?"))
-                                  << " accepts unknown wear type " << q(wear) << std::endl;
+                        report(cat("[refs] race ", q(it.key()), " slot ", q(get_str(slot, "slot_id", "?")), " accepts unknown wear type ", q(wear)));
                         ++problems;
                     }
                 }
             }
         }
     }
-    if (problems > 0) std::cout << "[refs] " << problems << " cross-reference problem(s) found" << std::endl;
+    if (problems > 0) report(cat("[refs] ", problems, " cross-reference problem(s) found"));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -664,12 +668,12 @@ SDL_Surface* AssetManager::load_image(const fs::path& path, std::string_view kin
     if (!fs::exists(path)) return nullptr;
     SDL_Surface* raw = IMG_Load(path.string().c_str());
     if (!raw) {
-        std::cout << "Warning: Failed to load " << kind << " texture '" << id << "' - " << IMG_GetError() << std::endl;
+        report(cat("Warning: Failed to load ", kind, " texture '", id, "' - ", IMG_GetError()));
         return nullptr;
     }
     SDL_Surface* image = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(raw);
-    if (!image) std::cout << "Warning: Failed to load " << kind << " texture '" << id << "' - " << SDL_GetError() << std::endl;
+    if (!image) report(cat("Warning: Failed to load ", kind, " texture '", id, "' - ", SDL_GetError()));
     return image;
 }
 
@@ -681,8 +685,7 @@ void AssetManager::load_terrain_textures() {
         fs::path path = images_dir / "terrain" / file;
         if (!fs::exists(path)) {
             // Named but absent: one line, and the flat colour stands in.
-            std::cout << "Warning: Failed to load terrain texture '" << it.key() << "' - missing file " << path.string()
-                      << std::endl;
+            report(cat("Warning: Failed to load terrain texture '", it.key(), "' - missing file ", path.string()));
             continue;
         }
         if (SDL_Surface* image = load_image(path, "terrain", it.key())) terrain_images_[it.key()] = image;
@@ -1253,7 +1256,7 @@ void AssetManager::add_area_items(std::string_view, const Json& area_items) {
                 try {
                     converted.push_back(normalize_item_skill(entry));
                 } catch (const std::exception& e) {
-                    std::cout << "Warning: Failed to load skill for item " << id << ": " << e.what() << std::endl;
+                    report(cat("Warning: Failed to load skill for item ", id, ": ", e.what()));
                 }
             }
             (*item)["skills"] = std::move(converted);

@@ -89,6 +89,8 @@ public:
     std::filesystem::path images_dir;
     // Files that failed to load, by file name (empty when all loaded).
     const std::vector<std::string>& load_failures() const { return load_failures_; }
+    // Every problem line the loader printed (failures, references, schemas, tuning, images).
+    const std::vector<std::string>& problems() const { return problems_; }
 
     // Set by the game; the world replaces it once it exists.
     void set_live_items(LiveItemSource* source) { live_items_ = source; }
@@ -204,6 +206,8 @@ private:
     void validate_schema(const Json& data, const std::filesystem::path& source) const;
     Json keyed_list(const std::string& filename, const char* id_key);
     void record_failure(const std::string& filename);
+    // Prints a problem line to the console and keeps it for problems().
+    void report(const std::string& line) const;
 
     SDL_Surface* load_image(const std::filesystem::path& path, std::string_view kind, std::string_view id) const;
     SDL_Texture* scaled_texture(const std::string& key, SDL_Surface* image, int tile_size);
@@ -221,6 +225,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     LiveItemSource* live_items_ = nullptr;
     std::vector<std::string> load_failures_;
+    mutable std::vector<std::string> problems_;
     std::map<std::string, SDL_Surface*> terrain_images_;
     std::map<std::string, SDL_Surface*> item_images_;
     std::map<std::string, SDL_Surface*> mob_images_;

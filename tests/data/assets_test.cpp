@@ -35,6 +35,7 @@ TEST_F(AssetsTest, LoadsEveryTableAndPrintsSuccessLines) {
     EXPECT_EQ(assets->skills.size(), 6u);
     EXPECT_EQ(assets->stat_definitions.size(), 7u);  // the record without an id is dropped
     EXPECT_TRUE(assets->load_failures().empty());
+    EXPECT_TRUE(assets->problems().empty());
     for (const char* line : {"Loaded combat config with 2 sections", "Loaded game constants with 4 sections",
                              "Loaded 4 mob behaviors, 2 movement types", "Loaded 7 stat definitions",
                              "Loaded leveling config", "Loaded equipment slots config: 10 rows x 7 cols"}) {
@@ -266,6 +267,8 @@ TEST(AssetsCorruption, EachBrokenFileEmptiesOnlyItsOwnTable) {
         auto assets = load_assets(data, &log);
         EXPECT_NE(log.find(c.line), std::string::npos) << c.file << "\n" << log;
         ASSERT_EQ(assets->load_failures().size(), 1u) << c.file;
+        ASSERT_FALSE(assets->problems().empty());
+        EXPECT_NE(assets->problems()[0].find(c.line), std::string::npos) << c.file;
         EXPECT_EQ(assets->load_failures()[0], c.file);
         std::string f = c.file;
         struct Table { const char* file; const Json* table; } tables[] = {
