@@ -1,8 +1,15 @@
 #include "data/utilities.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
+
+#include <SDL.h>
+
+#include "actors/player.hpp"
+#include "data/assets.hpp"
+#include "data/entity_resources.hpp"
 
 namespace tw {
 
@@ -161,6 +168,189 @@ std::string escape_markup(std::string_view text) {
         else out.push_back(c);
     }
     return out;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Names in message text
+
+namespace {
+
+bool is_vowel(char c) {
+    char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return l == 'a' || l == 'e' || l == 'i' || l == 'o' || l == 'u';
+}
+
+std::string lower_first(std::string_view s) {
+    std::string out(s);
+    if (!out.empty()) out[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[0])));
+    return out;
+}
+
+// The entity's display name, escaped: "you" for a nameless player, "creature" for a nameless creature.
+std::string display_name(const Entity& entity) {
+    return escape_markup(get_name(entity, is_player(entity) ? "you" : "creature"));
+}
+
+bool takes_no_article(const Entity& entity) {
+    return is_player(entity) || (entity.record() && is_truthy(*entity.record(), "proper_name"));
+}
+
+}  // namespace
+
+std::string with_indefinite_article(std::string_view name) {
+    std::string lowered = lower_first(name);
+    if (lowered.empty()) return "a ";
+    return (is_vowel(lowered[0]) ? "an " : "a ") + lowered;
+}
+
+std::string the_mob(const Entity& entity) {
+    std::string name = display_name(entity);
+    return takes_no_article(entity) ? name : "the " + name;
+}
+
+std::string The_mob(const Entity& entity) {
+    std::string name = display_name(entity);
+    return takes_no_article(entity) ? cap_first(name) : "The " + name;
+}
+
+std::string a_mob(const Entity& entity) {
+    std::string name = display_name(entity);
+    return takes_no_article(entity) ? name : with_indefinite_article(name);
+}
+
+std::string colored_entity_ref(const Entity& entity, std::optional<std::string_view> name) {
+    const char* tag = is_mob(entity) ? "red" : "green";
+    std::string shown = name ? std::string(*name) : display_name(entity);
+    std::string article = is_mob(entity) && !takes_no_article(entity) ? "the " : "";
+    return article + "<" + tag + ">" + shown + "</" + tag + ">";
+}
+
+std::string mitigation_lead(int64_t raw, int64_t reduced, bool is_physical) {
+    if (reduced <= 0) return "for ";
+    if (is_physical) return "for " + std::to_string(raw) + ", but armor stops " + std::to_string(reduced) + ", dealing ";
+    return "for " + std::to_string(raw) + ", but " + std::to_string(reduced) + " is resisted, dealing ";
+}
+
+std::string substitute_message_tokens(std::string_view text, const Player* player, const AssetManager* assets,
+                                      const Entity& mob, std::optional<std::string_view> area_name) {
+    if (text.find('<') == std::string_view::npos) return std::string(text);
+    auto all_of_case = [](std::string_view w, bool want_upper) {
+        for (char c : w) {
+            if (want_upper ? is_lower(c) : is_upper(c)) return false;
+        }
+        return true;
+    };
+    auto value_of = [&](const std::string& word) -> std::optional<std::string> {
+        if (word == "race" || word == "class") {
+            if (!player || !assets) return std::nullopt;
+            const Json* rec = word == "race" ? assets->get_race(player->race) : assets->get_class(player->char_class);
+            if (!rec) return std::nullopt;
+            std::string name = get_str(*rec, "name", word == "race" ? player->race : player->char_class);
+            return escape_markup(name);
+        }
+        if (word == "name") return player ? std::optional<std::string>(escape_markup(player->name)) : std::nullopt;
+        if (word == "mob") {
+            if (mob.is_null()) return std::nullopt;
+            return display_name(mob);
+        }
+        if (word == "area") return area_name ? std::optional<std::string>(escape_markup(*area_name)) : std::nullopt;
+        return std::nullopt;
+    };
+
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '<') {
+            size_t j = i + 1;
+            while (j < text.size() && std::isalpha(static_cast<unsigned char>(text[j]))) ++j;
+            if (j > i + 1 && j < text.size() && text[j] == '>') {
+                std::string_view token = text.substr(i + 1, j - i - 1);
+                std::string word(token);
+                for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                std::optional<std::string> value = value_of(word);
+                if (value && !value->empty()) {
+                    bool common_noun = word == "race" || word == "class";
+                    if (all_of_case(token, true)) {
+                        for (char& c : *value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                    } else if (common_noun && all_of_case(token, false)) {
+                        for (char& c : *value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                    }
+                    out += *value;
+                    i = j + 1;
+                    continue;
+                }
+            }
+        }
+        out.push_back(text[i]);
+        ++i;
+    }
+    return out;
+}
+
+std::string join_with_and(const std::vector<std::string>& parts) {
+    if (parts.empty()) return "";
+    if (parts.size() == 1) return parts[0];
+    if (parts.size() == 2) return parts[0] + " and " + parts[1];
+    std::string out;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) out += parts[i] + ", ";
+    return out + "and " + parts.back();
+}
+
+std::vector<std::string> wrap_text(std::string_view text, const TextMeasure& measure, int max_width) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        size_t start = i;
+        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (start == i) break;
+        std::string word(text.substr(start, i - start));
+        std::string candidate = line.empty() ? word : line + " " + word;
+        if (line.empty() || measure(candidate) <= max_width) {
+            line = std::move(candidate);
+        } else {
+            lines.push_back(std::move(line));
+            line = std::move(word);
+        }
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+std::pair<int64_t, int64_t> screen_to_grid(const std::optional<ScreenRect>& world_view, int point_x, int point_y,
+                                           int64_t player_x, int64_t player_y, int tile_size, double zoom) {
+    if (!world_view) return {0, 0};
+    int64_t size = std::max<int64_t>(1, truncate_to_int(tile_size * zoom));
+    int64_t camera_x = player_x * size - floor_div(world_view->w, 2);
+    int64_t camera_y = player_y * size - floor_div(world_view->h, 2);
+    int64_t rel_x = point_x - world_view->x;
+    int64_t rel_y = point_y - world_view->y;
+    return {floor_div(rel_x + camera_x, size), floor_div(rel_y + camera_y, size)};
+}
+
+std::pair<int64_t, int64_t> grid_to_screen(int64_t grid_x, int64_t grid_y, int64_t viewport_x, int64_t viewport_y,
+                                           int tile_size) {
+    return {grid_x * tile_size - viewport_x, grid_y * tile_size - viewport_y};
+}
+
+ScreenRect center_in_world_panel(const std::optional<ScreenRect>& world_view, int screen_width, int screen_height,
+                                 int panel_width, int panel_height) {
+    constexpr int MARGIN = 20;
+    if (!world_view) {
+        return {static_cast<int>(floor_div(screen_width - panel_width, 2)),
+                static_cast<int>(floor_div(screen_height - panel_height, 2)), panel_width, panel_height};
+    }
+    int w = std::min(panel_width, world_view->w - 2 * MARGIN);
+    int h = std::min(panel_height, world_view->h - 2 * MARGIN);
+    return {world_view->x + static_cast<int>(floor_div(world_view->w - w, 2)),
+            world_view->y + static_cast<int>(floor_div(world_view->h - h, 2)), w, h};
+}
+
+bool copy_to_clipboard(std::string_view text) {
+    if (text.empty()) return false;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+    return SDL_SetClipboardText(std::string(text).c_str()) == 0;
 }
 
 }  // namespace tw

@@ -1,14 +1,22 @@
 #pragma once
 // Tolerant record readers, the rounding and tile-maths helpers every rule shares, and message-line text helpers.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "data/json_types.hpp"
 
 namespace tw {
+
+class AssetManager;
+class Entity;
+class Player;
 
 // Record readers: a missing key, a null or a value of the wrong type gives the default and never throws.
 int64_t get_int(const Json& rec, std::string_view key, int64_t def = 0);
@@ -44,5 +52,46 @@ std::string cap_status_line(std::string_view text);
 std::string strip_markup_tags(std::string_view text);
 // Escapes "<" and ">" in typed text (player names) so it cannot open a colour tag in the log.
 std::string escape_markup(std::string_view text);
+
+// Names in message text. Entity names are escaped here, where they enter tagged text, so a "<" typed
+// into a player's name can never open a colour tag.
+// "a sword" / "an amulet" (by first letter only), the name's first letter lower-cased.
+std::string with_indefinite_article(std::string_view name);
+// "the goblin" / "Old tom" / "you": the player and proper-named creatures take no article.
+std::string the_mob(const Entity& entity);
+std::string The_mob(const Entity& entity);
+std::string a_mob(const Entity& entity);
+// "the <red>goblin</red>" for a creature, "<green>name</green>" for the player; `name` replaces the
+// entity's own name (already display text: escaped by the caller when typed by the player).
+std::string colored_entity_ref(const Entity& entity, std::optional<std::string_view> name = std::nullopt);
+// The start of a damage line: "for {raw}, but armor stops {reduced}, dealing " and the like.
+std::string mitigation_lead(int64_t raw, int64_t reduced, bool is_physical);
+// Replaces <race>, <class>, <name>, <mob> and <area> tokens in authored text; anything else stays as written.
+std::string substitute_message_tokens(std::string_view text, const Player* player, const AssetManager* assets,
+                                      const Entity& mob, std::optional<std::string_view> area_name = std::nullopt);
+// "", "a", "a and b", "a, b, and c".
+std::string join_with_and(const std::vector<std::string>& parts);
+// Greedy word wrap by rendered width; a word wider than the line stands alone.
+using TextMeasure = std::function<int(std::string_view)>;
+std::vector<std::string> wrap_text(std::string_view text, const TextMeasure& measure, int max_width);
+
+// Screen and tile coordinates of the world view (centred on the player).
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+};
+// The tile under a screen point; (0, 0) without a world view. Results outside 0..size-1 point into
+// a neighbouring area.
+std::pair<int64_t, int64_t> screen_to_grid(const std::optional<ScreenRect>& world_view, int point_x, int point_y,
+                                           int64_t player_x, int64_t player_y, int tile_size, double zoom);
+std::pair<int64_t, int64_t> grid_to_screen(int64_t grid_x, int64_t grid_y, int64_t viewport_x, int64_t viewport_y,
+                                           int tile_size);
+// Where a dialog is drawn: centred in the world view within a 20-pixel margin, else on the screen.
+ScreenRect center_in_world_panel(const std::optional<ScreenRect>& world_view, int screen_width, int screen_height,
+                                 int panel_width, int panel_height);
+// The system clipboard; false for empty text or when no clipboard works.
+bool copy_to_clipboard(std::string_view text);
 
 }  // namespace tw

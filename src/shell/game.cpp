@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include "actors/player.hpp"
+#include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "shell/constants.hpp"
 #include "shell/display.hpp"
@@ -33,6 +35,20 @@ std::filesystem::path make_scratch_saves_dir() {
     return std::filesystem::temp_directory_path() / "tw_sim_saves_fallback";
 }
 
+// The detection traits admin mode grants.
+constexpr const char* ADMIN_DETECT_TRAITS[] = {"detect_magic", "detect_curse", "detect_invisible", "detect_hidden"};
+
+// The item cache's view of live items before the world exists: the player's pack and gear only.
+class PlayerLiveItems : public LiveItemSource {
+public:
+    explicit PlayerLiveItems(Player& player) : player_(player) {}
+    Player* player() override { return &player_; }
+    RecordPtr find_ground_item(std::string_view) override { return nullptr; }
+
+private:
+    Player& player_;
+};
+
 }  // namespace
 
 Game::Game(bool headless_in, Display* display) : config_(get_config()) {
@@ -56,9 +72,20 @@ Game::Game(bool headless_in, Display* display) : config_(get_config()) {
     tick_manager_ = std::make_unique<TickManager>(config_);
     tick_manager_->set_services(services_.get());
 
-    // 6. Content folders (the asset manager and item generator join here).
+    // 6. Content folders and the asset manager, which loads every data file (the item generator joins here).
+    // Images are loaded only for a real window: headless rules never need them.
     data_dir = paths::get_data_dir();
     areas_dir = paths::get_areas_dir();
+    SDL_Renderer* image_renderer = (!headless && display_) ? display_->renderer() : nullptr;
+    assets_ = std::make_unique<AssetManager>(data_dir, true, image_renderer, paths::get_assets_dir() / "images");
+
+    // 7. The player (the world joins here and then gives the asset manager its areas' items).
+    player_ = std::make_unique<Player>();
+    live_items_ = std::make_unique<PlayerLiveItems>(*player_);
+    assets_->set_live_items(live_items_.get());
+
+    // 9. The player's derived stats from the assets.
+    player_->update_stats(*assets_);
 
     // 10. The interface.
     ui_ = std::make_unique<UI>(screen_width, screen_height, services_.get());
@@ -77,6 +104,7 @@ Game::Game(bool headless_in, Display* display) : config_(get_config()) {
 }
 
 Game::~Game() {
+    if (assets_) assets_->set_live_items(nullptr);
     text_.reset();
     fonts_.reset();
     if (scratch_saves_) {
@@ -192,6 +220,10 @@ void Game::toggle_pause() {
 
 void Game::toggle_admin_mode() {
     admin_mode = !admin_mode;
+    for (const char* trait : ADMIN_DETECT_TRAITS) {
+        if (admin_mode) player_->add_trait(trait);
+        else player_->remove_trait(trait);
+    }
     add_message(admin_mode ? "Admin mode ENABLED - All detection abilities active"
                            : "Admin mode DISABLED - All detection abilities deactivated");
 }

@@ -16,10 +16,13 @@ struct SDL_Surface;
 
 namespace tw {
 
+class AssetManager;
 class Display;
 class EventManager;
 class FontCache;
 class GameConfig;
+class LiveItemSource;
+class Player;
 class TextCache;
 class TickManager;
 class UI;
@@ -52,6 +55,8 @@ public:
     bool perform_action(const std::string& action);
 
     GameServices& services() { return *services_; }
+    AssetManager& assets() { return *assets_; }
+    Player& player() { return *player_; }
     TickManager& tick_manager() { return *tick_manager_; }
     EventManager& event_manager() { return *event_manager_; }
     Display* display() { return display_; }
@@ -89,6 +94,10 @@ private:
     uint64_t message_serial_ = 0;
     std::unique_ptr<UI> ui_;
     std::unique_ptr<TickManager> tick_manager_;
+    std::unique_ptr<AssetManager> assets_;
+    std::unique_ptr<Player> player_;
+    // Where the item cache finds live items: the player now, the world's areas once it exists.
+    std::unique_ptr<LiveItemSource> live_items_;
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;
 };

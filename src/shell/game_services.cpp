@@ -1,16 +1,37 @@
 #include "shell/game_services.hpp"
 
+#include "actors/player.hpp"
+#include "data/assets.hpp"
+#include "data/utilities.hpp"
 #include "shell/game.hpp"
 
 namespace tw {
 
 void GameServices::add_message(std::string_view text) { game_.add_message(text); }
 
-RecordPtr GameServices::get_item_data(std::string_view) { return nullptr; }
+RecordPtr GameServices::get_item_data(std::string_view item_id) { return game_.assets().get_item_data(item_id); }
 
-int64_t GameServices::credit_gold(int64_t) { return 0; }
+int64_t GameServices::credit_gold(int64_t amount) {
+    Player& player = game_.player();
+    if (amount <= 0) return player.money;
+    player.money += amount;
+    // The journal's gold-earned tally joins here once the journal exists.
+    return player.money;
+}
 
-int64_t GameServices::award_xp(int64_t) { return 0; }
+int64_t GameServices::award_xp(int64_t amount, const Entity& target_in) {
+    Entity target = target_in.is_null() ? Entity(game_.player()) : target_in;
+    if (amount <= 0 || target.is_null()) return 0;
+    if (Player* p = target.player()) {
+        p->experience += amount;
+    } else {
+        set_field(target, "experience", as_int(get_field(target, "experience", 0), 0) + amount);
+    }
+    after_experience_awarded(target);
+    return amount;
+}
+
+void GameServices::after_experience_awarded(const Entity&) {}
 
 int64_t GameServices::get_current_tick() const { return game_.tick_manager().get_current_tick(); }
 
@@ -21,6 +42,8 @@ bool GameServices::holds_pause(PauseReason reason) const {
     }
 }
 
+Player* GameServices::player() { return &game_.player(); }
+AssetManager* GameServices::assets() { return &game_.assets(); }
 TickManager* GameServices::tick_manager() { return &game_.tick_manager(); }
 Display* GameServices::display() { return game_.display(); }
 int GameServices::screen_width() const { return game_.screen_width; }

@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "data/entity_resources.hpp"
 #include "data/json_types.hpp"
 #include "shell/tick_manager.hpp"
 
 namespace tw {
 
+class AssetManager;
 class Game;
 class Display;
+class Player;
 class UI;
 
 class GameServices {
@@ -24,14 +27,17 @@ public:
     RecordPtr get_item_data(std::string_view item_id);
     // The single path for gold income. Returns the player's new total (unchanged for amounts <= 0).
     int64_t credit_gold(int64_t amount);
-    // The single path for experience, to the player; returns the amount awarded (0 when refused).
-    int64_t award_xp(int64_t amount);
+    // The single path for experience, to `target` (the player when null); returns the amount awarded
+    // (0 when refused). Adds no message: each caller writes its own.
+    int64_t award_xp(int64_t amount, const Entity& target = Entity());
     int64_t get_current_tick() const;
 
     // Whether the modal screen behind `reason` is open; a screen that does not exist counts as closed.
     bool holds_pause(PauseReason reason) const;
 
     // Members of the game.
+    Player* player();
+    AssetManager* assets();
     TickManager* tick_manager();
     Display* display();
     int screen_width() const;
@@ -52,6 +58,9 @@ public:
     Game& game() { return game_; }
 
 private:
+    // Runs after every experience award. The level manager's level-up check joins here.
+    void after_experience_awarded(const Entity& target);
+
     Game& game_;
 };
 

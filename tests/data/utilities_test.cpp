@@ -81,3 +81,122 @@ TEST(Markup, StripAndEscape) {
 }
 
 }  // namespace tw
+
+#include "actors/player.hpp"
+#include "data/entity_resources.hpp"
+#include "fixture_assets.hpp"
+
+namespace tw {
+
+TEST(MessageNames, ArticlesAndReferences) {
+    Player hero;
+    hero.name = "Ada";
+    auto rat = std::make_shared<Json>(Json::parse(R"({"name": "rat"})"));
+    auto tom = std::make_shared<Json>(Json::parse(R"({"name": "old tom", "proper_name": true})"));
+    auto nameless = std::make_shared<Json>(Json::object());
+    Player anonymous;
+    anonymous.name = "";
+    struct Case {
+        Entity entity;
+        const char* the;
+        const char* The;
+        const char* a;
+        const char* colored;
+    } cases[] = {
+        {Entity(rat), "the rat", "The rat", "a rat", "the <red>rat</red>"},
+        {Entity(tom), "old tom", "Old tom", "old tom", "<red>old tom</red>"},
+        {Entity(nameless), "the creature", "The creature", "a creature", "the <red>creature</red>"},
+        {Entity(hero), "Ada", "Ada", "Ada", "<green>Ada</green>"},
+        {Entity(anonymous), "you", "You", "you", "<green>you</green>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(the_mob(c.entity), c.the);
+        EXPECT_EQ(The_mob(c.entity), c.The);
+        EXPECT_EQ(a_mob(c.entity), c.a);
+        EXPECT_EQ(colored_entity_ref(c.entity), c.colored);
+    }
+    EXPECT_EQ(colored_entity_ref(Entity(rat), std::string_view("giant rat")), "the <red>giant rat</red>");
+    EXPECT_EQ(with_indefinite_article("Amulet"), "an amulet");
+    EXPECT_EQ(with_indefinite_article("hour"), "a hour");
+    EXPECT_EQ(with_indefinite_article("unicorn"), "an unicorn");
+}
+
+TEST(MessageNames, TypedNamesNeverBecomeMarkup) {
+    Player hero;
+    hero.name = "<red>Bob</red>";
+    EXPECT_EQ(hero.name, "<red>Bob</red>");  // stored as typed
+    for (const std::string& text : {the_mob(Entity(hero)), colored_entity_ref(Entity(hero))}) {
+        EXPECT_EQ(strip_markup_tags(text).find("Bob</red>"), std::string::npos) << text;
+        EXPECT_EQ(text.find("<red>"), std::string::npos) << text;
+    }
+    auto assets = test::load_assets(test::basic_data_dir());
+    std::string said = substitute_message_tokens("Hail, <name>!", &hero, assets.get(), Entity());
+    EXPECT_EQ(said.find('<'), std::string::npos) << said;
+}
+
+TEST(MessageTokens, CaseRulesAndUnknownTokens) {
+    auto assets = test::load_assets(test::basic_data_dir());
+    Player hero;
+    hero.name = "Ada";
+    hero.race = "001";  // Elf
+    auto rat = std::make_shared<Json>(Json::parse(R"({"name": "rat"})"));
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"<race>", "elf"},
+        {"<RACE>", "ELF"},
+        {"<Race>", "Elf"},
+        {"<class> <CLASS>", "warrior WARRIOR"},
+        {"<name> <NAME> <nAme>", "Ada ADA Ada"},
+        {"<mob> says hi", "rat says hi"},
+        {"<gold>coins</gold>", "<gold>coins</gold>"},
+        {"in <area>", "in Riverside"},
+        {"no tokens", "no tokens"},
+        {"<race", "<race"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(substitute_message_tokens(c.in, &hero, assets.get(), Entity(rat), std::string_view("Riverside")), c.out)
+            << c.in;
+    }
+    EXPECT_EQ(substitute_message_tokens("<area> <name>", nullptr, nullptr, Entity()), "<area> <name>");
+}
+
+TEST(TextHelpers, JoinWrapAndMitigation) {
+    EXPECT_EQ(join_with_and({}), "");
+    EXPECT_EQ(join_with_and({"a"}), "a");
+    EXPECT_EQ(join_with_and({"a", "b"}), "a and b");
+    EXPECT_EQ(join_with_and({"a", "b", "c"}), "a, b, and c");
+
+    TextMeasure by_chars = [](std::string_view s) { return static_cast<int>(s.size()) * 10; };
+    EXPECT_EQ(wrap_text("the quick brown fox", by_chars, 100), (std::vector<std::string>{"the quick", "brown fox"}));
+    EXPECT_EQ(wrap_text("a supercalifragilistic b", by_chars, 50),
+              (std::vector<std::string>{"a", "supercalifragilistic", "b"}));
+    EXPECT_TRUE(wrap_text("   ", by_chars, 50).empty());
+
+    EXPECT_EQ(mitigation_lead(10, 0, true), "for ");
+    EXPECT_EQ(mitigation_lead(10, 3, true), "for 10, but armor stops 3, dealing ");
+    EXPECT_EQ(mitigation_lead(10, 3, false), "for 10, but 3 is resisted, dealing ");
+}
+
+TEST(ScreenCoordinates, GridAndPanels) {
+    ScreenRect view{100, 50, 640, 480};
+    // Player at (20, 13), tiles of 64: the player's tile corner sits at the panel centre.
+    EXPECT_EQ(screen_to_grid(view, 100 + 320, 50 + 240, 20, 13, 64, 1.0), std::make_pair(int64_t{20}, int64_t{13}));
+    EXPECT_EQ(screen_to_grid(view, 100 + 319, 50 + 239, 20, 13, 64, 1.0), std::make_pair(int64_t{19}, int64_t{12}));
+    EXPECT_EQ(screen_to_grid(view, 100, 50, 0, 0, 64, 1.0), std::make_pair(int64_t{-5}, int64_t{-4}));  // a neighbour
+    EXPECT_EQ(screen_to_grid(view, 100 + 320 + 48, 50 + 240, 20, 13, 64, 0.5), std::make_pair(int64_t{21}, int64_t{13}));
+    EXPECT_EQ(screen_to_grid(std::nullopt, 400, 300, 20, 13, 64, 1.0), std::make_pair(int64_t{0}, int64_t{0}));
+    EXPECT_EQ(grid_to_screen(3, 4, 10, 20, 64), std::make_pair(int64_t{182}, int64_t{236}));
+
+    ScreenRect dialog = center_in_world_panel(view, 1024, 768, 900, 300);
+    EXPECT_EQ(dialog.w, 600);
+    EXPECT_EQ(dialog.x, 120);
+    EXPECT_EQ(dialog.y, 50 + 90);
+    ScreenRect plain = center_in_world_panel(std::nullopt, 1024, 768, 301, 200);
+    EXPECT_EQ(plain.x, 361);
+    EXPECT_EQ(plain.y, 284);
+    EXPECT_FALSE(copy_to_clipboard(""));
+}
+
+}  // namespace tw

@@ -1,0 +1,92 @@
+#pragma once
+// The one accessor layer over the two shapes of combatant: the Player object and a creature record.
+// Every read or write of a live entity that may be either kind goes through here, so the difference
+// between the shapes (the player's `current_hp` is a creature's `hp`, positions are `x`/`y` against
+// `grid_x`/`grid_y`) lives in exactly one place.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "data/json_types.hpp"
+#include "rules/combat_formulas.hpp"
+
+namespace tw {
+
+class AssetManager;
+class Player;
+
+// A combatant: the player, a creature record, or nothing. Identity is the player object or the
+// record pointer.
+class Entity {
+public:
+    Entity() = default;
+    Entity(Player* player) : player_(player) {}
+    Entity(Player& player) : player_(&player) {}
+    Entity(RecordPtr record) : record_(std::move(record)) {}
+
+    // The player object, or null.
+    Player* player() const { return player_; }
+    // The creature record, or null (also for a pointer that does not hold a key-value record).
+    Json* record() const { return record_ && record_->is_object() ? record_.get() : nullptr; }
+    const RecordPtr& record_ptr() const { return record_; }
+    bool is_null() const { return !player_ && !record(); }
+    bool operator==(const Entity& other) const { return player_ == other.player_ && record_ == other.record_; }
+
+private:
+    Player* player_ = nullptr;
+    RecordPtr record_;
+};
+
+// Shape
+bool is_mob(const Entity& entity);
+bool is_player(const Entity& entity);
+
+// Generic fields, by the same name on either shape.
+Json get_field(const Entity& entity, std::string_view key, const Json& def = nullptr);
+void set_field(const Entity& entity, std::string_view key, const Json& value);
+// Removes a transient flag and returns its previous value (`def` when absent).
+Json pop_field(const Entity& entity, std::string_view key, const Json& def = nullptr);
+// A copy of a list field, or an empty list.
+Json get_list(const Entity& entity, std::string_view key);
+// The live list, created empty when absent (for appending). Null entity: a scratch list.
+Json& ensure_list(const Entity& entity, std::string_view key);
+void set_list(const Entity& entity, std::string_view key, const Json& values);
+
+// Identity
+std::string get_name(const Entity& entity, std::string_view def = "creature");
+int64_t get_level(const Entity& entity, int64_t def = 1);
+std::optional<std::string> get_race(const Entity& entity);
+std::optional<std::string> get_class_id(const Entity& entity);
+// Raw stats (a copy); set_stat writes one.
+StatMap get_stats(const Entity& entity);
+void set_stat(const Entity& entity, std::string_view stat, int64_t value);
+// The worn gear as a record of slot -> item record (or id, or null). A snapshot for reading: the
+// player's worn records are changed through the Player, a creature's through its record.
+Json get_equipment(const Entity& entity);
+
+// Traits: the player's include buff-granted ones; a creature's are its record's own list.
+std::vector<std::string> get_traits(const Entity& entity);
+bool has_trait(const Entity& entity, std::string_view trait);  // case-insensitive
+// A creature's complete lower-cased trait list: own, then its race's, then the amphibious pair for
+// swimmers. Perception, sight, stealth and terrain passability of creatures all use this one list.
+std::vector<std::string> full_mob_traits(const AssetManager& assets, const Json& mob);
+
+// Position
+std::optional<std::pair<int64_t, int64_t>> get_xy(const Entity& entity);
+void set_xy(const Entity& entity, int64_t x, int64_t y);
+
+// Pools
+int64_t get_hp(const Entity& entity);
+int64_t get_max_hp(const Entity& entity);  // a creature without `max_hp` reports its `hp`
+void set_hp(const Entity& entity, int64_t hp);
+bool is_alive(const Entity& entity);
+int64_t get_mp(const Entity& entity);
+int64_t get_max_mp(const Entity& entity);  // 0: no mana pool
+void set_mp(const Entity& entity, int64_t mp);
+// Mana minus cost, floored at 0; stored and returned.
+int64_t spend_mp(const Entity& entity, int64_t cost);
+
+}  // namespace tw
