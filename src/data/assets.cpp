@@ -1102,6 +1102,13 @@ void AssetManager::apply_mob_gear_bonuses(Json& mob) {
     if (get_max_mp(entity) > mp_before && !missing("max_mp")) mob["mp"] = mob["max_mp"];
 }
 
+void AssetManager::preload_area_images(const std::vector<RecordPtr>& mobs, const std::vector<RecordPtr>& items) {
+    for (const RecordPtr& mob : mobs)
+        if (mob) load_mob_image(*mob);
+    for (const RecordPtr& item : items)
+        if (item) load_item_image(*item);
+}
+
 void AssetManager::add_area_mobs(const std::vector<RecordPtr>& mobs) {
     for (const RecordPtr& mob : mobs)
         if (mob) load_mob_image(*mob);

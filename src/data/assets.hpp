@@ -183,6 +183,9 @@ public:
     std::vector<std::string> item_flag_labels(std::string_view item_id, const Player* player);
     std::optional<std::string> imperceptible_label(std::string_view item_id, const Player* player);
     static Rgb get_item_color(const Json& item);
+    // Loads the images of an area's creatures and items without touching the records, so an area
+    // drawn across a seam shows its art before it ever becomes current.
+    void preload_area_images(const std::vector<RecordPtr>& mobs, const std::vector<RecordPtr>& items);
 
     // Old item records brought up to date, in place; repeatable without change.
     static void migrate_item_record(Json& item);

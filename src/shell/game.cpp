@@ -18,7 +18,11 @@
 #include "shell/version.hpp"
 #include "ui/fonts.hpp"
 #include "ui/text_cache.hpp"
+#include "ui/renderer.hpp"
 #include "ui/ui.hpp"
+#include "world/world.hpp"
+#include "data/random_source.hpp"
+#include "persistence/user_prefs.hpp"
 
 namespace tw {
 
@@ -38,15 +42,24 @@ std::filesystem::path make_scratch_saves_dir() {
 // The detection traits admin mode grants.
 constexpr const char* ADMIN_DETECT_TRAITS[] = {"detect_magic", "detect_curse", "detect_invisible", "detect_hidden"};
 
-// The item cache's view of live items before the world exists: the player's pack and gear only.
-class PlayerLiveItems : public LiveItemSource {
+// The item cache's view of live items: the player's pack and gear, and the items lying in the
+// world's loaded areas (before the world exists, the player alone).
+class GameLiveItems : public LiveItemSource {
 public:
-    explicit PlayerLiveItems(Player& player) : player_(player) {}
+    explicit GameLiveItems(Player& player) : player_(player) {}
+    void set_world(World* world) { world_ = world; }
     Player* player() override { return &player_; }
-    RecordPtr find_ground_item(std::string_view) override { return nullptr; }
+    RecordPtr find_ground_item(std::string_view item_id) override {
+        if (!world_) return nullptr;
+        for (const auto& [id, area] : world_->areas())
+            for (const RecordPtr& item : area->items)
+                if (item && get_str(*item, "id") == item_id) return item;
+        return nullptr;
+    }
 
 private:
     Player& player_;
+    World* world_ = nullptr;
 };
 
 }  // namespace
@@ -76,19 +89,42 @@ Game::Game(bool headless_in, Display* display) : config_(get_config()) {
     // Images are loaded only for a real window: headless rules never need them.
     data_dir = paths::get_data_dir();
     areas_dir = paths::get_areas_dir();
-    SDL_Renderer* image_renderer = (!headless && display_) ? display_->renderer() : nullptr;
+    // Headless games draw too (screenshots, benchmarks), on a software renderer.
+    SDL_Renderer* image_renderer = display_ ? display_->renderer() : nullptr;
     assets_ = std::make_unique<AssetManager>(data_dir, true, image_renderer, paths::get_assets_dir() / "images");
 
-    // 7. The player (the world joins here and then gives the asset manager its areas' items).
+    rng_ = std::make_unique<RandomSource>();
+    rng_->seed_from_entropy();
+
+    // 7. The player, then the world on the areas folder; the item cache finds live items through both.
     player_ = std::make_unique<Player>();
-    live_items_ = std::make_unique<PlayerLiveItems>(*player_);
+    auto live = std::make_unique<GameLiveItems>(*player_);
+    GameLiveItems* live_ptr = live.get();
+    live_items_ = std::move(live);
     assets_->set_live_items(live_items_.get());
+    world_ = std::make_unique<World>(areas_dir, make_world_hooks());
+    live_ptr->set_world(world_.get());
+
+    // 8. The player starts at (20, 13) of the hub; the hub becomes current, then the whole main world
+    // comes to life, then the global item templates.
+    player_->area_id = "test-hub";
+    player_->x = 20;
+    player_->y = 13;
+    world_->load_area(player_->area_id);
+    world_->load_all_areas();
+    world_->load_global_items();
 
     // 9. The player's derived stats from the assets.
     player_->update_stats(*assets_);
 
-    // 10. The interface.
+    // 10. The interface and the world renderer (a headless renderer always shows fog of war).
     ui_ = std::make_unique<UI>(screen_width, screen_height, services_.get());
+    prefs_ = std::make_unique<UserPrefs>();
+    if (display_ && display_->renderer()) {
+        renderer_ = std::make_unique<Renderer>(display_->renderer(), screen_width, screen_height, *world_,
+                                               headless ? std::optional<std::string>("fog") : std::nullopt);
+        renderer_->set_view_distance(static_cast<int>(config_.base_view_distance()));
+    }
 
     // 16. Saves: a headless game writes to a scratch folder.
     playtime_seconds = 0;
@@ -101,6 +137,29 @@ Game::Game(bool headless_in, Display* display) : config_(get_config()) {
 
     // 18.
     add_message("Welcome to Tarnwick! (v" + display_version() + ")");
+}
+
+WorldHooks Game::make_world_hooks() {
+    WorldHooks hooks;
+    hooks.stamp_mob = [this](Json& mob, const std::string& area_id) {
+        assets_->stamp_mob_spawn_fields(mob, area_id, *rng_);
+    };
+    hooks.area_loaded = [this](Area& area) {
+        // Art for an area drawn across a seam is ready before the player ever steps in.
+        assets_->preload_area_images(area.mobs, area.items);
+        if (renderer_) renderer_->invalidate_fov();
+    };
+    hooks.area_became_current = [this](Area& area) {
+        assets_->add_area_items(area.id, area.items);
+        assets_->add_area_mobs(area.mobs);
+        // Sight is recomputed at once in a new area (after a portal the room is visible immediately).
+        if (renderer_) renderer_->invalidate_fov();
+    };
+    hooks.add_global_items = [this](const std::vector<RecordPtr>& items) { assets_->add_area_items("limbo", items); };
+    hooks.terrain_passable = [this](const std::string& terrain, const std::vector<std::string>& traits) {
+        return assets_->is_terrain_passable(terrain, traits);
+    };
+    return hooks;
 }
 
 Game::~Game() {
@@ -157,6 +216,7 @@ void Game::set_screen_size(int width, int height) {
         screen_height = std::max(height, MIN_HEIGHT);
     }
     if (ui_) ui_->resize(screen_width, screen_height);
+    if (renderer_) renderer_->resize(screen_width, screen_height);
 }
 
 void Game::add_message(std::string_view text) {
@@ -172,6 +232,9 @@ void Game::add_message(std::string_view text) {
 void Game::update(std::optional<int64_t> current_time) {
     int64_t now = current_time ? *current_time : static_cast<int64_t>(SDL_GetTicks64());
     // Modal screens that stop the world before the clock is reached join these gates as they are built.
+    // Headless, sight and explored memory follow the player here (a window does it while drawing).
+    if (headless && renderer_ && world_->current_area())
+        renderer_->update_fov(*world_->current_area(), *player_, *assets_, prefs_.get());
     tick_manager_->update(now);
     if (!headless && ui_) {
         int mx = 0, my = 0;
@@ -192,6 +255,10 @@ void Game::render() {
         if (Panel* view = ui_->get_panel("world_view")) {
             // Everything drawn on the world view stays inside it.
             SDL_RenderSetClipRect(r, &view->rect);
+            if (renderer_ && world_->current_area()) {
+                renderer_->set_viewport(view->rect);
+                renderer_->render_area(world_->current_area(), *player_, *assets_, text_.get(), *prefs_);
+            }
             SDL_RenderSetClipRect(r, nullptr);
         }
         ui_->render_ui_elements(canvas, messages_, message_serial_, now);

@@ -23,6 +23,10 @@ class FontCache;
 class GameConfig;
 class LiveItemSource;
 class Player;
+class RandomSource;
+class Renderer;
+class UserPrefs;
+class World;
 class TextCache;
 class TickManager;
 class UI;
@@ -57,6 +61,11 @@ public:
     GameServices& services() { return *services_; }
     AssetManager& assets() { return *assets_; }
     Player& player() { return *player_; }
+    World& world() { return *world_; }
+    Renderer* renderer() { return renderer_.get(); }
+    UserPrefs& prefs() { return *prefs_; }
+    // The one random source of play (saved with the game).
+    RandomSource& rng() { return *rng_; }
     TickManager& tick_manager() { return *tick_manager_; }
     EventManager& event_manager() { return *event_manager_; }
     Display* display() { return display_; }
@@ -80,6 +89,7 @@ public:
     std::filesystem::path areas_dir;
 
 private:
+    struct WorldHooks make_world_hooks();
     void open_window(Display* display);
     void draw_loading_frame();
 
@@ -98,6 +108,10 @@ private:
     std::unique_ptr<Player> player_;
     // Where the item cache finds live items: the player now, the world's areas once it exists.
     std::unique_ptr<LiveItemSource> live_items_;
+    std::unique_ptr<RandomSource> rng_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<UserPrefs> prefs_;
+    std::unique_ptr<Renderer> renderer_;
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;
 };

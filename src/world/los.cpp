@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "actors/player.hpp"
+#include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "world/doors.hpp"
 
@@ -120,6 +122,49 @@ TileSet reveal_and_remember(const World& world, Area& area, int player_x, int pl
         it->second->remember_explored(static_cast<int>(floor_mod(x, size)), static_cast<int>(floor_mod(y, size)));
     }
     return seen;
+}
+
+bool is_blinded(const Json& debuffs) {
+    if (!debuffs.is_array()) return false;
+    for (const Json& d : debuffs)
+        if (is_truthy(d, "blinds")) return true;
+    return false;
+}
+
+namespace {
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+}  // namespace
+
+std::pair<bool, bool> mob_concealment(const RecordPtr& mob, const AssetManager& assets) {
+    if (!mob) return {false, false};
+    std::string race = get_str(*mob, "race");
+    if (race.empty()) race = get_str(*mob, "race_id");
+    const Json* rec = assets.get_race(race);
+    bool invisible = false, hidden = false;
+    if (rec)
+        if (const Json* traits = find_key(*rec, "traits"); traits && traits->is_array())
+            for (const Json& t : *traits) {
+                if (!t.is_string()) continue;
+                std::string name = lower(t.get<std::string>());
+                invisible |= name == "invisible";
+                hidden |= name == "hidden";
+            }
+    return {invisible, hidden};
+}
+
+bool mob_racially_visible(const Player& player, const RecordPtr& mob, const AssetManager& assets) {
+    auto [invisible, hidden] = mob_concealment(mob, assets);
+    if (!invisible && !hidden) return true;
+    bool detect_invisible = false, detect_hidden = false;
+    for (const std::string& t : player.get_all_traits()) {
+        std::string name = lower(t);
+        detect_invisible |= name == "detect_invisible";
+        detect_hidden |= name == "detect_hidden";
+    }
+    return (!invisible || detect_invisible) && (!hidden || detect_hidden);
 }
 
 void FieldOfView::update(const World& world, Area& area, int player_x, int player_y, int budget,

@@ -15,6 +15,9 @@
 
 namespace tw {
 
+class AssetManager;
+class Player;
+
 inline constexpr int OPAQUE = 99;
 
 // Sight cost of a tile in some coordinate space (local or global); 99 outside it.
@@ -55,6 +58,14 @@ WorldSight world_terrain_at(const World& world, const Area& around, const Terrai
 // The player's visible set in global tiles, adding every seen tile to its area's explored memory.
 TileSet reveal_and_remember(const World& world, Area& area, int player_x, int player_y, int budget,
                             const TerrainSightCost& cost, const std::vector<std::string>& traits);
+
+// Whether any of the entity's debuffs blinds it.
+bool is_blinded(const Json& debuffs);
+
+// (invisible, hidden) from the creature's race traits only.
+std::pair<bool, bool> mob_concealment(const RecordPtr& mob, const AssetManager& assets);
+// Whether the player perceives the creature at all: a concealed race needs the matching detection trait.
+bool mob_racially_visible(const Player& player, const RecordPtr& mob, const AssetManager& assets);
 
 // The renderer's sight state: the cached visible set and the key it was computed for.
 class FieldOfView {

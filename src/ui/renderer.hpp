@@ -1,0 +1,80 @@
+#pragma once
+// The world view: the current area and the eight around it on its own grid, centred on the player,
+// with terrain, hazard badges, portals, the grave, doors and items, creatures with health bars, and
+// the player. Unseen tiles are black, or remembered terrain under hatching in "fog" mode.
+#include <map>
+#include <optional>
+#include <string>
+
+#include <SDL.h>
+
+#include "data/json_types.hpp"
+#include "ui/camera.hpp"
+#include "world/los.hpp"
+
+namespace tw {
+
+class AssetManager;
+class Player;
+class TextCache;
+class UserPrefs;
+class World;
+struct Area;
+
+class Renderer {
+public:
+    static constexpr int TILE_SIZE = 64;
+
+    Renderer(SDL_Renderer* sdl, int screen_width, int screen_height, World& world,
+             std::optional<std::string> sight_mode_override = std::nullopt);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    void set_viewport(const SDL_Rect& rect) { viewport_ = rect; }
+    const SDL_Rect& viewport() const { return viewport_; }
+    void resize(int width, int height);
+
+    // Draws the frame's world view. `combat_target` is the creature being fought, if any.
+    void render_area(Area* area, Player& player, AssetManager& assets, TextCache* text, const UserPrefs& prefs,
+                     const RecordPtr& combat_target = nullptr);
+    // Keeps the visible set and explored memory current (every frame; every update when headless).
+    void update_fov(Area& area, Player& player, AssetManager& assets, const UserPrefs* prefs);
+    void invalidate_fov() { fov_.invalidate(); }
+    const FieldOfView& fov() const { return fov_; }
+
+    // The camera for the current frame's viewport and zoom.
+    Camera camera(const Player& player, double zoom) const;
+    double zoom() const { return zoom_; }
+    // The sight budget before blindness (the configuration's base view distance).
+    void set_view_distance(int tiles) { view_distance_ = tiles; }
+
+private:
+    void draw_area(Area& area, int dx, int dy, const Camera& cam, Player& player, AssetManager& assets,
+                   TextCache* text, const std::string& health_bars, const RecordPtr& combat_target);
+    void draw_player(const Camera& cam, Player& player, AssetManager& assets, const std::string& health_bars);
+    void draw_door(const Json& door, int x, int y, int size);
+    void draw_hazard_badge(const std::string& type, int right, int top, int tile);
+    void draw_fog(int x, int y, int size);
+    void draw_portal(int cx, int cy, int size);
+    void draw_grave(int cx, int cy, int size);
+    void draw_health_bar(int x, int y, int size, double frac, const std::string& mode);
+    SDL_Texture* player_texture(AssetManager& assets, int size);
+
+    SDL_Renderer* sdl_;
+    int screen_width_;
+    int screen_height_;
+    World& world_;
+    std::optional<std::string> sight_override_;
+    SDL_Rect viewport_;
+    double zoom_ = 0.7;
+    int view_distance_ = 12;
+    bool gridlines_ = false;
+    FieldOfView fov_;
+    std::map<int, SDL_Texture*> fog_cache_;
+    SDL_Surface* player_image_ = nullptr;
+    bool player_image_failed_ = false;
+    std::map<int, SDL_Texture*> player_textures_;
+};
+
+}  // namespace tw
