@@ -220,7 +220,7 @@ std::string a_mob(const Entity& entity) {
 
 std::string colored_entity_ref(const Entity& entity, std::optional<std::string_view> name) {
     const char* tag = is_mob(entity) ? "red" : "green";
-    std::string shown = name ? std::string(*name) : display_name(entity);
+    std::string shown = name ? escape_markup(*name) : display_name(entity);
     std::string article = is_mob(entity) && !takes_no_article(entity) ? "the " : "";
     return article + "<" + tag + ">" + shown + "</" + tag + ">";
 }

@@ -62,7 +62,7 @@ std::string the_mob(const Entity& entity);
 std::string The_mob(const Entity& entity);
 std::string a_mob(const Entity& entity);
 // "the <red>goblin</red>" for a creature, "<green>name</green>" for the player; `name` replaces the
-// entity's own name (already display text: escaped by the caller when typed by the player).
+// entity's own name (escaped like it).
 std::string colored_entity_ref(const Entity& entity, std::optional<std::string_view> name = std::nullopt);
 // The start of a damage line: "for {raw}, but armor stops {reduced}, dealing " and the like.
 std::string mitigation_lead(int64_t raw, int64_t reduced, bool is_physical);
