@@ -44,6 +44,11 @@ constexpr int64_t floor_div(int64_t a, int64_t b) {
 }
 constexpr int64_t floor_mod(int64_t a, int64_t b) { return a - floor_div(a, b) * b; }
 
+// Plain text: ASCII case conversion and surrounding white space.
+std::string to_lower(std::string_view text);
+std::string to_upper(std::string_view text);
+std::string trim(std::string_view text);
+
 // Text helpers for message-log lines.
 std::string cap_first(std::string_view name);
 // Capitalises the first visible letter of a log line, stepping over colour tags and "CAPS!" call-outs.

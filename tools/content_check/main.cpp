@@ -32,11 +32,6 @@ bool is_problem_line(const std::string& line) {
            line.rfind("Warning: leveling_config.json ", 0) == 0;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Missing entries of the content the program relies on.
 std::vector<std::string> missing_entries(const tw::AssetManager& assets) {
     std::vector<std::string> out;
@@ -48,7 +43,7 @@ std::vector<std::string> missing_entries(const tw::AssetManager& assets) {
 
     const Json* shrine = assets.get_terrain("001");
     if (!shrine) out.push_back("terrain '001' (the shrine) is missing");
-    else if (lower(tw::get_str(*shrine, "name")).find("shrine") == std::string::npos)
+    else if (tw::to_lower(tw::get_str(*shrine, "name")).find("shrine") == std::string::npos)
         out.push_back("terrain '001' is not a shrine (its name does not say so)");
     for (const char* water : {"006", "017"}) {
         const Json* t = assets.get_terrain(water);
