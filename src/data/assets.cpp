@@ -1011,8 +1011,8 @@ void AssetManager::derive_aggression(Json& mob, std::string_view area_id, Random
     }
     if (const Json* prefixes = find_key(*density, "safe_area_prefixes"); prefixes && prefixes->is_array()) {
         for (const Json& p : *prefixes) {
-            if (p.is_string() && area_id.substr(0, p.get_ref<const std::string&>().size()) == p.get<std::string>())
-                safe = true;
+            const std::string prefix = p.is_string() ? p.get<std::string>() : std::string();
+            if (!prefix.empty() && area_id.substr(0, prefix.size()) == prefix) safe = true;
         }
     }
     if (safe) {
