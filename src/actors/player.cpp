@@ -13,12 +13,6 @@ namespace tw {
 
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool contains(const std::vector<std::string>& list, std::string_view value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -73,7 +67,7 @@ std::string get_item_id(const Json& item_or_id) {
 std::string get_item_id(const RecordPtr& item) { return item ? get_item_id(*item) : std::string(); }
 
 std::string appearance_key(std::string_view item_type, std::string_view appearance) {
-    return upper(item_type) + ":" + std::string(appearance);
+    return to_upper(item_type) + ":" + std::string(appearance);
 }
 
 bool is_two_handed_lock(const RecordPtr& entry) {

@@ -27,8 +27,7 @@ Json number_value(double v) {
 void adjust_combat_bonuses(const Entity& entity, const Json& bonuses, int sign) {
     if (entity.is_null() || !bonuses.is_object()) return;
     for (auto it = bonuses.begin(); it != bonuses.end(); ++it) {
-        std::string key = it.key();
-        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::string key = to_lower(it.key());
         double amount = as_double(it.value(), 0.0);
         if (amount == 0.0 || !std::isfinite(amount)) continue;
         double delta = sign * amount;

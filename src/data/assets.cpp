@@ -66,19 +66,6 @@ const DetectionPair DETECTION_PAIRS[] = {
     {"invisible", "detect_invisible", "_is_invisible", "Invisible"},
 };
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string trim(std::string_view s) {
-    size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return std::string(s.substr(a, b - a));
-}
-
 const Json& empty_object() {
     static const Json empty = Json::object();
     return empty;
@@ -116,7 +103,7 @@ std::vector<std::string> item_traits(const Json& item) {
     std::vector<std::string> out;
     if (const Json* t = find_key(item, "traits"); t && t->is_array()) {
         for (const Json& v : *t)
-            if (v.is_string()) out.push_back(lower(v.get<std::string>()));
+            if (v.is_string()) out.push_back(to_lower(v.get<std::string>()));
     }
     return out;
 }
@@ -294,10 +281,7 @@ void AssetManager::derive_class_mana_flags() {
 void AssetManager::load_combat_config() {
     fs::path path = data_dir / "combat_config.json";
     try {
-        Json data = read_json_file(path);
-        if (!data.is_object()) throw std::runtime_error("expected an object of sections, found " + type_word(data));
-        validate_schema(data, path);
-        combat_config = std::move(data);
+        combat_config = read_object_file(path);
         std::cout << "Loaded combat config with " << combat_config.size() << " sections" << std::endl;
     } catch (const std::exception& e) {
         combat_config = Json::object();
@@ -310,10 +294,7 @@ void AssetManager::load_combat_config() {
 void AssetManager::load_game_constants() {
     fs::path path = data_dir / "game_constants.json";
     try {
-        Json data = read_json_file(path);
-        if (!data.is_object()) throw std::runtime_error("expected an object of sections, found " + type_word(data));
-        validate_schema(data, path);
-        game_constants = std::move(data);
+        game_constants = read_object_file(path);
         std::cout << "Loaded game constants with " << game_constants.size() << " sections" << std::endl;
     } catch (const std::exception& e) {
         game_constants = Json::object();
@@ -392,10 +373,7 @@ void AssetManager::load_stat_definitions() {
 void AssetManager::load_leveling_config() {
     fs::path path = data_dir / "leveling_config.json";
     try {
-        Json data = read_json_file(path);
-        if (!data.is_object()) throw std::runtime_error("expected an object, found " + type_word(data));
-        validate_schema(data, path);
-        leveling_config = std::move(data);
+        leveling_config = read_object_file(path);
         std::cout << "Loaded leveling config" << std::endl;
     } catch (const std::exception& e) {
         leveling_config = Json::object();
@@ -466,11 +444,9 @@ void AssetManager::sanitize_leveling_config() {
 void AssetManager::load_equipment_slots() {
     fs::path path = data_dir / "equipment_slots.json";
     try {
-        Json data = read_json_file(path);
-        if (!data.is_object()) throw std::runtime_error("expected an object, found " + type_word(data));
+        Json data = read_object_file(path);
         if (const Json* wt = find_key(data, "wear_types"); wt && !wt->is_array())
             throw std::runtime_error("'wear_types' is not a list");
-        validate_schema(data, path);
         equipment_slots_config = std::move(data);
         const Json& grid = section(equipment_slots_config, "grid");
         auto show = [&grid](const char* key) {
@@ -484,6 +460,13 @@ void AssetManager::load_equipment_slots() {
         report(cat("Warning: Could not load equipment_slots.json: ", e.what()));
         record_failure("equipment_slots.json");
     }
+}
+
+Json AssetManager::read_object_file(const fs::path& path) const {
+    Json data = read_json_file(path);
+    if (!data.is_object()) throw std::runtime_error("expected an object, found " + type_word(data));
+    validate_schema(data, path);
+    return data;
 }
 
 void AssetManager::validate_schema(const Json& data, const fs::path& source) const {
@@ -542,7 +525,7 @@ void AssetManager::validate_references() const {
         std::set<std::string> known;
         // Slots match wear types case-insensitively, so the check does too.
         for (const Json& w : *wear_types)
-            if (w.is_string()) known.insert(lower(w.get<std::string>()));
+            if (w.is_string()) known.insert(to_lower(w.get<std::string>()));
         for (auto it = races.begin(); it != races.end(); ++it) {
             const Json* layout = find_key(it.value(), "equipment_layout");
             if (!layout || !layout->is_array()) continue;
@@ -551,7 +534,7 @@ void AssetManager::validate_references() const {
                 if (!accepts || !accepts->is_array()) continue;
                 for (const Json& w : *accepts) {
                     std::string wear = w.is_string() ? w.get<std::string>() : w.dump();
-                    if (!known.count(lower(wear))) {
+                    if (!known.count(to_lower(wear))) {
                         report(cat("[refs] race ", q(it.key()), " slot ", q(get_str(slot, "slot_id", "?")), " accepts unknown wear type ", q(wear)));
                         ++problems;
                     }
@@ -651,10 +634,10 @@ int64_t AssetManager::get_terrain_sight_cost(std::string_view terrain_id, const 
     const Json* terrain = get_terrain(terrain_id);
     if (!terrain) return OPAQUE_SIGHT_COST;
     int64_t cost = get_int(*terrain, "sight_cost", 1);
-    std::string sight_trait = lower(get_str(*terrain, "sight_trait"));
+    std::string sight_trait = to_lower(get_str(*terrain, "sight_trait"));
     if (traits && cost > 1 && !sight_trait.empty()) {
         for (const std::string& t : *traits) {
-            if (lower(t) == sight_trait) return std::max<int64_t>(1, cost - 1);
+            if (to_lower(t) == sight_trait) return std::max<int64_t>(1, cost - 1);
         }
     }
     return cost;
@@ -1028,8 +1011,8 @@ void AssetManager::derive_aggression(Json& mob, std::string_view area_id, Random
     }
     if (const Json* prefixes = find_key(*density, "safe_area_prefixes"); prefixes && prefixes->is_array()) {
         for (const Json& p : *prefixes) {
-            if (p.is_string() && area_id.substr(0, p.get_ref<const std::string&>().size()) == p.get<std::string>())
-                safe = true;
+            const std::string prefix = p.is_string() ? p.get<std::string>() : std::string();
+            if (!prefix.empty() && area_id.substr(0, prefix.size()) == prefix) safe = true;
         }
     }
     if (safe) {
@@ -1131,7 +1114,7 @@ bool accepts_wear(const Json& slot, std::string_view wear, bool lower_case) {
     if (!accepts || !accepts->is_array()) return false;
     for (const Json& a : *accepts) {
         if (!a.is_string()) continue;
-        std::string v = lower_case ? lower(a.get<std::string>()) : a.get<std::string>();
+        std::string v = lower_case ? to_lower(a.get<std::string>()) : a.get<std::string>();
         if (v == wear) return true;
     }
     return false;
@@ -1147,7 +1130,7 @@ bool slot_empty(const Json* equipment, const std::string& slot) {
 
 std::optional<std::string> AssetManager::find_slot_for_item(std::string_view race_id, const Json& item,
                                                             const Json* current_equipment) const {
-    std::string wear = lower(get_str(item, "wear_location"));
+    std::string wear = to_lower(get_str(item, "wear_location"));
     if (wear.empty() || wear == "none") return std::nullopt;
     std::vector<std::string> accepting;
     for (const Json& slot : get_race_equipment_layout(race_id)) {
@@ -1164,7 +1147,7 @@ std::optional<std::string> AssetManager::find_slot_for_item(std::string_view rac
 bool AssetManager::can_equip_to_slot(std::string_view race_id, const Json& item, std::string_view slot_id) const {
     const Json* slot = get_slot_def(race_id, slot_id);
     if (!slot) return false;
-    std::string wear = lower(get_str(item, "wear_location"));
+    std::string wear = to_lower(get_str(item, "wear_location"));
     return !wear.empty() && accepts_wear(*slot, wear, true);
 }
 

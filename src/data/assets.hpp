@@ -207,6 +207,8 @@ private:
     void validate_references() const;
     void sanitize_leveling_config();
     void validate_schema(const Json& data, const std::filesystem::path& source) const;
+    // A whole-file tuning record: parsed, checked to be an object, validated; throws on failure.
+    Json read_object_file(const std::filesystem::path& path) const;
     Json keyed_list(const std::string& filename, const char* id_key);
     void record_failure(const std::string& filename);
     // Prints a problem line to the console and keeps it for problems().

@@ -13,12 +13,6 @@ namespace tw {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // A creature value that counts as absent when missing or null.
 const Json* present(const Json& rec, std::string_view key) {
     const Json* v = find_key(rec, key);
@@ -147,9 +141,9 @@ std::vector<std::string> get_traits(const Entity& entity) {
 
 bool has_trait(const Entity& entity, std::string_view trait) {
     if (entity.is_null()) return false;
-    std::string want = lower(trait);
+    std::string want = to_lower(trait);
     for (const std::string& t : get_traits(entity))
-        if (lower(t) == want) return true;
+        if (to_lower(t) == want) return true;
     return false;
 }
 
@@ -157,12 +151,12 @@ std::vector<std::string> full_mob_traits(const AssetManager& assets, const Json&
     std::vector<std::string> out;
     if (const Json* t = find_key(mob, "traits"); t && t->is_array()) {
         for (const Json& v : *t)
-            if (v.is_string()) append_unique(out, lower(v.get<std::string>()));
+            if (v.is_string()) append_unique(out, to_lower(v.get<std::string>()));
     }
     if (const Json* race = assets.get_race(get_str(mob, "race"))) {
         if (const Json* t = find_key(*race, "traits"); t && t->is_array()) {
             for (const Json& v : *t)
-                if (v.is_string()) append_unique(out, lower(v.get<std::string>()));
+                if (v.is_string()) append_unique(out, to_lower(v.get<std::string>()));
         }
     }
     for (const char* key : {"movement", "original_movement"}) {

@@ -46,9 +46,7 @@ std::optional<std::string> get_combat_health_change_message(std::string_view ent
     if (entity_colored) {
         who = std::string(*entity_colored);
     } else {
-        std::string lowered(entity_name);
-        for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        who = "the " + escape_markup(lowered);
+        who = "the " + escape_markup(to_lower(entity_name));
     }
     return ", " + who + " now " + std::string(after.verb) + " " + std::string(after.status);
 }

@@ -22,18 +22,6 @@ const std::vector<std::string> UNTABBED_TYPES = {"KEY", "DOOR", "MISC", "COINS",
 const std::vector<std::string> LEADING_TABS = {"WEAPON", "ARMOR", "JEWELRY", "TREASURE"};
 const std::vector<std::string> STACKABLE_TYPES = {"ORB", "POTION", "SCROLL"};
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool has(const std::vector<std::string>& list, std::string_view v) {
     return std::find(list.begin(), list.end(), v) != list.end();
 }
@@ -43,7 +31,7 @@ std::vector<std::string> configured_list(const AssetManager& assets, const char*
     std::vector<std::string> out;
     if (const Json* list = find_key(assets.game_constants, key); list && list->is_array()) {
         for (const Json& v : *list)
-            if (v.is_string()) out.push_back(upper(v.get<std::string>()));
+            if (v.is_string()) out.push_back(to_upper(v.get<std::string>()));
     }
     return out.empty() ? fallback : out;
 }
@@ -70,12 +58,12 @@ std::vector<std::string> usable_item_types(const AssetManager& assets) {
 }
 
 bool is_usable_type(const AssetManager& assets, std::string_view item_type) {
-    return has(usable_item_types(assets), upper(item_type));
+    return has(usable_item_types(assets), to_upper(item_type));
 }
 
 std::vector<std::string> filter_categories(const AssetManager& assets) {
     std::vector<std::string> out = {"All", "Magic"};
-    for (const std::string& t : type_tabs(assets)) out.push_back(cap_first(lower(t)));
+    for (const std::string& t : type_tabs(assets)) out.push_back(cap_first(to_lower(t)));
     out.push_back("Unidentified");
     out.push_back("Misc");
     return out;
@@ -83,15 +71,15 @@ std::vector<std::string> filter_categories(const AssetManager& assets) {
 
 std::vector<std::string> filter_type_keys(const AssetManager& assets) {
     std::vector<std::string> out;
-    for (const std::string& t : type_tabs(assets)) out.push_back(lower(t));
+    for (const std::string& t : type_tabs(assets)) out.push_back(to_lower(t));
     return out;
 }
 
 std::optional<bool> filter_type_match(const AssetManager& assets, std::string_view filter_key, std::string_view item_type) {
-    std::string key = lower(filter_key);
+    std::string key = to_lower(filter_key);
     if (key.empty() || key == "all") return true;
     std::vector<std::string> keys = filter_type_keys(assets);
-    std::string type = lower(item_type);
+    std::string type = to_lower(item_type);
     if (key == "misc") return !has(keys, type);
     if (has(keys, key)) return type == key;
     return std::nullopt;
@@ -107,7 +95,7 @@ int64_t consumable_level(const Json& item) {
 }
 
 std::optional<StackKey> consumable_stack_key(const Json& item) {
-    std::string type = upper(get_str(item, "item_type"));
+    std::string type = to_upper(get_str(item, "item_type"));
     if (!has(STACKABLE_TYPES, type)) return std::nullopt;
     std::string spell;
     if (const Json* s = find_key(item, "spell"); s && !s->is_null()) spell = s->is_string() ? s->get<std::string>() : s->dump();

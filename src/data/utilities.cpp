@@ -90,6 +90,25 @@ int64_t truncate_to_int(double value) {
     return static_cast<int64_t>(std::trunc(value));
 }
 
+std::string to_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string to_upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string trim(std::string_view text) {
+    size_t a = 0, b = text.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(text[a]))) ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(text[b - 1]))) --b;
+    return std::string(text.substr(a, b - a));
+}
+
 std::string cap_first(std::string_view name) {
     std::string out(name);
     if (!out.empty()) out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
@@ -220,7 +239,7 @@ std::string a_mob(const Entity& entity) {
 
 std::string colored_entity_ref(const Entity& entity, std::optional<std::string_view> name) {
     const char* tag = is_mob(entity) ? "red" : "green";
-    std::string shown = name ? std::string(*name) : display_name(entity);
+    std::string shown = name ? escape_markup(*name) : display_name(entity);
     std::string article = is_mob(entity) && !takes_no_article(entity) ? "the " : "";
     return article + "<" + tag + ">" + shown + "</" + tag + ">";
 }
@@ -265,16 +284,12 @@ std::string substitute_message_tokens(std::string_view text, const Player* playe
             while (j < text.size() && std::isalpha(static_cast<unsigned char>(text[j]))) ++j;
             if (j > i + 1 && j < text.size() && text[j] == '>') {
                 std::string_view token = text.substr(i + 1, j - i - 1);
-                std::string word(token);
-                for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                std::string word = to_lower(token);
                 std::optional<std::string> value = value_of(word);
                 if (value && !value->empty()) {
                     bool common_noun = word == "race" || word == "class";
-                    if (all_of_case(token, true)) {
-                        for (char& c : *value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                    } else if (common_noun && all_of_case(token, false)) {
-                        for (char& c : *value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                    }
+                    if (all_of_case(token, true)) *value = to_upper(*value);
+                    else if (common_noun && all_of_case(token, false)) *value = to_lower(*value);
                     out += *value;
                     i = j + 1;
                     continue;

@@ -44,6 +44,11 @@ constexpr int64_t floor_div(int64_t a, int64_t b) {
 }
 constexpr int64_t floor_mod(int64_t a, int64_t b) { return a - floor_div(a, b) * b; }
 
+// Plain text: ASCII case conversion and surrounding white space.
+std::string to_lower(std::string_view text);
+std::string to_upper(std::string_view text);
+std::string trim(std::string_view text);
+
 // Text helpers for message-log lines.
 std::string cap_first(std::string_view name);
 // Capitalises the first visible letter of a log line, stepping over colour tags and "CAPS!" call-outs.
@@ -62,7 +67,7 @@ std::string the_mob(const Entity& entity);
 std::string The_mob(const Entity& entity);
 std::string a_mob(const Entity& entity);
 // "the <red>goblin</red>" for a creature, "<green>name</green>" for the player; `name` replaces the
-// entity's own name (already display text: escaped by the caller when typed by the player).
+// entity's own name (escaped like it).
 std::string colored_entity_ref(const Entity& entity, std::optional<std::string_view> name = std::nullopt);
 // The start of a damage line: "for {raw}, but armor stops {reduced}, dealing " and the like.
 std::string mitigation_lead(int64_t raw, int64_t reduced, bool is_physical);

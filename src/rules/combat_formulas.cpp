@@ -12,12 +12,6 @@ namespace tw {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool ends_with(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
@@ -100,7 +94,7 @@ Json sum_gear_bonuses(const std::vector<Json>& bonuses) {
         if (!bonus.is_object()) continue;
         for (auto it = bonus.begin(); it != bonus.end(); ++it) {
             if (!it.value().is_number()) continue;
-            std::string key = lower(it.key());
+            std::string key = to_lower(it.key());
             Json& slot = total[key];
             if (slot.is_null()) {
                 slot = it.value();
@@ -168,7 +162,7 @@ std::set<std::string> mana_skill_ids(const Json& skills) {
     std::set<std::string> ids;
     auto consider = [&ids](const Json& rec, const std::string& key_id) {
         if (!rec.is_object()) return;
-        if (lower(get_str(rec, "resource_type")) != "mp") return;
+        if (to_lower(get_str(rec, "resource_type")) != "mp") return;
         if (get_double(rec, "resource_cost", 0.0) <= 0.0) return;
         const Json* id = find_key(rec, "skill_id");
         if (!id || id->is_null()) id = find_key(rec, "id");

@@ -14,8 +14,7 @@ namespace tw {
 int64_t door_fitness(std::string_view material, const Json& tiers) {
     static const Json builtin = {{"wood", DOOR_FITNESS_WOOD}, {"iron", DOOR_FITNESS_IRON}, {"steel", DOOR_FITNESS_STEEL}};
     const Json& table = tiers.is_object() ? tiers : builtin;
-    std::string key(material);
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string key = to_lower(material);
     if (!key.empty()) {
         const Json* v = find_key(table, key);
         if (v && v->is_number()) return as_int(*v);
