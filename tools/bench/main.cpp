@@ -11,6 +11,12 @@
 #include "shell/display.hpp"
 #include "shell/game.hpp"
 #include "shell/paths.hpp"
+#include "actors/player.hpp"
+#include "data/assets.hpp"
+#include "persistence/user_prefs.hpp"
+#include "shell/game_config.hpp"
+#include "ui/renderer.hpp"
+#include "world/world.hpp"
 
 namespace {
 
@@ -37,6 +43,33 @@ int main(int argc, char** argv) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return 1;
     {
         tw::Game game(true);
+        if (only.empty() || only == "world") {
+            // The world view alone, in the hub, at two zooms; then one field-of-view recompute.
+            game.set_screen_size(1024, 768);
+            tw::Renderer& view = *game.renderer();
+            SDL_Renderer* r = game.display()->renderer();
+            for (double zoom : {1.0, 0.5}) {
+                game.prefs().set("zoom", zoom);
+                view.set_viewport(SDL_Rect{0, 0, 1024, 768});
+                double ms = median_ms([&] {
+                    SDL_RenderClear(r);
+                    view.render_area(game.world().current_area(), game.player(), game.assets(), game.text(), game.prefs());
+                    SDL_RenderFlush(r);
+                });
+                std::printf("world view 1024x768 at zoom %.1f (software renderer): %.3f ms\n", zoom, ms);
+            }
+            game.prefs().set("zoom", 0.7);
+            tw::Area& hub = *game.world().current_area();
+            int flip = 0;
+            double fov_ms = median_ms([&] {
+                // Alternate between two tiles so every call recomputes.
+                game.player().x = 20 + (flip ^= 1);
+                view.update_fov(hub, game.player(), game.assets(), &game.prefs());
+            });
+            std::printf("field of view recompute (budget %lld, hub): %.3f ms\n",
+                        static_cast<long long>(tw::get_config().base_view_distance()), fov_ms);
+            game.player().x = 20;
+        }
         if (only.empty() || only == "frame") {
             // A full log: 500 lines of colour-tagged combat text.
             for (int i = 0; i < 520; ++i)

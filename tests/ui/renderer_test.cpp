@@ -1,0 +1,153 @@
+#include "ui/renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include "actors/player.hpp"
+#include "data/assets.hpp"
+#include "fixture_assets.hpp"
+#include "persistence/user_prefs.hpp"
+#include "shell/display.hpp"
+#include "shell/game.hpp"
+#include "shell/paths.hpp"
+#include "world/world.hpp"
+#include "world_fixture.hpp"
+
+namespace tw {
+
+namespace {
+
+constexpr int W = 640, H = 480;
+
+// Points the game's folders at a scratch base for the life of a test.
+struct BaseDirGuard {
+    explicit BaseDirGuard(const std::filesystem::path& base) : old(paths::get_base_dir()) { paths::set_base_dir(base); }
+    ~BaseDirGuard() { paths::set_base_dir(old); }
+    std::filesystem::path old;
+};
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::copy_basic_fixture(dir);
+        // Grass "000" (79, 138, 58) at home, sand "005" (217, 197, 138) to the west, walls "004".
+        dir.write("data/terrain_types.json", R"([
+            {"id": "000", "name": "grass", "color": "#4f8a3a", "passable": "Yes"},
+            {"id": "004", "name": "wall", "color": "#7a7570", "passable": "No", "sight_cost": 99},
+            {"id": "005", "name": "sand", "color": "#d9c58a", "passable": "Yes"},
+            {"id": "006", "name": "water", "color": "#4a8fc4", "passable": "No", "trait_pass": "swimming,waterbreath"},
+            {"id": "011", "name": "mud", "color": "#4d5e3a", "passable": "Yes", "speed": 0.5}])");
+        dir.write("areas/tarnwick.world", R"({"areas": {"0,0": "test-hub", "-1,0": "west", "1,0": "east"}})");
+        dir.write("areas/limbo.world", R"({"areas": {"0,0": "vault"}})");
+        dir.write("areas/test-hub.area", test::ascii_area({}, R"({"mobs": [
+            {"id": "wolf", "name": "wolf", "race": "000", "movement": "WANDER", "grid_x": 23, "grid_y": 13,
+             "hp": 10, "max_hp": 10}]})"));
+        // Re-terrain the west area as sand: the picture helper only knows grass, walls and water.
+        std::string west = test::ascii_area({});
+        for (size_t pos; (pos = west.find("\"000\"")) != std::string::npos;) west.replace(pos, 5, "\"005\"");
+        dir.write("areas/west.area", west);
+        dir.write("areas/east.area", test::ascii_area({}));
+        dir.write("areas/vault.area", test::ascii_area({}));
+        guard = std::make_unique<BaseDirGuard>(dir.path());
+        test::CaptureStdout quiet;
+        game = std::make_unique<Game>(true);
+        game->set_screen_size(W, H);
+        game->prefs().set("zoom", 1.0);
+    }
+
+    // Draws the world view over the whole canvas and reads one pixel back.
+    SDL_Color pixel(int x, int y) {
+        SDL_Renderer* r = game->display()->renderer();
+        SDL_SetRenderDrawColor(r, 1, 2, 3, 255);
+        SDL_RenderClear(r);
+        Renderer& view = *game->renderer();
+        view.set_viewport(SDL_Rect{0, 0, W, H});
+        view.render_area(game->world().current_area(), game->player(), game->assets(), game->text(), game->prefs());
+        SDL_RenderFlush(r);
+        SDL_Surface* s = game->display()->read_pixels(x, y, 1, 1);
+        SDL_Color c{0, 0, 0, 255};
+        if (s) {
+            SDL_GetRGB(*static_cast<Uint32*>(s->pixels), s->format, &c.r, &c.g, &c.b);
+            SDL_FreeSurface(s);
+        }
+        return c;
+    }
+
+    void place(const std::string& area, int x, int y) {
+        game->world().load_area(area);
+        game->player().area_id = area;
+        game->player().x = x;
+        game->player().y = y;
+        game->renderer()->invalidate_fov();
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<BaseDirGuard> guard;
+    std::unique_ptr<Game> game;
+};
+
+bool near(SDL_Color c, int r, int g, int b, int tol = 12) {
+    return std::abs(c.r - r) <= tol && std::abs(c.g - g) <= tol && std::abs(c.b - b) <= tol;
+}
+
+}  // namespace
+
+TEST_F(RendererTest, ThePlayersTileSitsAtTheViewportCentre) {
+    place("test-hub", 20, 13);
+    // No player image in this folder: the red stand-in square, its top-left corner at the centre.
+    EXPECT_TRUE(near(pixel(W / 2 + 20, H / 2 + 20), 255, 0, 0)) << "player stand-in";
+    EXPECT_TRUE(near(pixel(W / 2 - 20, H / 2 + 20), 79, 138, 58)) << "grass left of the player";
+}
+
+TEST_F(RendererTest, TheWestNeighbourIsDrawnAcrossTheSeam) {
+    place("test-hub", 2, 13);
+    // At zoom 1.0, tile 0 of the hub starts at 320 - 2 * 64 = 192; the west area's 39 and 38 lie left of it.
+    EXPECT_TRUE(near(pixel(192 + 10, 40), 79, 138, 58)) << "hub tile 0 is grass";
+    EXPECT_TRUE(near(pixel(192 - 10, 40), 217, 197, 138)) << "west tile 39 is sand";
+    EXPECT_TRUE(near(pixel(192 - 64 - 10, 40), 217, 197, 138)) << "west tile 38 is sand";
+}
+
+TEST_F(RendererTest, NothingIsDrawnBeyondAnEmptyLimboCell) {
+    place("vault", 38, 13);
+    // The main grid has an area east of (0, 0); the limbo grid has none: those pixels stay untouched.
+    int east_of_edge = W / 2 + 2 * 64 + 10;
+    EXPECT_TRUE(near(pixel(east_of_edge, H / 2), 1, 2, 3, 0));
+    EXPECT_TRUE(near(pixel(east_of_edge - 64, H / 2), 79, 138, 58));
+}
+
+TEST_F(RendererTest, FogShowsRememberedTerrainButNoCreatures) {
+    place("test-hub", 20, 13);
+    // Seen: the wolf three tiles east (a WANDER creature without an image) is a green disc.
+    SDL_Color seen = pixel(W / 2 + 3 * 64 + 32, H / 2 + 32);
+    EXPECT_TRUE(near(seen, 0, 255, 0)) << int(seen.r) << "," << int(seen.g) << "," << int(seen.b);
+    // From x 5 the wolf's tile (18 tiles east) is remembered but beyond the view budget of 12.
+    game->player().x = 5;
+    game->renderer()->invalidate_fov();
+    game->prefs().set("zoom", 0.25);  // 16-pixel tiles: the wolf's tile starts at 320 + 18 * 16
+    SDL_Color fogged = pixel(W / 2 + 18 * 16 + 8, H / 2 + 8);
+    EXPECT_FALSE(near(fogged, 0, 255, 0, 60)) << "creatures are never remembered";
+    EXPECT_TRUE(fogged.g > fogged.r && fogged.g > fogged.b) << "remembered grass";
+    EXPECT_LT(fogged.g, 120) << "under the fog overlay";
+    // Never seen (row 0, thirteen rows up, past the budget from both spots): the unseen fill.
+    EXPECT_TRUE(near(pixel(W / 2 + 8, H / 2 - 13 * 16 + 8), 8, 8, 12, 2));
+}
+
+TEST_F(RendererTest, HealthBarsFollowThePreference) {
+    place("test-hub", 20, 13);
+    Json& wolf = *game->world().current_area()->mobs[0];
+    int bar_y = H / 2 + 64 - 3;                    // inside the bar along the icon's bottom edge
+    int bar_x = W / 2 + 3 * 64 + 5;                // its left end, filled when any health is left
+    struct Case {
+        const char* pref;
+        int hp;
+        bool bar;
+    } cases[] = {{"all", 10, true}, {"damaged", 10, false}, {"damaged", 6, true}, {"off", 6, false}};
+    for (const Case& c : cases) {
+        game->prefs().set("health_bars", c.pref);
+        wolf["hp"] = c.hp;
+        SDL_Color px = pixel(bar_x, bar_y);
+        bool good_bar = near(px, 0, 200, 0, 10);  // the standard scheme's "good" above half health
+        EXPECT_EQ(good_bar, c.bar) << c.pref << " " << c.hp;
+    }
+}
+
+}  // namespace tw
