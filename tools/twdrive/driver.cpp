@@ -1,5 +1,7 @@
 #include "driver.hpp"
 
+#include "shell/display.hpp"
+
 #include <sstream>
 #include <stdexcept>
 
@@ -24,6 +26,25 @@ int64_t int_arg(const Args& args, size_t index, const char* name) {
     }
     if (used != s.size() || s.empty()) throw std::invalid_argument(std::string("<") + name + "> must be a whole number");
     return v;
+}
+
+std::optional<Answer> resize_from_args(Driver& driver, const Args& args, size_t index) {
+    if (args.size() < index + 2) return std::nullopt;
+    int64_t w = int_arg(args, index, "width"), h = int_arg(args, index + 1, "height");
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return error("width and height must be 1..8192");
+    driver.game().set_screen_size(static_cast<int>(w), static_cast<int>(h));
+    return std::nullopt;
+}
+
+Answer save_frame(Driver& driver, const std::string& file) {
+    tw::Game& g = driver.game();
+    if (!g.display() || !g.display()->save_png(file)) return error("could not write " + file);
+    Answer a;
+    a["ok"] = true;
+    a["file"] = file;
+    a["width"] = g.screen_width;
+    a["height"] = g.screen_height;
+    return a;
 }
 
 Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {

@@ -3,6 +3,7 @@
 // with one JSON object. Features add their commands with `add`.
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ private:
 Answer error(const std::string& text);
 // Parses a whole number argument; throws std::invalid_argument with a readable message.
 int64_t int_arg(const Args& args, size_t index, const char* name);
+
+// Resizes the window from optional <width> <height> arguments at `index`; an error answer when they are bad.
+std::optional<Answer> resize_from_args(Driver& driver, const Args& args, size_t index);
+// Writes the current frame to `file`: {"ok", "file", "width", "height"}, or an error answer.
+Answer save_frame(Driver& driver, const std::string& file);
 
 // Command groups, one registration function per feature.
 void add_shell_commands(Driver& driver);

@@ -40,21 +40,10 @@ void add_shell_commands(Driver& driver) {
     });
     driver.add("screenshot", "screenshot <file.png> [width height]", [](Driver& d, const Args& args) {
         if (args.empty()) throw std::invalid_argument("missing argument <file.png>");
-        tw::Game& g = d.game();
-        if (args.size() >= 3) {
-            int64_t w = int_arg(args, 1, "width"), h = int_arg(args, 2, "height");
-            if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return error("width and height must be 1..8192");
-            g.set_screen_size(static_cast<int>(w), static_cast<int>(h));
-        }
-        if (!g.display()) return error("no display");
-        g.render();
-        if (!g.display()->save_png(args[0])) return error("could not write " + args[0]);
-        Answer a;
-        a["ok"] = true;
-        a["file"] = args[0];
-        a["width"] = g.screen_width;
-        a["height"] = g.screen_height;
-        return a;
+        if (auto bad = resize_from_args(d, args, 1)) return *bad;
+        if (!d.game().display()) return error("no display");
+        d.game().render();
+        return save_frame(d, args[0]);
     });
     driver.add("resize", "resize <width> <height>", [](Driver& d, const Args& args) {
         int64_t w = int_arg(args, 0, "width"), h = int_arg(args, 1, "height");

@@ -133,11 +133,7 @@ void add_world_commands(Driver& driver) {
         if (args.empty()) throw std::invalid_argument("missing argument <file.png>");
         tw::Game& g = d.game();
         if (!g.display() || !g.renderer()) return error("no display");
-        if (args.size() >= 3) {
-            int64_t w = int_arg(args, 1, "width"), h = int_arg(args, 2, "height");
-            if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return error("width and height must be 1..8192");
-            g.set_screen_size(static_cast<int>(w), static_cast<int>(h));
-        }
+        if (auto bad = resize_from_args(d, args, 1)) return *bad;
         SDL_Renderer* r = g.display()->renderer();
         SDL_SetRenderDrawColor(r, 60, 60, 80, 255);
         SDL_RenderClear(r);
@@ -145,13 +141,7 @@ void add_world_commands(Driver& driver) {
         g.renderer()->set_viewport(SDL_Rect{0, 0, g.screen_width, g.screen_height});
         g.renderer()->render_area(g.world().current_area(), g.player(), g.assets(), g.text(), g.prefs());
         g.display()->present();
-        if (!g.display()->save_png(args[0])) return error("could not write " + args[0]);
-        Answer a;
-        a["ok"] = true;
-        a["file"] = args[0];
-        a["width"] = g.screen_width;
-        a["height"] = g.screen_height;
-        return a;
+        return save_frame(d, args[0]);
     });
 }
 
