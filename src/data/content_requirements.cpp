@@ -140,11 +140,17 @@ private:
         }
     }
 
-    // Every area of both grids, then every area a transition leads to that is on neither.
+    // Every area of the main grid, then of the limbo grid (each sorted), then every area a transition
+    // leads to that is on neither.
     std::vector<const Area*> load_areas() {
         std::vector<const Area*> loaded;
         std::set<std::string> seen;
-        std::vector<std::string> queue = world_.all_area_ids();
+        std::vector<std::string> queue;
+        for (const auto* grid : {&world_.world_grid(), &world_.limbo_grid()}) {
+            std::set<std::string> ids;
+            for (const auto& [cell, id] : *grid) ids.insert(id);
+            queue.insert(queue.end(), ids.begin(), ids.end());
+        }
         for (size_t i = 0; i < queue.size(); ++i) {
             const std::string id = queue[i];
             if (!seen.insert(id).second) continue;
