@@ -83,8 +83,22 @@ namespace {
 // The hub every new character starts in, and the tiles the game puts a player on there.
 const char* const HUB_AREA = "test-hub";
 constexpr std::pair<int, int> HUB_TILES[] = {{20, 20}, {20, 13}};
-// The authored items of the starting kit, taken from limbo.area.
-const char* const KIT_ITEMS[] = {"kit_sword", "kit_charm", "kit_heal", "kit_recall", "kit_shield"};
+// The authored items of the starting kit, taken from limbo.area, and what each must be: worn where
+// (empty: not checked), the effect of its first item skill (empty: none needed) and the uses it
+// holds (0: not checked), as character creation hands them out and its preview describes them.
+struct KitItem {
+    const char* id;
+    const char* wear;
+    const char* effect;
+    int uses;
+};
+constexpr KitItem KIT_ITEMS[] = {
+    {"kit_sword", "weapon", "", 0},  // the weapon of a class without a starting weapon
+    {"kit_charm", "neck", "", 0},    // the fortune amulet
+    {"kit_heal", "", "heal", 2},     // the healing potion, two uses
+    {"kit_recall", "", "recall", 2}, // the recall orb, two uses
+    {"kit_shield", "", "buff", 0},   // the protective potion
+};
 // Picture folders under the images folder.
 const char* const TERRAIN_IMAGES = "terrain/";
 const char* const MOB_IMAGES = "mobs/";
@@ -99,7 +113,7 @@ std::string gear_id(const Json& entry) {
     return {};
 }
 
-// One pass over the authored world; problems are collected in `out` in the order they are met.
+// One pass over the authored world; problems are collected in the order they are met.
 class WorldAudit {
 public:
     WorldAudit(const AssetManager& assets, World& world, const std::set<std::string>& images)
@@ -178,12 +192,34 @@ private:
         world_.load_global_items();
         world_.hooks().add_global_items = saved;
         if (!read) problem("limbo.area is missing or does not load (the starting kit lives there)");
-        std::set<std::string> ids;
-        for (const Json& item : items) ids.insert(get_str(item, "id"));
         if (read)
-            for (const char* kit : KIT_ITEMS)
-                if (!ids.count(kit)) problem(std::string("limbo.area has no item ") + in_quotes(kit) + " (starting kit)");
+            for (const KitItem& kit : KIT_ITEMS) check_kit_item(items, kit);
         return items;
+    }
+
+    void check_kit_item(const Json& items, const KitItem& kit) {
+        const Json* item = nullptr;
+        for (const Json& candidate : items)
+            if (get_str(candidate, "id") == kit.id) item = &candidate;
+        const std::string label = std::string("limbo.area item ") + in_quotes(kit.id);
+        if (!item) {
+            problem(std::string("limbo.area has no item ") + in_quotes(kit.id) + " (starting kit)");
+            return;
+        }
+        if (*kit.wear && to_lower(get_str(*item, "wear_location")) != kit.wear)
+            problem(label + ": the starting kit wears it on " + in_quotes(kit.wear));
+        if (!*kit.effect) return;
+        const Json* skills = find_key(*item, "skills");
+        const Json* first = skills && skills->is_array() && !skills->empty() ? &(*skills)[0] : nullptr;
+        const Json* skill = first && first->is_object() ? assets_.get_skill(get_str(*first, "skill_id")) : nullptr;
+        if (!skill) return;  // a missing or unknown item skill is reported with the item
+        std::string effect = get_str(*skill, "skill_type");
+        if (effect == "healing") effect = "heal";
+        if (effect != kit.effect)
+            problem(label + ": its item skill is a " + in_quotes(effect) + " skill, the starting kit needs " + in_quotes(kit.effect));
+        if (kit.uses && get_int(*first, "charges", 1) != kit.uses)
+            problem(label + ": holds " + std::to_string(get_int(*first, "charges", 1)) + " use(s), the starting kit promises " +
+                    std::to_string(kit.uses));
     }
 
     // Whether a walker with no traits may stand on a tile: inside, known passable terrain, no closed door.

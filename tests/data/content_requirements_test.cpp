@@ -1,6 +1,7 @@
 #include "data/content_requirements.hpp"
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -91,18 +92,32 @@ AreaFiles sound_world() {
                   {"id": "hub-key", "item_type": "KEY", "container_parent": "hub-chest", "container_id": "hub-chest"}]})");
     files["crypt.area"] = area_record({}, R"({
         "transitions": [{"source_x": 1, "source_y": 1, "dest_file": "test-hub.area", "dest_x": 6, "dest_y": 6}]})");
-    Json kit = Json::array();
-    for (const char* id : {"kit_sword", "kit_charm", "kit_heal", "kit_recall", "kit_shield"})
-        kit.push_back({{"id", id}, {"item_type", "MISC"}});
-    files["limbo.area"] = {{"items", kit}};
+    files["limbo.area"] = Json::parse(R"({"items": [
+        {"id": "kit_sword", "item_type": "WEAPON", "wear_location": "weapon"},
+        {"id": "kit_charm", "item_type": "JEWELRY", "wear_location": "neck", "bonus": {"fortune": 1}},
+        {"id": "kit_heal", "item_type": "POTION", "skills": [{"skill_id": "heal", "charges": 2}]},
+        {"id": "kit_recall", "item_type": "ORB", "skills": [{"skill_id": "recall", "charges": 2}]},
+        {"id": "kit_shield", "item_type": "POTION", "skills": [{"skill_id": "free_light", "charges": 1}]}]})");
     return files;
 }
 
 const std::set<std::string> SOUND_IMAGES = {"mobs/wolf.png", "items/ring.png", "terrain/grass.png"};
 
+// The basic data fixture with a recall skill for the recall orb, in a scratch folder.
+std::filesystem::path audit_data(const test::TempDir& dir) {
+    auto data = test::copy_basic_fixture(dir);
+    std::ifstream in(data / "skills.json");
+    Json skills = Json::parse(in);
+    skills.push_back({{"skill_id", "recall"}, {"name", "Recall"}, {"skill_type", "recall"}});
+    dir.write("data/skills.json", skills.dump());
+    return data;
+}
+
+// Audits the world made of `files`, against the data folder given or else the one above.
 std::vector<std::string> audit(const AreaFiles& files, const std::set<std::string>& images = SOUND_IMAGES,
-                               const std::filesystem::path& data_dir = test::basic_data_dir()) {
+                               std::filesystem::path data_dir = {}) {
     test::TempDir dir;
+    if (data_dir.empty()) data_dir = audit_data(dir);
     for (const auto& [name, doc] : files) dir.write("areas/" + name, doc.is_string() ? doc.get<std::string>() : doc.dump());
     auto assets = test::load_assets(data_dir);
     test::CaptureStdout quiet;
@@ -166,6 +181,12 @@ TEST(WorldAudit, EachFaultIsReported) {
              f["test-hub.area"]["items"].push_back({{"id", "hub-door"}, {"item_type", "DOOR"}, {"grid_x", 20}, {"grid_y", 20}});
          }},
         {"limbo.area has no item 'kit_shield'", [](AreaFiles& f) { f["limbo.area"]["items"].erase(4); }},
+        {"limbo.area item 'kit_charm': the starting kit wears it on 'neck'",
+         [](AreaFiles& f) { f["limbo.area"]["items"][1]["wear_location"] = "finger"; }},
+        {"limbo.area item 'kit_shield': its item skill is a 'heal' skill, the starting kit needs 'buff'",
+         [](AreaFiles& f) { f["limbo.area"]["items"][4]["skills"][0]["skill_id"] = "heal"; }},
+        {"limbo.area item 'kit_heal': holds 1 use(s), the starting kit promises 2",
+         [](AreaFiles& f) { f["limbo.area"]["items"][2]["skills"][0].erase("charges"); }},
         {"limbo.area is missing or does not load", [](AreaFiles& f) { f.erase("limbo.area"); }},
         {"transition at (5, 5): destination area 'catacomb' is missing or does not load",
          [](AreaFiles& f) { f["test-hub.area"]["transitions"][0]["dest_file"] = "catacomb.area"; }},
@@ -202,7 +223,7 @@ TEST(WorldAudit, WearTypesCountOnlyPlayerBodies) {
     hub_item(files, "hub-ring")["wear_location"] = "Finger";
     EXPECT_FALSE(mentions(audit(files), "wear_location"));
     test::TempDir dir;
-    auto data = test::copy_basic_fixture(dir);
+    auto data = audit_data(dir);
     dir.write("data/races.json", R"([{"id": "000", "player_allowed": true, "equipment_layout": [
         {"slot_id": "mainhand", "accepts": ["weapon"]}]},
         {"id": "100", "equipment_layout": [{"slot_id": "ring", "accepts": ["finger"]}]}])");
@@ -211,7 +232,7 @@ TEST(WorldAudit, WearTypesCountOnlyPlayerBodies) {
 
 TEST(WorldAudit, TerrainPicturesMustBeMade) {
     test::TempDir dir;
-    auto data = test::copy_basic_fixture(dir);
+    auto data = audit_data(dir);
     dir.write("data/terrain_types.json", R"([{"id": "000", "name": "grass", "passable": "Yes", "graphic_file": "grass.png"},
         {"id": "004", "name": "wall", "passable": "No", "graphic_file": "wall.png"}])");
     std::vector<std::string> problems = audit(sound_world(), SOUND_IMAGES, data);
