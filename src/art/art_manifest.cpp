@@ -238,6 +238,18 @@ ArtManifest load_art_manifest(const std::filesystem::path& path, std::vector<std
     return parse_art_manifest(doc, errors);
 }
 
+std::set<std::string> made_images(const ArtManifest& manifest) {
+    const std::filesystem::path images_dir = "assets/images";
+    std::set<std::string> made;
+    auto add = [&](const std::filesystem::path& output) {
+        std::filesystem::path rel = output.lexically_relative(images_dir);
+        if (!rel.empty() && *rel.begin() != "..") made.insert(rel.generic_string());
+    };
+    for (const TerrainEntry& t : manifest.terrain) add(t.output);
+    for (const IconEntry& i : manifest.icons) add(i.output);
+    return made;
+}
+
 void check_terrain_coverage(const ArtManifest& manifest, const nlohmann::ordered_json& terrain_types, std::vector<std::string>& errors) {
     if (!terrain_types.is_array()) return;
     std::set<std::string> made;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,10 @@ struct ArtManifest {
 ArtManifest parse_art_manifest(const nlohmann::ordered_json& doc, std::vector<std::string>& errors);
 // Reads and parses a manifest file (a file that is missing or not JSON is one error).
 ArtManifest load_art_manifest(const std::filesystem::path& path, std::vector<std::string>& errors);
+
+// Every picture the manifest makes under assets/images, as a path relative to that folder with '/'
+// separators ("terrain/grass.png", "mobs/rat.png"); the window icon lies elsewhere and is left out.
+std::set<std::string> made_images(const ArtManifest& manifest);
 
 // Every terrain image named by `graphic_file` in the terrain table that the manifest does not
 // make, as one error each.

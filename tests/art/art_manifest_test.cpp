@@ -87,6 +87,20 @@ TEST(ArtManifest, UnknownIconNamesTheEntryAndTheSet) {
     EXPECT_NE(errors[0].find("test-icons"), std::string::npos) << errors[0];
 }
 
+// The pictures the content check accepts for a `graphic_file`: paths under the images folder.
+TEST(ArtManifest, MadeImagesAreNamedUnderTheImagesFolder) {
+    std::vector<std::string> errors;
+    ArtManifest m = parse_art_manifest(nlohmann::ordered_json::parse(R"({
+        "icon_sets": {"gi": "x"}, "styles": {"s": {}},
+        "terrain": {"grass": {"painter": "grass", "colors": ["#2f5a2c", "#4f8a3a", "#67a244", "#8cc257"]}},
+        "icons": {"mobs/rat": {"style": "s", "icon": "gi:rat", "fill": "#112233"},
+                  "items/key": {"style": "s", "icon": "gi:key", "fill": "#112233"}},
+        "window_icon": {"style": "s", "icon": "gi:tower", "fill": "#112233"}
+    })"), errors);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(made_images(m), (std::set<std::string>{"terrain/grass.png", "mobs/rat.png", "items/key.png"}));
+}
+
 TEST(IconSet, ReadsVersionAuthorLicenceAndAliases) {
     test::TempDir root;
     test::write_art_root(root, test::SMALL_ART_MANIFEST);

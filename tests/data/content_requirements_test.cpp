@@ -1,10 +1,17 @@
 #include "data/content_requirements.hpp"
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
+#include "art/art_manifest.hpp"
 #include "fixture_assets.hpp"
+#include "world/world.hpp"
+#include "world_fixture.hpp"
 
 namespace tw {
 namespace {
@@ -57,6 +64,192 @@ TEST(ContentRequirements, CompleteContentHasNoProblems) {
     EXPECT_TRUE(mentions(missing, "terrain '006' is not water"));
     EXPECT_FALSE(mentions(missing, "terrain '017'"));
     EXPECT_FALSE(mentions(missing, "terrain '001'"));
+}
+
+
+// A small world that is sound against the basic data fixture: the hub (with a creature, a ring, a
+// potion, a chest and its key, and a stair down), a crypt on the limbo grid, and the starting kit.
+using AreaFiles = std::map<std::string, Json>;
+
+Json area_record(const std::vector<std::string>& picture, const std::string& extra = "{}") {
+    return Json::parse(test::ascii_area(picture, extra));
+}
+
+AreaFiles sound_world() {
+    AreaFiles files;
+    files["tarnwick.world"] = Json::parse(R"({"areas": {"0,0": "test-hub"}})");
+    files["limbo.world"] = Json::parse(R"({"areas": {"0,0": "crypt"}})");
+    files["test-hub.area"] = area_record({}, R"({
+        "transitions": [{"source_x": 5, "source_y": 5, "dest_file": "crypt.area", "dest_x": 2, "dest_y": 2, "name": "stair"}],
+        "mobs": [{"id": "hub-wolf", "race": "100", "class_type": "000", "behavior": "NORMAL", "movement": "WANDER",
+                  "grid_x": 10, "grid_y": 10, "graphic_file": "wolf.png"},
+                 {"id": "hub-healer", "race": "000", "class_type": "003", "behavior": "SHOPKEEPER", "movement": "STATIC",
+                  "blessings": ["free_light"], "trains_skill": "keen_eye", "shopkeeper_inventory": ["hub-potion"]}],
+        "items": [{"id": "hub-ring", "item_type": "JEWELRY", "wear_location": "finger", "graphic_file": "ring.png",
+                   "grid_x": 3, "grid_y": 3},
+                  {"id": "hub-potion", "item_type": "POTION", "skills": [{"skill_id": "heal", "charges": 1}]},
+                  {"id": "hub-chest", "item_type": "CONTAINER", "grid_x": 4, "grid_y": 4, "is_locked": true},
+                  {"id": "hub-key", "item_type": "KEY", "container_parent": "hub-chest", "container_id": "hub-chest"}]})");
+    files["crypt.area"] = area_record({}, R"({
+        "transitions": [{"source_x": 1, "source_y": 1, "dest_file": "test-hub.area", "dest_x": 6, "dest_y": 6}]})");
+    files["limbo.area"] = Json::parse(R"({"items": [
+        {"id": "kit_sword", "item_type": "WEAPON", "wear_location": "weapon"},
+        {"id": "kit_charm", "item_type": "JEWELRY", "wear_location": "neck", "bonus": {"fortune": 1}},
+        {"id": "kit_heal", "item_type": "POTION", "skills": [{"skill_id": "heal", "charges": 2}]},
+        {"id": "kit_recall", "item_type": "ORB", "skills": [{"skill_id": "recall", "charges": 2}]},
+        {"id": "kit_shield", "item_type": "POTION", "skills": [{"skill_id": "free_light", "charges": 1}]}]})");
+    return files;
+}
+
+const std::set<std::string> SOUND_IMAGES = {"mobs/wolf.png", "items/ring.png", "terrain/grass.png"};
+
+// The basic data fixture with a recall skill for the recall orb, in a scratch folder.
+std::filesystem::path audit_data(const test::TempDir& dir) {
+    auto data = test::copy_basic_fixture(dir);
+    std::ifstream in(data / "skills.json");
+    Json skills = Json::parse(in);
+    skills.push_back({{"skill_id", "recall"}, {"name", "Recall"}, {"skill_type", "recall"}});
+    dir.write("data/skills.json", skills.dump());
+    return data;
+}
+
+// Audits the world made of `files`, against the data folder given or else the one above.
+std::vector<std::string> audit(const AreaFiles& files, const std::set<std::string>& images = SOUND_IMAGES,
+                               std::filesystem::path data_dir = {}) {
+    test::TempDir dir;
+    if (data_dir.empty()) data_dir = audit_data(dir);
+    for (const auto& [name, doc] : files) dir.write("areas/" + name, doc.is_string() ? doc.get<std::string>() : doc.dump());
+    auto assets = test::load_assets(data_dir);
+    test::CaptureStdout quiet;
+    World world(dir.path() / "areas");
+    return world_content_problems(*assets, world, images);
+}
+
+Json& hub_item(AreaFiles& f, const std::string& id) {
+    for (Json& item : f["test-hub.area"]["items"])
+        if (item["id"] == id) return item;
+    throw std::runtime_error("no hub item " + id);
+}
+Json& hub_mob(AreaFiles& f, const std::string& id) {
+    for (Json& mob : f["test-hub.area"]["mobs"])
+        if (mob["id"] == id) return mob;
+    throw std::runtime_error("no hub creature " + id);
+}
+void set_tile(AreaFiles& f, const std::string& area, int x, int y, const std::string& terrain) {
+    f[area]["terrain_data"][y][x] = terrain;
+}
+
+TEST(WorldAudit, SoundWorldHasNoProblems) {
+    EXPECT_EQ(audit(sound_world()), std::vector<std::string>{});
+}
+
+// Each fault of the authored world is reported, naming where it is.
+TEST(WorldAudit, EachFaultIsReported) {
+    struct Case {
+        const char* expected;
+        std::function<void(AreaFiles&)> spoil;
+    } cases[] = {
+        {"item 'hub-ring': wear_location 'ring' is accepted by no player slot",
+         [](AreaFiles& f) { hub_item(f, "hub-ring")["wear_location"] = "ring"; }},
+        {"item 'hub-potion': item skill 'item_mana' is not a skill",
+         [](AreaFiles& f) { hub_item(f, "hub-potion")["skills"][0]["skill_id"] = "item_mana"; }},
+        {"item 'hub-ring': unknown item_type 'TRINKET'", [](AreaFiles& f) { hub_item(f, "hub-ring")["item_type"] = "TRINKET"; }},
+        {"item 'hub-ring': image 'ring_gold.png' is not made by the art manifest",
+         [](AreaFiles& f) { hub_item(f, "hub-ring")["graphic_file"] = "ring_gold.png"; }},
+        {"creature 'hub-wolf': unknown race '999'", [](AreaFiles& f) { hub_mob(f, "hub-wolf")["race"] = "999"; }},
+        {"creature 'hub-wolf': unknown class '999'", [](AreaFiles& f) { hub_mob(f, "hub-wolf")["class_type"] = "999"; }},
+        {"creature 'hub-wolf': unknown behaviour \"SKULKING\"",
+         [](AreaFiles& f) { hub_mob(f, "hub-wolf")["behavior"] = "SKULKING"; }},
+        {"creature 'hub-wolf': unknown movement type \"HOP\"", [](AreaFiles& f) { hub_mob(f, "hub-wolf")["movement"] = "HOP"; }},
+        {"creature 'hub-wolf': image 'warg.png' is not made by the art manifest",
+         [](AreaFiles& f) { hub_mob(f, "hub-wolf")["graphic_file"] = "warg.png"; }},
+        {"creature 'hub-healer': blessing 'bolt' is not a buff",
+         [](AreaFiles& f) { hub_mob(f, "hub-healer")["blessings"] = {"bolt"}; }},
+        {"creature 'hub-healer': blessing '1005' is not a skill",
+         [](AreaFiles& f) { hub_mob(f, "hub-healer")["blessings"] = {"1005"}; }},
+        {"creature 'hub-healer': trains unknown skill '0024'",
+         [](AreaFiles& f) { hub_mob(f, "hub-healer")["trains_skill"] = "0024"; }},
+        {"creature 'hub-healer': carries or sells unknown item 'hub-tonic'",
+         [](AreaFiles& f) { hub_mob(f, "hub-healer")["shopkeeper_inventory"] = {"hub-tonic"}; }},
+        {"area 'test-hub': unknown terrain '999' on 1 tile(s)", [](AreaFiles& f) { set_tile(f, "test-hub.area", 0, 0, "999"); }},
+        {"area 'crypt': terrain is not 40 x 40 (40 tiles missing)",
+         [](AreaFiles& f) { f["crypt.area"]["terrain_data"].erase(39); }},
+        {"area 'test-hub' is not on the main world grid",
+         [](AreaFiles& f) { f["tarnwick.world"] = Json::parse(R"({"areas": {"0,0": "crypt"}})"); }},
+        {"area 'test-hub' tile (20, 13) is not passable", [](AreaFiles& f) { set_tile(f, "test-hub.area", 20, 13, "004"); }},
+        {"area 'test-hub' tile (20, 20) is not passable", [](AreaFiles& f) {
+             f["test-hub.area"]["items"].push_back({{"id", "hub-door"}, {"item_type", "DOOR"}, {"grid_x", 20}, {"grid_y", 20}});
+         }},
+        {"limbo.area has no item 'kit_shield'", [](AreaFiles& f) { f["limbo.area"]["items"].erase(4); }},
+        {"limbo.area item 'kit_charm': the starting kit wears it on 'neck'",
+         [](AreaFiles& f) { f["limbo.area"]["items"][1]["wear_location"] = "finger"; }},
+        {"limbo.area item 'kit_shield': its item skill is a 'heal' skill, the starting kit needs 'buff'",
+         [](AreaFiles& f) { f["limbo.area"]["items"][4]["skills"][0]["skill_id"] = "heal"; }},
+        {"limbo.area item 'kit_heal': holds 1 use(s), the starting kit promises 2",
+         [](AreaFiles& f) { f["limbo.area"]["items"][2]["skills"][0].erase("charges"); }},
+        {"limbo.area is missing or does not load", [](AreaFiles& f) { f.erase("limbo.area"); }},
+        {"transition at (5, 5): destination area 'catacomb' is missing or does not load",
+         [](AreaFiles& f) { f["test-hub.area"]["transitions"][0]["dest_file"] = "catacomb.area"; }},
+        {"transition at (5, 5): landing tile (2, 2) in 'crypt' is not passable",
+         [](AreaFiles& f) { set_tile(f, "crypt.area", 2, 2, "006"); }},
+        {"transition at (5, 5): no landing tile",
+         [](AreaFiles& f) { f["test-hub.area"]["transitions"][0].erase("dest_y"); }},
+        {"area 'barrow' is on a world grid but does not load", [](AreaFiles& f) {
+             f["limbo.world"]["areas"]["1,0"] = "barrow";
+             f["barrow.area"] = "{not json";
+         }},
+        {"area 'crypt' item 'hub-ring': the id is used again (first in 'test-hub')",
+         [](AreaFiles& f) { f["crypt.area"]["items"].push_back(hub_item(f, "hub-ring")); }},
+        {"area 'crypt' creature 'hub-wolf': the id is used again (first in area 'test-hub')",
+         [](AreaFiles& f) { f["crypt.area"]["mobs"].push_back(hub_mob(f, "hub-wolf")); }},
+        {"limbo.area item 'hub-potion': the id is used again",
+         [](AreaFiles& f) { f["limbo.area"]["items"].push_back(hub_item(f, "hub-potion")); }},
+        {"item 'hub-key': lies in 'hub-crate', which is not a container of this area",
+         [](AreaFiles& f) { hub_item(f, "hub-key")["container_id"] = "hub-crate"; }},
+        {"item 'hub-key': opens unknown item 'hub-gate'",
+         [](AreaFiles& f) { hub_item(f, "hub-key")["container_parent"] = "hub-gate"; }},
+    };
+    for (const Case& c : cases) {
+        AreaFiles files = sound_world();
+        c.spoil(files);
+        std::vector<std::string> problems = audit(files);
+        EXPECT_TRUE(mentions(problems, c.expected)) << c.expected << "\n got: " << ::testing::PrintToString(problems);
+    }
+}
+
+// A wear type that only a creature's body takes is still no place for the player to wear it.
+TEST(WorldAudit, WearTypesCountOnlyPlayerBodies) {
+    AreaFiles files = sound_world();
+    hub_item(files, "hub-ring")["wear_location"] = "Finger";
+    EXPECT_FALSE(mentions(audit(files), "wear_location"));
+    test::TempDir dir;
+    auto data = audit_data(dir);
+    dir.write("data/races.json", R"([{"id": "000", "player_allowed": true, "equipment_layout": [
+        {"slot_id": "mainhand", "accepts": ["weapon"]}]},
+        {"id": "100", "equipment_layout": [{"slot_id": "ring", "accepts": ["finger"]}]}])");
+    EXPECT_TRUE(mentions(audit(files, SOUND_IMAGES, data), "wear_location 'finger' is accepted by no player slot"));
+}
+
+TEST(WorldAudit, TerrainPicturesMustBeMade) {
+    test::TempDir dir;
+    auto data = audit_data(dir);
+    dir.write("data/terrain_types.json", R"([{"id": "000", "name": "grass", "passable": "Yes", "graphic_file": "grass.png"},
+        {"id": "004", "name": "wall", "passable": "No", "graphic_file": "wall.png"}])");
+    std::vector<std::string> problems = audit(sound_world(), SOUND_IMAGES, data);
+    EXPECT_TRUE(mentions(problems, "terrain '004': image 'wall.png' is not made by the art manifest"));
+    EXPECT_FALSE(mentions(problems, "grass.png"));
+}
+
+// The shipped world, loaded by the game's own loader, agrees with the shipped data and art.
+TEST(WorldAudit, ShippedWorldHasNoProblems) {
+    const std::filesystem::path root = TW_SOURCE_DIR;
+    std::vector<std::string> art_errors;
+    std::set<std::string> images = art::made_images(art::load_art_manifest(root / "assets" / "manifest.json", art_errors));
+    EXPECT_EQ(art_errors, std::vector<std::string>{});
+    auto assets = test::load_assets(root / "data");
+    test::CaptureStdout quiet;
+    World world(root / "areas");
+    EXPECT_EQ(world_content_problems(*assets, world, images), std::vector<std::string>{});
 }
 
 }  // namespace

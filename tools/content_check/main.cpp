@@ -1,7 +1,9 @@
-// content_check: loads the shipped data files headless and fails (exit 1) on any problem the game
-// would only warn about: a file that does not load, a cross-reference or schema problem, unsound
-// curve tuning, or a missing entry the program relies on. Run by the test script and CI.
+// content_check: loads the shipped data files and areas headless and fails (exit 1) on any problem
+// the game would only warn about: a file that does not load, a cross-reference or schema problem,
+// unsound curve tuning, a missing entry the program relies on, or an area record that disagrees with
+// the data files or names a picture the art manifest does not make. Run by the test script and CI.
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,15 +12,19 @@
 
 #include "data/assets.hpp"
 #include "data/content_requirements.hpp"
+#include "art/art_manifest.hpp"
 #include "data/utilities.hpp"
 #include "shell/paths.hpp"
+#include "world/world.hpp"
 
 namespace {
 
 // Loader lines that count as problems.
 bool is_problem_line(const std::string& line) {
-    return line.rfind("[refs]", 0) == 0 || line.rfind("[schema]", 0) == 0 ||
-           line.rfind("Warning: leveling_config.json ", 0) == 0;
+    for (const char* prefix : {"[refs]", "[schema]", "Warning: leveling_config.json ", "Warning: World config load failed",
+                               "Warning: limbo.world load failed", "Warning: ignoring area id"})
+        if (line.rfind(prefix, 0) == 0) return true;
+    return false;
 }
 
 void usage() { std::cerr << "usage: content_check [--base DIR]\n"; }
@@ -48,17 +54,36 @@ int main(int argc, char** argv) {
     std::cout.rdbuf(old);
     std::cout << captured.str();
 
+    // The world files, read by the game's own loader; its warnings are caught the same way.
+    std::ostringstream world_log;
+    old = std::cout.rdbuf(world_log.rdbuf());
+    tw::World world(tw::paths::get_areas_dir());
+    std::cout.rdbuf(old);
+    std::cout << world_log.str();
+    captured << world_log.str();
+
     std::vector<std::string> problems;
+    std::vector<std::string> art_errors;
+    tw::art::ArtManifest manifest = tw::art::load_art_manifest(tw::paths::get_assets_dir() / "manifest.json", art_errors);
+    for (const std::string& e : art_errors) problems.push_back("art manifest: " + e);
+    std::set<std::string> images = tw::art::made_images(manifest);
+
     std::istringstream lines(captured.str());
     for (std::string line; std::getline(lines, line);)
         if (is_problem_line(line)) problems.push_back(line);
     for (const std::string& file : assets->load_failures()) problems.push_back("file failed to load: " + file);
     for (const std::string& missing : tw::missing_required_content(*assets)) problems.push_back("required content: " + missing);
+    // Loading every area prints the loader's own warnings (shown for their detail); the audit reports
+    // each failure itself.
+    std::vector<std::string> world_problems = tw::world_content_problems(*assets, world, images);
+    for (const std::string& p : world_problems) problems.push_back("areas: " + p);
 
     std::cout << "\ncontent_check: " << data_dir.string() << ": " << assets->terrain_types.size() << " terrains, "
               << assets->races.size() << " races, " << assets->classes.size() << " classes, " << assets->skills.size()
               << " skills, " << assets->mob_behaviors.size() << " behaviours, " << assets->stat_definitions.size()
-              << " stats\n";
+              << " stats\n"
+              << "content_check: " << tw::paths::get_areas_dir().string() << ": " << world.areas().size()
+              << " areas loaded, " << images.size() << " pictures in the art manifest\n";
     if (problems.empty()) {
         std::cout << "content_check: OK, no problems found" << std::endl;
         return 0;
