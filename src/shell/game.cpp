@@ -251,6 +251,7 @@ void Game::render() {
     Canvas canvas{r, text_.get()};
     uint64_t now = SDL_GetTicks64();
     if (ui_) {
+        ui_->set_subjects(player_.get(), assets_.get(), world_->current_area());
         ui_->render_panels(canvas);
         if (Panel* view = ui_->get_panel("world_view")) {
             // Everything drawn on the world view stays inside it.

@@ -4,6 +4,7 @@
 
 #include "shell/game_services.hpp"
 #include "ui/draw.hpp"
+#include "ui/panels/character_panel.hpp"
 #include "ui/text_cache.hpp"
 
 namespace tw {
@@ -118,6 +119,11 @@ void UI::draw_side_panels(const Canvas& canvas) {
     if (!canvas.text) return;
     const SDL_Rect& left = panels_.at("left_panel").rect;
     const SDL_Rect& right = panels_.at("right_panel").rect;
+    if (player_ && assets_) {
+        draw_character_sheet(canvas, left, *player_, *assets_);
+        draw_equipment_view(canvas, right, *player_, *assets_, area_);
+        return;
+    }
     canvas.text->draw_centered("Character", left.x + left.w / 2, left.y + 10, colors::text_heading, font_sizes::large, true);
     draw::line(canvas.renderer, left.x + 10, left.y + 44, left.x + left.w - 10, left.y + 44, colors::border);
     canvas.text->draw_centered(showing_use_panel ? "Use" : "Equipment", right.x + right.w / 2, right.y + 10,

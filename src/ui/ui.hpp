@@ -16,7 +16,10 @@
 
 namespace tw {
 
+class AssetManager;
 class GameServices;
+class Player;
+struct Area;
 
 // The six panel rectangles for a window of `width` x `height`.
 struct PanelRects {
@@ -46,6 +49,12 @@ public:
     void render_panels(const Canvas& canvas);
     void render_ui_elements(const Canvas& canvas, const std::deque<std::string>& messages, uint64_t serial,
                             uint64_t now_ms);
+    // What the side panels show: the player, the content, and the area the player stands in.
+    void set_subjects(const Player* player, AssetManager* assets, const Area* area) {
+        player_ = player;
+        assets_ = assets;
+        area_ = area;
+    }
 
     void toggle_use_panel();
     bool showing_use_panel = false;
@@ -63,6 +72,9 @@ private:
     void draw_skill_bar(const Canvas& canvas);
 
     GameServices* services_;
+    const Player* player_ = nullptr;
+    AssetManager* assets_ = nullptr;
+    const Area* area_ = nullptr;
     int width_ = 0;
     int height_ = 0;
     std::map<std::string, Panel> panels_;

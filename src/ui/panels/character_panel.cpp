@@ -1,0 +1,169 @@
+#include "ui/panels/character_panel.hpp"
+
+#include <algorithm>
+
+#include "actors/player.hpp"
+#include "data/assets.hpp"
+#include "data/utilities.hpp"
+#include "ui/draw.hpp"
+#include "ui/text_cache.hpp"
+#include "ui/ui_style.hpp"
+#include "world/world.hpp"
+
+namespace tw {
+
+namespace {
+
+constexpr const char* STAT_ORDER[][2] = {{"brawn", "Brawn"},   {"agility", "Agility"}, {"fitness", "Fitness"},
+                                         {"smarts", "Smarts"}, {"sense", "Sense"},     {"presence", "Presence"},
+                                         {"fortune", "Fortune"}};
+
+std::string record_name(const Json* rec) {
+    if (!rec) return "Unknown";
+    std::string name = get_str(*rec, "name");
+    return name.empty() ? "Unknown" : name;
+}
+
+}  // namespace
+
+std::vector<std::string> experience_lines(const Player& player, const AssetManager& assets) {
+    int64_t max_level = static_cast<int64_t>(assets.leveling_value("", "max_level", 0));
+    if (max_level > 0 && player.level >= max_level)
+        return {"Total XP: " + std::to_string(player.experience), "XP: MAX"};
+    int64_t here = assets.xp_for_level(player.level);
+    int64_t next = assets.xp_for_level(player.level + 1);
+    return {"Total XP: " + std::to_string(player.experience) + " / " + std::to_string(next),
+            "XP to Lvl " + std::to_string(player.level + 1) + ": " + std::to_string(player.experience - here) + " / " +
+                std::to_string(next - here)};
+}
+
+std::string stat_row(const std::string& display_name, long long base, long long total) {
+    std::string row = display_name + ": " + std::to_string(base);
+    if (total != base) row += " (" + std::to_string(total) + ")";
+    return row;
+}
+
+std::string location_header(const Area& area) {
+    std::string text = area.name + " (" + std::to_string(area.world_x) + "," + std::to_string(area.world_y) + ")";
+    if (area.level_range.is_object()) {
+        const Json* lo = find_key(area.level_range, "min_level");
+        const Json* hi = find_key(area.level_range, "max_level");
+        if (lo && hi && lo->is_number() && hi->is_number()) {
+            int64_t a = as_int(*lo), b = as_int(*hi);
+            if (a == b) text += "  L" + std::to_string(a);
+            else if (!(a <= 1 && b >= 65)) text += "  L" + std::to_string(a) + "-" + std::to_string(b);
+        }
+    }
+    return text;
+}
+
+std::vector<SlotCell> equipment_cells(const SDL_Rect& panel, const Json& layout) {
+    std::vector<SlotCell> cells;
+    if (!layout.is_array() || layout.empty()) return cells;
+    int max_row = 0, max_col = 0;
+    for (const Json& s : layout) {
+        const Json* p = find_key(s, "panel");
+        if (!p) continue;
+        max_row = std::max<int>(max_row, static_cast<int>(get_int(*p, "row", 0)));
+        max_col = std::max<int>(max_col, static_cast<int>(get_int(*p, "col", 0)));
+    }
+    int top = panel.y + 50;
+    int avail_h = std::max(100, (panel.y + panel.h - 50) - top);
+    int avail_w = panel.w - 10;
+    int rows = max_row + 1, cols = std::max(1, max_col + 1);
+    int cell = std::min({avail_w / cols, avail_h / rows, 64});
+    int left = panel.x + (panel.w - cell * cols) / 2;
+    for (const Json& s : layout) {
+        const Json* p = find_key(s, "panel");
+        int row = p ? static_cast<int>(get_int(*p, "row", 0)) : 0;
+        int col = p ? static_cast<int>(get_int(*p, "col", 0)) : 0;
+        std::string id = get_str(s, "slot_id");
+        std::string name = get_str(s, "name", id);
+        cells.push_back({id, name.empty() ? id : name, SDL_Rect{left + col * cell + 1, top + row * cell + 1, cell - 2, cell - 2}});
+    }
+    return cells;
+}
+
+void draw_character_sheet(const Canvas& canvas, const SDL_Rect& panel, const Player& player, const AssetManager& assets) {
+    if (!canvas.text) return;
+    TextCache& t = *canvas.text;
+    int x = panel.x + 10, y = panel.y + 15;
+    int line = t.line_height(font_sizes::small) + 2;
+    y += t.draw(player.name, x, y, colors::text_heading, font_sizes::large).y + 5;
+    t.draw(record_name(assets.get_race(player.race)) + " " + record_name(assets.get_class(player.char_class)), x, y,
+           colors::text_normal, font_sizes::small);
+    y += line + 2;
+    t.draw("Level: " + std::to_string(player.level), x, y, colors::text_normal, font_sizes::small);
+    y += line;
+    for (const std::string& l : experience_lines(player, assets)) {
+        t.draw(l, x, y, colors::text_normal, font_sizes::small);
+        y += line;
+    }
+    y += 2;
+    t.draw("HP: " + std::to_string(player.current_hp) + "/" + std::to_string(player.max_hp), x, y, colors::hp,
+           font_sizes::small);
+    y += line;
+    if (player.max_mp > 0) {
+        t.draw("MP: " + std::to_string(player.current_mp) + "/" + std::to_string(player.max_mp), x, y, colors::mp,
+               font_sizes::small);
+        y += line;
+    }
+    t.draw("Gold: " + std::to_string(player.money), x, y, colors::gold, font_sizes::small);
+    y += line + 10;
+    draw::line(canvas.renderer, panel.x + 5, y - 5, panel.x + 180, y - 5, colors::panel_border);
+    t.draw("Stats:", x, y, colors::text_heading, font_sizes::small);
+    y += line;
+    for (const auto& stat : STAT_ORDER) {
+        StatBreakdown b = player.stat_breakdown(stat[0]);
+        t.draw(stat_row(stat[1], b.base, b.total), x, y, colors::text_normal, font_sizes::small);
+        y += line;
+    }
+    y += 6;
+    draw::line(canvas.renderer, panel.x + 5, y, panel.x + 180, y, colors::panel_border);
+}
+
+void draw_equipment_view(const Canvas& canvas, const SDL_Rect& panel, const Player& player, AssetManager& assets,
+                         const Area* area) {
+    if (!canvas.text) return;
+    TextCache& t = *canvas.text;
+    if (area) {
+        std::string header = location_header(*area);
+        int size = 20;
+        while (size > 16 && t.measure(header, size).x > panel.w - 10) size -= 2;
+        int first = t.draw_centered(header, panel.x + panel.w / 2, panel.y + 5, colors::text_heading, size).y;
+        // The second line sits under the first whatever the font's height (24 px down at the smaller faces).
+        t.draw_centered("x" + std::to_string(player.x) + " y" + std::to_string(player.y), panel.x + panel.w / 2,
+                        panel.y + std::max(24, 5 + first), colors::text_normal, 16);
+    }
+    std::vector<SlotCell> cells = equipment_cells(panel, assets.get_race_equipment_layout(player.race));
+    int bottom = panel.y + 50;
+    for (const SlotCell& c : cells) {
+        draw::fill_rect(canvas.renderer, c.rect, colors::slot_bg);
+        draw::frame_rect(canvas.renderer, c.rect, colors::border, 1);
+        bottom = std::max(bottom, c.rect.y + c.rect.h);
+        RecordPtr worn;
+        auto it = player.equipment.find(c.slot_id);
+        if (it != player.equipment.end()) worn = it->second;
+        if (worn && !is_two_handed_lock(worn)) {
+            std::string id = get_item_id(worn);
+            int icon = c.rect.w - 8;
+            SDL_Rect dst{c.rect.x + 4, c.rect.y + 4, icon, icon};
+            if (SDL_Texture* tex = assets.get_item_texture(id, icon)) SDL_RenderCopy(canvas.renderer, tex, nullptr, &dst);
+            else {
+                Rgb col = AssetManager::get_item_color(*worn);
+                draw::fill_rect(canvas.renderer, dst, rgb(col.r, col.g, col.b));
+            }
+        } else {
+            // An empty slot shows what goes there, small and dim.
+            std::string label = c.name;
+            int size = 12;
+            SDL_Point s = t.measure(label, size);
+            if (s.x > c.rect.w - 4) label = label.substr(0, std::max<size_t>(1, label.size() * (c.rect.w - 4) / std::max(1, s.x)));
+            s = t.measure(label, size);
+            t.draw(label, c.rect.x + (c.rect.w - s.x) / 2, c.rect.y + (c.rect.h - s.y) / 2, colors::text_disabled, size);
+        }
+    }
+    draw::line(canvas.renderer, panel.x + 5, bottom + 4, panel.x + panel.w - 5, bottom + 4, colors::panel_border);
+}
+
+}  // namespace tw
