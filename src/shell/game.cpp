@@ -263,7 +263,10 @@ void Game::update(std::optional<int64_t> current_time) {
     int64_t now = current_time ? *current_time : static_cast<int64_t>(SDL_GetTicks64());
     // Modal screens that stop the world before the clock is reached join these gates as they are built.
     // Held keys: the real keyboard in a window; headless only when a driver holds keys.
-    if (input_handler_ && (!headless || input_handler_->uses_virtual_keyboard())) input_handler_->update(now);
+    if (input_handler_) {
+        input_handler_->check_pending_arrivals();
+        if (!headless || input_handler_->uses_virtual_keyboard()) input_handler_->poll_held_keys(now);
+    }
     // The walk in progress takes its next step when its delay has passed.
     if (movement_manager_ && player_->is_moving_globally) movement_manager_->process_global_movement(now);
     // Headless, sight and explored memory follow the player here (a window does it while drawing).

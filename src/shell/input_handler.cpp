@@ -85,6 +85,10 @@ bool InputHandler::try_move(int dx, int dy) {
 
 void InputHandler::update(int64_t now) {
     check_pending_arrivals();
+    poll_held_keys(now);
+}
+
+void InputHandler::poll_held_keys(int64_t now) {
     MovementManager* movement = services_.movement_manager();
     if (!movement || now - movement->last_movement_time < MOVEMENT_DELAY_MS) return;
     for (const HeldStep& step : HELD_STEPS) {

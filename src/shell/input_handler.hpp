@@ -40,6 +40,9 @@ public:
 
     // Once per frame with the game's clock: arrivals at a pending shrine or grave, then held keys.
     void update(int64_t now);
+    // The two halves of update: a headless game without a keyboard still arrives at shrines and graves.
+    void check_pending_arrivals();
+    void poll_held_keys(int64_t now);
     // One key step with the speed rules, at the game's clock.
     bool try_move(int dx, int dy);
     // A left click on the world view at a screen point (when no command waits for a target).
@@ -62,7 +65,6 @@ public:
     std::function<void(const PendingGrave&)> on_grave_reached;
 
 private:
-    void check_pending_arrivals();
     void click_shrine(const std::string& area_id, int x, int y);
     void click_grave(const std::string& area_id, int x, int y);
     // Walks next to a creature; false (with the message) when it cannot be reached.

@@ -29,6 +29,7 @@ int64_t int_arg(const Args& args, size_t index, const char* name) {
 Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {
     add_shell_commands(*this);
     add_data_commands(*this);
+    add_movement_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {
         Answer a;
         a["ok"] = true;

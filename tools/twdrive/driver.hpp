@@ -49,5 +49,6 @@ int64_t int_arg(const Args& args, size_t index, const char* name);
 // Command groups, one registration function per feature.
 void add_shell_commands(Driver& driver);
 void add_data_commands(Driver& driver);
+void add_movement_commands(Driver& driver);
 
 }  // namespace twdrive
