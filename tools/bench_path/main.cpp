@@ -1,8 +1,8 @@
 // bench_path: times click-to-move searches on the shipped world, so a search that would freeze a frame
 // shows up here first. Cases: the longest walk across three areas (west edge of the western area to the
-// east edge of the eastern one), a click into a small sealed pocket, a click into the largest region
-// the player cannot reach, and a spread of clicks over every tile of the hub's neighbourhood; then the
-// worst case of all. Usage: bench_path [--base DIR]
+// east edge of the eastern one), a click into a small sealed pocket, a click into the largest region the
+// player cannot reach, a click into a whole area sealed off in memory, and a spread of clicks over the
+// main grid (after the sealing); then the worst case of all. Usage: bench_path [--base DIR]
 #include <SDL.h>
 
 #include <chrono>
@@ -171,6 +171,17 @@ int main(int argc, char** argv) {
     if (largest)
         results.push_back(bench.search("closed region (" + std::to_string(largest->size()) + " tiles)", me,
                                        (*largest)[largest->size() / 2]));
+    // 3b. The shipped world has no large sealed region, so one is made in memory: the eastern
+    // neighbour's border becomes wall, and a click into its middle floods everything the player reaches.
+    if (tw::Area* east = game->world().preload_area("wendle-crossing")) {
+        for (int i = 0; i < east->grid_size; ++i) {
+            east->terrain_data[0][i] = east->terrain_data[east->grid_size - 1][i] = "004";
+            east->terrain_data[i][0] = east->terrain_data[i][east->grid_size - 1] = "004";
+        }
+        int mid = east->grid_size / 2;
+        results.push_back(bench.search("large closed region (sealed area)", me,
+                                       {east->world_x * east->grid_size + mid, east->world_y * east->grid_size + mid}));
+    }
     // 4. Clicks on every 7th tile of the grid (reachable or not, walls included), from the hub.
     Result worst_click;
     double total = 0;
