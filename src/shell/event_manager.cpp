@@ -1,37 +1,165 @@
 #include "shell/event_manager.hpp"
 
+#include <algorithm>
+#include <exception>
+
+#include "shell/constants.hpp"
 #include "shell/game_services.hpp"
+#include "shell/input_handler.hpp"
+#include "ui/canvas.hpp"
+#include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
+#include "world/movement_manager.hpp"
 
 namespace tw {
 
-void EventManager::handle_events() {
+namespace {
+
+// The step of each movement key, or none.
+std::optional<std::pair<int, int>> step_of(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_UP: case SDLK_KP_8: return std::make_pair(0, -1);
+        case SDLK_DOWN: case SDLK_KP_2: return std::make_pair(0, 1);
+        case SDLK_LEFT: case SDLK_KP_4: return std::make_pair(-1, 0);
+        case SDLK_RIGHT: case SDLK_KP_6: return std::make_pair(1, 0);
+        case SDLK_KP_7: return std::make_pair(-1, -1);
+        case SDLK_KP_9: return std::make_pair(1, -1);
+        case SDLK_KP_1: return std::make_pair(-1, 1);
+        case SDLK_KP_3: return std::make_pair(1, 1);
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+EventManager::EventManager(GameServices& services) : services_(services) {
+    // Registration order: key down, mouse button down, mouse button up, window close, window resize.
+    add_handler(SDL_KEYDOWN, [this](const SDL_Event& e) { return on_key_down(e); });
+    add_handler(SDL_MOUSEBUTTONDOWN, [this](const SDL_Event& e) { return on_mouse_down(e); });
+    add_handler(SDL_MOUSEBUTTONUP, [this](const SDL_Event& e) { return on_mouse_up(e); });
+    add_handler(SDL_QUIT, [this](const SDL_Event&) {
+        services_.set_running(false);
+        return true;
+    });
+    add_handler(SDL_WINDOWEVENT, [this](const SDL_Event& e) { return on_window(e); });
+}
+
+void EventManager::add_handler(uint32_t type, Handler handler) { handlers_[type].push_back(std::move(handler)); }
+
+void EventManager::handle_window_events() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle_event(event);
+    while (SDL_PollEvent(&event)) pump_event(event);
+}
+
+bool EventManager::blocking_prompt_up() const {
+    const TransitionPrompt* prompt = services_.transition_prompt();
+    return prompt && prompt->active;
+}
+
+bool EventManager::pump_event(const SDL_Event& event) {
+    // Typing into a prompt never reaches the overlays.
+    if (blocking_prompt_up()) return handle_event(event);
+    // The help, map, journal, shrine and settings overlays and the game menu take their turn here
+    // once they exist.
+    return handle_event(event);
 }
 
 bool EventManager::handle_event(const SDL_Event& event) {
+    // Closing the window always works, whatever is open.
     if (event.type == SDL_QUIT) {
         services_.set_running(false);
         return true;
     }
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        services_.set_screen_size(event.window.data1, event.window.data2);
+    if (TransitionPrompt* prompt = services_.transition_prompt(); prompt && prompt->active)
+        return prompt->handle_event(event);
+    // The panel layout: action buttons (and their letters), the message log.
+    if (UI* ui = services_.ui(); ui && ui->handle_event(event, static_cast<uint64_t>(services_.now_ms()))) return true;
+    auto it = handlers_.find(event.type);
+    if (it == handlers_.end()) return false;
+    for (const Handler& h : it->second)
+        if (h(event)) return true;
+    return false;
+}
+
+bool EventManager::on_key_down(const SDL_Event& event) {
+    SDL_Keycode key = event.key.keysym.sym;
+    if (auto step = step_of(key)) {
+        if (InputHandler* input = services_.input_handler()) input->try_move(step->first, step->second);
         return true;
     }
-    // The interface's widgets come before the world's key bindings.
-    if (UI* ui = services_.ui(); ui && ui->handle_event(event, SDL_GetTicks64())) return true;
-    switch (event.type) {
-        case SDL_KEYDOWN:
-            if (event.key.keysym.sym == SDLK_SPACE && event.key.repeat == 0) {
-                services_.toggle_pause();
-                return true;
-            }
-            return false;
+    switch (key) {
+        case SDLK_SPACE:
+            if (event.key.repeat) return true;
+            services_.toggle_pause();
+            return true;
+        case SDLK_ESCAPE:
+            return on_escape();
+        case SDLK_BACKQUOTE:
+            if (event.key.repeat) return true;
+            services_.toggle_admin_mode();
+            return true;
+        case SDLK_l:
+            services_.perform_action("look");
+            return true;
+        case SDLK_t:
+            services_.perform_action("talk");
+            return true;
         default:
-            break;
+            // F5 and F9 (quick save and load), I and S (inventory and skill menu) join here with their parts.
+            return false;
+    }
+}
+
+bool EventManager::on_escape() {
+    // Panels and armed commands close before a walk stops; the game menu opens last. Those that exist:
+    MovementManager* movement = services_.movement_manager();
+    if (movement && movement->is_walking()) {
+        movement->stop_walk();
+        services_.add_message(MSG_MOVEMENT_CANCELLED);
+        return true;
     }
     return false;
+}
+
+bool EventManager::on_mouse_down(const SDL_Event& event) {
+    if (event.button.button != SDL_BUTTON_LEFT) return false;
+    UI* ui = services_.ui();
+    Panel* view = ui ? ui->get_panel("world_view") : nullptr;
+    if (!view || !contains(view->rect, event.button.x, event.button.y)) return false;
+    // Armed commands and skill targeting get the click first once they exist.
+    if (InputHandler* input = services_.input_handler()) input->handle_world_click(event.button.x, event.button.y);
+    return true;  // a left click in the world view is always taken
+}
+
+bool EventManager::on_mouse_up(const SDL_Event&) {
+    // Dropping a dragged item joins here with the inventory.
+    return false;
+}
+
+bool EventManager::on_window(const SDL_Event& event) {
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            services_.set_running(false);
+            return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+            handle_resize(event.window.data1, event.window.data2, true);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void EventManager::handle_resize(int width, int height, bool repaint) {
+    int w = std::max(width, MIN_WINDOW_WIDTH), h = std::max(height, MIN_WINDOW_HEIGHT);
+    if (w == services_.screen_width() && h == services_.screen_height() && w == width && h == height) return;
+    services_.set_screen_size(w, h);
+    if (!repaint) return;
+    try {
+        services_.render();
+    } catch (const std::exception&) {
+        // A failed repaint while dragging the edge is harmless: the next frame draws again.
+    }
 }
 
 }  // namespace tw

@@ -10,16 +10,21 @@
 #include "data/utilities.hpp"
 #include "shell/constants.hpp"
 #include "shell/display.hpp"
+#include "shell/action_manager.hpp"
 #include "shell/event_manager.hpp"
 #include "shell/game_config.hpp"
 #include "shell/game_log.hpp"
+#include "shell/input_handler.hpp"
 #include "shell/paths.hpp"
 #include "shell/tick_manager.hpp"
 #include "shell/version.hpp"
 #include "ui/fonts.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/renderer.hpp"
+#include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
+#include "world/flexible_pathfinding.hpp"
+#include "world/movement_manager.hpp"
 #include "world/world.hpp"
 #include "data/random_source.hpp"
 #include "persistence/user_prefs.hpp"
@@ -126,6 +131,21 @@ Game::Game(bool headless_in, Display* display) : config_(get_config()) {
         renderer_->set_view_distance(static_cast<int>(config_.base_view_distance()));
     }
 
+    // 11. Input handler, movement manager, action manager (the other managers of this step join as built).
+    input_handler_ = std::make_unique<InputHandler>(*services_);
+    movement_manager_ = std::make_unique<MovementManager>(*services_);
+    action_manager_ = std::make_unique<ActionManager>(*services_);
+
+    // 13. The click-to-move path finder, on the live player's traits and the terrain table.
+    PathRules rules;
+    rules.passable = [this](const std::string& terrain, const std::vector<std::string>& traits,
+                            const std::string& from_terrain) {
+        return assets_->is_terrain_passable(terrain, traits, from_terrain);
+    };
+    rules.speed = [this](const std::string& terrain) { return assets_->get_terrain_speed(terrain); };
+    rules.traits = [this] { return player_->get_all_traits(); };
+    flexible_pathfinder_ = std::make_unique<SimplePathfinder>(*world_, std::move(rules));
+
     // 16. Saves: a headless game writes to a scratch folder.
     playtime_seconds = 0;
     if (headless) {
@@ -134,6 +154,9 @@ Game::Game(bool headless_in, Display* display) : config_(get_config()) {
     } else {
         saves_dir_ = paths::get_saves_dir();
     }
+
+    // 17. Prompts.
+    transition_prompt_ = std::make_unique<TransitionPrompt>();
 
     // 18.
     add_message("Welcome to Tarnwick! (v" + display_version() + ")");
@@ -229,9 +252,23 @@ void Game::add_message(std::string_view text) {
     while (messages_.size() > MAX_MESSAGES) messages_.pop_front();
 }
 
+int64_t Game::now_ms() const {
+    if (virtual_now_) return *virtual_now_;
+    // A headless game runs on its driver's clock, which starts at 0.
+    return headless ? 0 : static_cast<int64_t>(SDL_GetTicks64());
+}
+
 void Game::update(std::optional<int64_t> current_time) {
+    if (current_time) virtual_now_ = current_time;
     int64_t now = current_time ? *current_time : static_cast<int64_t>(SDL_GetTicks64());
     // Modal screens that stop the world before the clock is reached join these gates as they are built.
+    // Held keys: the real keyboard in a window; headless only when a driver holds keys.
+    if (input_handler_) {
+        input_handler_->check_pending_arrivals();
+        if (!headless || input_handler_->uses_virtual_keyboard()) input_handler_->poll_held_keys(now);
+    }
+    // The walk in progress takes its next step when its delay has passed.
+    if (movement_manager_ && player_->is_moving_globally) movement_manager_->process_global_movement(now);
     // Headless, sight and explored memory follow the player here (a window does it while drawing).
     if (headless && renderer_ && world_->current_area())
         renderer_->update_fov(*world_->current_area(), *player_, *assets_, prefs_.get());
@@ -265,6 +302,11 @@ void Game::render() {
         ui_->render_ui_elements(canvas, messages_, message_serial_, now);
     }
     if (manual_paused && text_) text_->draw_centered("PAUSED", screen_width / 2, 20, PAUSED_TEXT, 48);
+    // Prompts last, topmost.
+    if (transition_prompt_ && transition_prompt_->active) {
+        Panel* view = ui_ ? ui_->get_panel("world_view") : nullptr;
+        transition_prompt_->draw(canvas, view ? view->rect : SDL_Rect{}, screen_width, screen_height);
+    }
     display_->present();
 }
 
@@ -296,9 +338,9 @@ void Game::toggle_admin_mode() {
                            : "Admin mode DISABLED - All detection abilities deactivated");
 }
 
-bool Game::is_awaiting_choice() const { return false; }
+bool Game::is_awaiting_choice() const { return transition_prompt_ && transition_prompt_->active; }
 
-bool Game::perform_action(const std::string&) { return false; }
+bool Game::perform_action(const std::string& action) { return action_manager_ && action_manager_->perform_action(action); }
 
 void Game::close_all_world_panels() {}
 

@@ -16,15 +16,20 @@ struct SDL_Surface;
 
 namespace tw {
 
+class ActionManager;
 class AssetManager;
 class Display;
 class EventManager;
 class FontCache;
 class GameConfig;
+class InputHandler;
 class LiveItemSource;
+class MovementManager;
 class Player;
 class RandomSource;
 class Renderer;
+class SimplePathfinder;
+class TransitionPrompt;
 class UserPrefs;
 class World;
 class TextCache;
@@ -64,6 +69,15 @@ public:
     World& world() { return *world_; }
     Renderer* renderer() { return renderer_.get(); }
     UserPrefs& prefs() { return *prefs_; }
+    UserPrefs* prefs_ptr() { return prefs_.get(); }
+    MovementManager* movement_manager() { return movement_manager_.get(); }
+    InputHandler* input_handler() { return input_handler_.get(); }
+    ActionManager* action_manager() { return action_manager_.get(); }
+    SimplePathfinder* flexible_pathfinder() { return flexible_pathfinder_.get(); }
+    TransitionPrompt* transition_prompt() const { return transition_prompt_.get(); }
+    // The game's clock in ms: the time given to the latest update by a driver with a virtual clock (0
+    // before the first update of a headless game), otherwise SDL's tick count.
+    int64_t now_ms() const;
     // The one random source of play (saved with the game).
     RandomSource& rng() { return *rng_; }
     TickManager& tick_manager() { return *tick_manager_; }
@@ -112,6 +126,12 @@ private:
     std::unique_ptr<World> world_;
     std::unique_ptr<UserPrefs> prefs_;
     std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<InputHandler> input_handler_;
+    std::unique_ptr<MovementManager> movement_manager_;
+    std::unique_ptr<ActionManager> action_manager_;
+    std::unique_ptr<SimplePathfinder> flexible_pathfinder_;
+    std::unique_ptr<TransitionPrompt> transition_prompt_;
+    std::optional<int64_t> virtual_now_;  // the latest time a driver passed to update
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;
 };

@@ -4,6 +4,8 @@
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "shell/game.hpp"
+#include "ui/dialogs/transition_prompt.hpp"
+#include "ui/ui.hpp"
 
 namespace tw {
 
@@ -38,11 +40,31 @@ int64_t GameServices::get_current_tick() const { return game_.tick_manager().get
 bool GameServices::holds_pause(PauseReason reason) const {
     switch (reason) {
         case PauseReason::manual_pause: return game_.manual_paused;
+        case PauseReason::transition_prompt: {
+            const TransitionPrompt* prompt = transition_prompt();
+            return prompt && prompt->active;
+        }
+        case PauseReason::use_panel: return game_.ui() && game_.ui()->showing_use_panel;
         default: return false;  // screens not built yet count as closed
     }
 }
 
+int64_t GameServices::now_ms() const { return game_.now_ms(); }
+
+void GameServices::request_autosave(std::string_view) {
+    // The save coordinator's autosave (with its reason) is called from here once saving exists.
+}
+
 Player* GameServices::player() { return &game_.player(); }
+World* GameServices::world() { return &game_.world(); }
+UserPrefs* GameServices::prefs() { return game_.prefs_ptr(); }
+MovementManager* GameServices::movement_manager() { return game_.movement_manager(); }
+InputHandler* GameServices::input_handler() { return game_.input_handler(); }
+ActionManager* GameServices::action_manager() { return game_.action_manager(); }
+SimplePathfinder* GameServices::flexible_pathfinder() { return game_.flexible_pathfinder(); }
+TransitionPrompt* GameServices::transition_prompt() { return game_.transition_prompt(); }
+const TransitionPrompt* GameServices::transition_prompt() const { return game_.transition_prompt(); }
+void GameServices::render() { game_.render(); }
 AssetManager* GameServices::assets() { return &game_.assets(); }
 TickManager* GameServices::tick_manager() { return &game_.tick_manager(); }
 Display* GameServices::display() { return game_.display(); }

@@ -11,11 +11,18 @@
 
 namespace tw {
 
+class ActionManager;
 class AssetManager;
 class Game;
 class Display;
+class InputHandler;
+class MovementManager;
 class Player;
+class SimplePathfinder;
+class TransitionPrompt;
 class UI;
+class UserPrefs;
+class World;
 
 class GameServices {
 public:
@@ -35,8 +42,23 @@ public:
     // Whether the modal screen behind `reason` is open; a screen that does not exist counts as closed.
     bool holds_pause(PauseReason reason) const;
 
+    // The game's clock in ms: the time of the latest update when a driver runs a virtual clock, else
+    // SDL's tick count. Input uses it so that key timing follows whichever clock drives the game.
+    int64_t now_ms() const;
+    // Asks the save policy for an autosave with a reason ("transition", ...). Saving joins here.
+    void request_autosave(std::string_view reason);
+
     // Members of the game.
     Player* player();
+    World* world();
+    UserPrefs* prefs();
+    MovementManager* movement_manager();
+    InputHandler* input_handler();
+    ActionManager* action_manager();
+    SimplePathfinder* flexible_pathfinder();
+    TransitionPrompt* transition_prompt();
+    const TransitionPrompt* transition_prompt() const;
+    void render();
     AssetManager* assets();
     TickManager* tick_manager();
     Display* display();

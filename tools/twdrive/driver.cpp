@@ -51,6 +51,7 @@ Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {
     add_shell_commands(*this);
     add_data_commands(*this);
     add_world_commands(*this);
+    add_movement_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {
         Answer a;
         a["ok"] = true;

@@ -56,5 +56,6 @@ Answer save_frame(Driver& driver, const std::string& file);
 void add_shell_commands(Driver& driver);
 void add_world_commands(Driver& driver);
 void add_data_commands(Driver& driver);
+void add_movement_commands(Driver& driver);
 
 }  // namespace twdrive

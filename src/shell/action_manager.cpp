@@ -1,0 +1,96 @@
+#include "shell/action_manager.hpp"
+
+#include <array>
+
+#include "actors/player.hpp"
+#include "data/utilities.hpp"
+#include "shell/game_services.hpp"
+#include "shell/tick_manager.hpp"
+#include "ui/ui.hpp"
+
+namespace tw {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> WORLD_COMMANDS{"get", "drop", "look", "open", "talk", "attack", "sacrifice"};
+constexpr std::string_view USE_ITEM_PREFIX = "use_item:";
+
+}  // namespace
+
+ActionManager::ActionManager(GameServices& services) : services_(services) {}
+
+bool ActionManager::is_world_command(std::string_view action) {
+    for (std::string_view c : WORLD_COMMANDS)
+        if (c == action) return true;
+    return false;
+}
+
+bool ActionManager::perform_action(const std::string& action) {
+    if (is_world_command(action)) {
+        const TickManager* clock = services_.tick_manager();
+        if (clock && clock->is_paused()) return false;
+    }
+    // The Get, Open, Attack, Talk and Look commands wait for their target click once they exist; until
+    // then a command only says what it will ask for, and the click that follows walks as usual.
+    if (action == "get") {
+        services_.add_message("Click on a tile to pick up items.");
+        return true;
+    }
+    if (action == "open") {
+        services_.add_message("Click on a container to open it.");
+        return true;
+    }
+    if (action == "attack") {
+        // Without a fight in progress there is no foe to switch from.
+        services_.add_message("Click on a target to attack.");
+        return true;
+    }
+    if (action == "talk") {
+        services_.add_message("You try to talk to someone.");
+        return true;
+    }
+    if (action == "look") return true;  // Look activates without a message
+    if (action == "use") {
+        if (UI* ui = services_.ui()) {
+            if (!ui->showing_use_panel) services_.close_all_world_panels();
+            ui->toggle_use_panel();
+        }
+        return true;
+    }
+    if (action == "exit") {
+        services_.add_message("Exiting game...");
+        services_.set_running(false);
+        return true;
+    }
+    // The game menu, the map and the journal are overlays that join here once they are built.
+    if (action == "menu" || action == "map" || action == "journal") return true;
+    if (action.rfind(USE_ITEM_PREFIX, 0) == 0) return use_item(action.substr(USE_ITEM_PREFIX.size()));
+    return false;
+}
+
+bool ActionManager::use_item(const std::string& item_id) {
+    Player* player = services_.player();
+    if (!player || !player->has_item(item_id)) {
+        services_.add_message("You don't have that item.");
+        return false;
+    }
+    RecordPtr item = player->get_inventory_item(item_id);
+    if (!item) item = services_.get_item_data(item_id);
+    if (!item) {
+        services_.add_message("Unknown item.");
+        return false;
+    }
+    std::string name = get_str(*item, "name");
+    if (name.empty()) name = item_id;
+    const Json* skills = find_key(*item, "skills");
+    if (!skills || !is_truthy(*skills)) {
+        services_.add_message("You can't use " + name + ".");
+        return false;
+    }
+    // Item skills are used through the item-skill manager once it exists; until then the use fails
+    // with the failure line and the item stays as it was.
+    services_.add_message("Could not use " + name + ".");
+    return false;
+}
+
+}  // namespace tw
