@@ -8,6 +8,7 @@
 #include "shell/display.hpp"
 #include "ui/renderer.hpp"
 #include "world/doors.hpp"
+#include "world/movement_manager.hpp"
 #include "world/world.hpp"
 
 namespace twdrive {
@@ -63,14 +64,11 @@ void add_world_commands(Driver& driver) {
         if (args.empty()) throw std::invalid_argument("missing argument <area>");
         int x = static_cast<int>(int_arg(args, 1, "x")), y = static_cast<int>(int_arg(args, 2, "y"));
         tw::Game& g = d.game();
-        tw::Area* area = g.world().load_area(args[0]);
+        tw::Area* area = g.world().preload_area(args[0]);
         if (!area) return error("no such area: " + args[0]);
         if (!area->in_bounds(x, y)) return error("the tile is outside the area");
-        g.player().area_id = area->id;
-        g.player().x = x;
-        g.player().y = y;
-        if (g.renderer()) g.renderer()->invalidate_fov();
-        d.advance(0);
+        // The same path every mover takes: it ends a walk and makes the area current.
+        if (!g.movement_manager()->place_player(args[0], x, y)) return error("could not place the player");
         g.update(d.clock());
         return area_answer(g);
     });
