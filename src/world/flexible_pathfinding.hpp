@@ -50,13 +50,25 @@ public:
     bool last_probe_proved_unreachable() const { return probe_unreachable_; }
 
 private:
+    // What a step onto a terrain costs: entering it from another terrain, moving within it, and the
+    // cost factor (1 / base speed). Worked out once per terrain and search.
+    struct TerrainRule {
+        bool enter = false;
+        bool move_within = false;
+        double factor = 1.0;
+    };
+    // Per area, per search: each tile's terrain rule and what stands on it.
     struct AreaCache {
         Area* area = nullptr;
-        std::set<std::pair<int, int>> blocked;      // creatures and closed doors
-        std::set<std::pair<int, int>> transitions;  // portal tiles
+        int size = 0;
+        std::vector<int> rule;         // index into rules_cache_, -1 outside the terrain rows
+        std::vector<uint8_t> blocked;  // creature or closed door
+        std::vector<uint8_t> portal;   // a transition's tile
     };
     // The area owning a global tile and the local tile, or null.
     AreaCache* locate(int x, int y, int& lx, int& ly);
+    AreaCache* build_cache(const std::string& area_id);
+    int rule_for(const std::string& terrain);
     // Passable step from a to b and its cost factor.
     std::optional<double> step(const GlobalTile& a, const GlobalTile& b);
     // Floods from `from` (forward) or into it (backward); true when `other` was reached, false when
@@ -70,6 +82,9 @@ private:
     GlobalTile goal_{};
     std::vector<std::string> traits_;
     std::unordered_map<std::string, AreaCache> cache_;
+    std::unordered_map<int64_t, AreaCache*> cells_;  // cell -> its area's cache (null: nothing there)
+    std::vector<TerrainRule> rules_cache_;
+    std::unordered_map<std::string, int> rule_index_;
     int expansions_ = 0;
     int probe_expansions_ = 0;
     bool gave_up_ = false;
