@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <cmath>
 #include <limits>
 
@@ -107,6 +109,14 @@ std::string trim(std::string_view text) {
     while (a < b && std::isspace(static_cast<unsigned char>(text[a]))) ++a;
     while (b > a && std::isspace(static_cast<unsigned char>(text[b - 1]))) --b;
     return std::string(text.substr(a, b - a));
+}
+
+std::string readable_type_name(const char* mangled) {
+    int status = 0;
+    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string out = (status == 0 && plain) ? plain : mangled;
+    std::free(plain);
+    return out;
 }
 
 std::string cap_first(std::string_view name) {

@@ -49,6 +49,9 @@ std::string to_lower(std::string_view text);
 std::string to_upper(std::string_view text);
 std::string trim(std::string_view text);
 
+// A C++ type name as a person reads it ("std::runtime_error"), for crash reports.
+std::string readable_type_name(const char* mangled);
+
 // Text helpers for message-log lines.
 std::string cap_first(std::string_view name);
 // Capitalises the first visible letter of a log line, stepping over colour tags and "CAPS!" call-outs.

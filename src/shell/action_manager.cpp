@@ -53,7 +53,7 @@ bool ActionManager::perform_action(const std::string& action) {
     if (action == "use") {
         if (UI* ui = services_.ui()) {
             if (!ui->showing_use_panel) services_.close_all_world_panels();
-            ui->toggle_use_panel();
+            ui->set_use_panel(!ui->showing_use_panel);
         }
         return true;
     }

@@ -84,8 +84,12 @@ void Display::set_icon(const std::filesystem::path& icon_path) {
     }
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
     if (icon) {
-        SDL_SetSurfaceBlendMode(loaded, SDL_BLENDMODE_NONE);
-        SDL_BlitScaled(loaded, nullptr, icon, nullptr);
+        // Smooth scaling: the icon is a picture, not pixel art.
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (argb) {
+            SDL_SoftStretchLinear(argb, nullptr, icon, nullptr);
+            SDL_FreeSurface(argb);
+        }
         SDL_SetWindowIcon(window_, icon);
         SDL_FreeSurface(icon);
     }

@@ -70,6 +70,8 @@ bool EventManager::handle_event(const SDL_Event& event) {
         services_.set_running(false);
         return true;
     }
+    // A resize is never swallowed by a prompt: the layout must follow the window.
+    if (event.type == SDL_WINDOWEVENT) return on_window(event);
     if (TransitionPrompt* prompt = services_.transition_prompt(); prompt && prompt->active)
         return prompt->handle_event(event);
     // The panel layout: action buttons (and their letters), the message log.
@@ -83,6 +85,12 @@ bool EventManager::handle_event(const SDL_Event& event) {
 
 bool EventManager::on_key_down(const SDL_Event& event) {
     SDL_Keycode key = event.key.keysym.sym;
+    // While a panel over the world is open, only Escape and the panel keys get through.
+    UI* ui = services_.ui();
+    bool panel_open = ui && ui->showing_use_panel;
+    if (panel_open && key != SDLK_SPACE && key != SDLK_F5 && key != SDLK_F9 && key != SDLK_ESCAPE && key != SDLK_i &&
+        key != SDLK_s && key != SDLK_j)
+        return true;
     if (auto step = step_of(key)) {
         if (InputHandler* input = services_.input_handler()) input->try_move(step->first, step->second);
         return true;
@@ -112,6 +120,10 @@ bool EventManager::on_key_down(const SDL_Event& event) {
 
 bool EventManager::on_escape() {
     // Panels and armed commands close before a walk stops; the game menu opens last. Those that exist:
+    if (UI* ui = services_.ui(); ui && ui->showing_use_panel) {
+        ui->toggle_use_panel();
+        return true;
+    }
     MovementManager* movement = services_.movement_manager();
     if (movement && movement->is_walking()) {
         movement->stop_walk();

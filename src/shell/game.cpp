@@ -23,6 +23,7 @@
 #include "ui/renderer.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
+#include "ui/ui_style.hpp"
 #include "world/flexible_pathfinding.hpp"
 #include "world/movement_manager.hpp"
 #include "world/world.hpp"
@@ -37,11 +38,16 @@ const SDL_Color LOADING_BACKGROUND{18, 18, 24, 255};
 const SDL_Color LOADING_TEXT{200, 200, 210, 255};
 const SDL_Color PAUSED_TEXT{255, 255, 0, 255};
 
-// A fresh scratch folder for a headless game's saves, so nothing reaches the player's own.
+// A fresh scratch folder for a headless game's saves, so nothing reaches the player's own; empty when
+// none can be made (the game then saves nothing rather than share a fixed folder with another run).
 std::filesystem::path make_scratch_saves_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tw_sim_saves_XXXXXX").string();
+    std::error_code ec;
+    std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    if (ec) return {};
+    std::string pattern = (tmp / "tw_sim_saves_XXXXXX").string();
     if (char* made = ::mkdtemp(pattern.data())) return made;
-    return std::filesystem::temp_directory_path() / "tw_sim_saves_fallback";
+    std::cerr << "Could not make a scratch saves folder: saving is off for this run" << std::endl;
+    return {};
 }
 
 // The detection traits admin mode grants.
@@ -125,6 +131,9 @@ Game::Game(bool headless_in, Display* display) : config_(get_config()) {
     // 10. The interface and the world renderer (a headless renderer always shows fog of war).
     ui_ = std::make_unique<UI>(screen_width, screen_height, services_.get());
     prefs_ = std::make_unique<UserPrefs>();
+    // The first status colour read applies the player's colour scheme.
+    reset_color_scheme();
+    set_color_scheme_preference_source([prefs = prefs_.get()] { return prefs->get_string("color_scheme", "standard"); });
     if (display_ && display_->renderer()) {
         renderer_ = std::make_unique<Renderer>(display_->renderer(), screen_width, screen_height, *world_,
                                                headless ? std::optional<std::string>("fog") : std::nullopt);
@@ -150,7 +159,7 @@ Game::Game(bool headless_in, Display* display) : config_(get_config()) {
     playtime_seconds = 0;
     if (headless) {
         saves_dir_ = make_scratch_saves_dir();
-        scratch_saves_ = true;
+        scratch_saves_ = !saves_dir_.empty();
     } else {
         saves_dir_ = paths::get_saves_dir();
     }
@@ -311,15 +320,20 @@ void Game::render() {
 }
 
 void Game::run() {
-    const uint64_t frame_ms = 1000 / TARGET_FPS;
+    // Frames are paced against a running deadline in microseconds, so the cap is 60, not 62.5.
+    const uint64_t frame_us = 1000000 / TARGET_FPS;
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    auto now_us = [freq] { return SDL_GetPerformanceCounter() * 1000000 / freq; };
+    uint64_t deadline = now_us();
     while (running) {
-        uint64_t start = SDL_GetTicks64();
         event_manager_->handle_events();
         if (!running) break;
         update();
         render();
-        uint64_t spent = SDL_GetTicks64() - start;
-        if (spent < frame_ms) SDL_Delay(static_cast<uint32_t>(frame_ms - spent));
+        deadline += frame_us;
+        uint64_t now = now_us();
+        if (now < deadline) SDL_Delay(static_cast<uint32_t>((deadline - now) / 1000));
+        else if (now > deadline + frame_us) deadline = now;  // a slow frame does not make later ones rush
     }
 }
 

@@ -137,7 +137,8 @@ int64_t GameConfig::shopkeeper_buyback_ticks() const {
 }
 
 int64_t GameConfig::heartbeats_per_round() const {
-    double hb = num("gameplay", "heartbeat_ms");
+    // The same whole-millisecond heartbeat the clock uses, so the round length agrees with it.
+    double hb = static_cast<double>(heartbeat_ms());
     if (hb <= 0) return 1;
     int64_t n = round_half_even(tick_duration_ms() / hb);
     return n < 1 ? 1 : n;

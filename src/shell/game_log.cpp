@@ -102,18 +102,30 @@ bool start_tee() {
     LogState& s = state();
     std::fflush(stdout);
     std::fflush(stderr);
-    for (int i = 0; i < 2; ++i) {
-        int target = i + 1;
-        int p[2];
-        if (::pipe(p) != 0) return false;
-        s.saved_fd[i] = ::dup(target);  // -1 when there is no stream (a windowed build): skipped
-        if (::dup2(p[1], target) < 0) {
-            ::close(p[0]);
-            ::close(p[1]);
-            return false;
+    int pipes[2][2] = {{-1, -1}, {-1, -1}};
+    int saved[2] = {-1, -1};
+    // Everything is prepared before anything is redirected, so a failure leaves the streams as they were.
+    bool ok = true;
+    for (int i = 0; i < 2 && ok; ++i) {
+        ok = ::pipe(pipes[i]) == 0;
+        if (ok) saved[i] = ::dup(i + 1);  // -1 when there is no stream (a windowed build): skipped
+    }
+    for (int i = 0; i < 2 && ok; ++i) ok = ::dup2(pipes[i][1], i + 1) >= 0;
+    if (!ok) {
+        for (int i = 0; i < 2; ++i) {
+            if (saved[i] >= 0) {
+                ::dup2(saved[i], i + 1);
+                ::close(saved[i]);
+            }
+            for (int end : pipes[i])
+                if (end >= 0) ::close(end);
         }
-        ::close(p[1]);
-        s.pipe_read[i] = p[0];
+        return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+        ::close(pipes[i][1]);
+        s.pipe_read[i] = pipes[i][0];
+        s.saved_fd[i] = saved[i];
     }
     // Line-buffered so each line reaches the log as it is printed.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -152,7 +164,7 @@ void on_terminate() {
         try {
             std::rethrow_exception(e);
         } catch (const std::exception& ex) {
-            report = std::string(typeid(ex).name()) + ": " + ex.what();
+            report = std::string(readable_type_name(typeid(ex).name())) + ": " + ex.what();
         } catch (...) {
             report = "non-standard exception";
         }
@@ -255,8 +267,8 @@ std::optional<fs::path> init_logging(const fs::path& logs_dir_in, bool tee_strea
         return std::nullopt;
     }
     if (tee_streams) {
-        start_tee();
-        s.previous_terminate = std::set_terminate(on_terminate);
+        if (start_tee()) s.previous_terminate = std::set_terminate(on_terminate);
+        else std::cout << "(console output is not copied to the log: the streams could not be teed)" << std::endl;
     }
     return s.path;
 }

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <typeinfo>
 
+#include "data/utilities.hpp"
+
 #include "shell/game_config.hpp"
 #include "shell/game_services.hpp"
 
@@ -29,7 +31,7 @@ constexpr std::array<std::string_view, PAUSE_REASON_COUNT> PAUSE_REASON_NAMES = 
     try {
         throw;
     } catch (const std::exception& e) {
-        std::cerr << typeid(e).name() << ": " << e.what() << std::endl;
+        std::cerr << readable_type_name(typeid(e).name()) << ": " << e.what() << std::endl;
     } catch (...) {
         std::cerr << "unknown error" << std::endl;
     }

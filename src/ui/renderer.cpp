@@ -174,9 +174,13 @@ void Renderer::draw_area(Area& area, int dx, int dy, const Camera& cam, Player& 
             Rgb c = assets.get_terrain_color(terrain);
             if (SDL_Texture* tex = assets.get_terrain_texture(terrain, E)) SDL_RenderCopy(sdl_, tex, nullptr, &r);
             else draw::fill_rect(sdl_, r, rgb(c.r, c.g, c.b));
+            if (remembered) {
+                // Remembered ground: terrain under the hatching, nothing more.
+                draw_fog(r.x, r.y, E);
+                continue;
+            }
             if (auto hazard = assets.get_terrain_hazard(terrain)) draw_hazard_badge(hazard->damage_type, r.x + E - 2, r.y + 2, E);
             if (gridlines_) draw::frame_rect(sdl_, r, rgb(c.r * 4 / 5, c.g * 4 / 5, c.b * 4 / 5), 1);
-            if (remembered) draw_fog(r.x, r.y, E);
         }
     }
 

@@ -56,7 +56,10 @@ public:
         area_ = area;
     }
 
+    // Escape while the use panel shows: back to the equipment panel, with a word in the log.
     void toggle_use_panel();
+    // The (U)se button and the use panel's Cancel: switch without a message.
+    void set_use_panel(bool shown) { showing_use_panel = shown; }
     bool showing_use_panel = false;
 
     int width() const { return width_; }

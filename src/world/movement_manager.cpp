@@ -194,6 +194,12 @@ bool MovementManager::check_transition() {
 bool MovementManager::perform_transition(const std::string& area_id, int x, int y, const std::string& name_in) {
     std::string name = to_lower(name_in.empty() ? "portal" : name_in);
     Area* dest = world().preload_area(area_id);
+    if (!dest) {
+        // An area that cannot be loaded behaves as no area at all.
+        services_.add_message(std::string(MSG_INVALID_MOVE));
+        stop_walk();
+        return false;
+    }
     std::optional<std::pair<int, int>> landing;
     if (dest)
         landing = nearest_open_tile(

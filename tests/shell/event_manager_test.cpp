@@ -6,6 +6,7 @@
 #include "shell/action_manager.hpp"
 #include "shell/game_services.hpp"
 #include "shell/input_handler.hpp"
+#include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
 
 namespace tw {
@@ -104,6 +105,30 @@ TEST_F(EventTest, TheUsePanelStopsTheClock) {
     EXPECT_EQ(w.game->tick_manager().pause_reason(), PauseReason::use_panel);
     w.game->perform_action("use");
     EXPECT_FALSE(w.game->tick_manager().is_paused());
+}
+
+TEST_F(EventTest, EscapeRestoresTheEquipmentPanelAndTheButtonSwitchesSilently) {
+    w.game->perform_action("use");
+    ASSERT_TRUE(w.game->ui()->showing_use_panel);
+    size_t before = w.game->messages().size();
+    w.press(SDLK_l);  // other keys are swallowed while the panel is open
+    EXPECT_EQ(w.game->messages().size(), before);
+    w.press(SDLK_ESCAPE);
+    EXPECT_FALSE(w.game->ui()->showing_use_panel);
+    EXPECT_EQ(w.last_message(), "Equipment panel restored.");
+
+    w.game->perform_action("use");
+    w.game->perform_action("use");  // the button both ways: no message
+    EXPECT_FALSE(w.game->ui()->showing_use_panel);
+    EXPECT_EQ(w.game->messages().size(), before + 1);
+}
+
+TEST_F(EventTest, AResizeReachesTheLayoutWhileAPromptIsOpen) {
+    w.game->transition_prompt()->show("Go down into the dark?", [] {});
+    EXPECT_TRUE(window_event(SDL_WINDOWEVENT_SIZE_CHANGED, 1300, 900));
+    EXPECT_EQ(w.game->screen_width, 1300);
+    EXPECT_EQ(w.game->ui()->width(), 1300);
+    EXPECT_TRUE(w.game->transition_prompt()->active);
 }
 
 }  // namespace

@@ -227,6 +227,12 @@ TEST_F(MovementTest, APortalWithNoFootingMovesNobody) {
     EXPECT_EQ(w.game->world().current_area_id(), "test-hub");
 }
 
+TEST_F(MovementTest, APortalIntoAnAreaThatCannotLoadIsNoWay) {
+    EXPECT_FALSE(w.movement().perform_transition("no-such-place", 5, 5, "stair"));
+    EXPECT_EQ(w.last_message(), "You can't go that way.");
+    EXPECT_EQ(w.game->world().current_area_id(), "test-hub");
+}
+
 TEST_F(MovementTest, LandingSkipsCreaturesAndClosedDoors) {
     Area* cellar = w.game->world().preload_area("cellar");
     cellar->mobs.push_back(std::make_shared<Json>(Json{{"id", "rat"}, {"grid_x", 5}, {"grid_y", 5}}));

@@ -97,6 +97,13 @@ int ScrollableTextArea::line_at(int y) const {
     return std::clamp(idx, first, last);
 }
 
+bool ScrollableTextArea::is_on_a_line(int y) const {
+    int total = static_cast<int>(flat_.size());
+    int first = first_shown();
+    int shown = std::min(total, first + visible_line_count()) - first;
+    return shown > 0 && y >= rect.y + rect.h - shown * line_height_ && y < rect.y + rect.h;
+}
+
 std::string ScrollableTextArea::selected_text() const {
     if (!selection_) return "";
     int a = std::min(selection_->first, selection_->second);
@@ -121,6 +128,8 @@ bool ScrollableTextArea::handle_event(const SDL_Event& event, uint64_t now_ms) {
         }
         case SDL_MOUSEBUTTONDOWN: {
             if (event.button.button != SDL_BUTTON_LEFT || !contains(rect, event.button.x, event.button.y)) return false;
+            // A press on the empty part above the oldest shown line selects nothing.
+            if (!is_on_a_line(event.button.y)) return true;
             int idx = line_at(event.button.y);
             if (idx < 0) return true;
             selection_ = std::make_pair(idx, idx);
@@ -194,24 +203,27 @@ void ScrollableTextArea::draw(const Canvas& canvas, uint64_t now_ms) {
         }
     }
 
-    // History notes and arrows.
+    // History notes at the top right, the arrows at the right edge below them.
+    int note_bottom = rect.y;
     if (scroll_offset_ > 0) {
         const char* note = "* NOT LIVE - scroll down for newest";
         SDL_Point s = text.measure(note, font_sizes::tiny);
-        SDL_Rect patch{rect.x + rect.w - s.x - 30, rect.y + 3, s.x + 6, s.y};
+        SDL_Rect patch{rect.x + rect.w - s.x - 5, rect.y + 3, s.x, s.y};
         draw::fill_rect(r, patch, bg_color);
-        text.draw(note, patch.x + 3, patch.y, colors::orange, font_sizes::tiny);
+        text.draw(note, patch.x, patch.y, colors::orange, font_sizes::tiny);
+        note_bottom = patch.y + patch.h;
     } else if (max_scroll_ > 0) {
         const char* note = "Scroll to see more";
         SDL_Point s = text.measure(note, font_sizes::tiny);
-        SDL_Rect patch{rect.x + rect.w - s.x - 30, rect.y + 3, s.x + 6, s.y};
+        SDL_Rect patch{rect.x + rect.w - s.x - 5, rect.y + 3, s.x, s.y};
         draw::fill_rect(r, patch, bg_color);
-        text.draw(note, patch.x + 3, patch.y, colors::text_normal, font_sizes::tiny);
+        text.draw(note, patch.x, patch.y, colors::text_normal, font_sizes::tiny);
+        note_bottom = patch.y + patch.h;
     }
     if (shown > 0) {
         float ax = static_cast<float>(rect.x + rect.w - 22);
         if (scroll_offset_ > 0) {
-            float ay = static_cast<float>(rect.y + 6);
+            float ay = static_cast<float>(note_bottom + 4);
             draw::fill_triangle(r, {ax, ay + 10}, {ax + 20, ay + 10}, {ax + 10, ay}, colors::light_gray);
         }
         if (scroll_offset_ < max_scroll_) {

@@ -51,6 +51,7 @@ private:
     void rebuild_flat();
     void clamp_scroll();
     int line_at(int y) const;
+    bool is_on_a_line(int y) const;
 
     std::deque<std::vector<std::string>> wrapped_;  // one entry per message, oldest first
     std::vector<std::string> flat_;
