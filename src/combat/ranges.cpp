@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +18,6 @@ namespace {
 
 // Slack for comparisons of square roots and cosines against tile-exact boundaries.
 constexpr double GEOMETRY_EPSILON = 1e-9;
-constexpr double PI = 3.14159265358979323846;
 
 struct Tile {
     int64_t x = 0;
@@ -189,7 +189,7 @@ std::vector<Entity> gather_aoe_targets(const CombatGround& ground, const Entity&
         double length = std::hypot(ax, ay);
         if (length == 0.0) length = 1.0;
         double ux = ax / length, uy = ay / length;
-        double min_cos = std::cos(angle * PI / 180.0);
+        double min_cos = std::cos(angle * std::numbers::pi / 180.0);
         for (const auto& [e, t] : placed) {
             double vx = static_cast<double>(t.x - c.x), vy = static_cast<double>(t.y - c.y);
             double p = vx * ux + vy * uy;
