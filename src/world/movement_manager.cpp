@@ -28,20 +28,6 @@ std::optional<GlobalTile> tile_of(const Json& entry) {
 
 }  // namespace
 
-std::optional<std::pair<int, int>> nearest_open_tile(int grid_size, int start_x, int start_y,
-                                                     const std::function<bool(int, int)>& is_open, int max_radius) {
-    auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < grid_size && y < grid_size; };
-    if (inside(start_x, start_y) && is_open(start_x, start_y)) return std::make_pair(start_x, start_y);
-    for (int r = 1; r <= max_radius; ++r)
-        for (int dx = -r; dx <= r; ++dx)
-            for (int dy = -r; dy <= r; ++dy) {
-                if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
-                int x = start_x + dx, y = start_y + dy;
-                if (inside(x, y) && is_open(x, y)) return std::make_pair(x, y);
-            }
-    return std::nullopt;
-}
-
 MovementManager::MovementManager(GameServices& services) : services_(services) {}
 
 Player& MovementManager::player() const { return *services_.player(); }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "world/flexible_pathfinding.hpp"
+#include "world/world.hpp"
 
 namespace tw {
 
@@ -20,13 +21,6 @@ class GameServices;
 class Player;
 class World;
 struct Area;
-
-// Landing search: the start tile when open, else ring by ring (r = 1..max_radius; dx from -r to r, within
-// it dy from -r to r; only tiles whose larger offset is r and that lie inside 0..grid_size-1): the first
-// open one; none when nothing within the radius is open.
-std::optional<std::pair<int, int>> nearest_open_tile(int grid_size, int start_x, int start_y,
-                                                     const std::function<bool(int, int)>& is_open,
-                                                     int max_radius = 8);
 
 // Where a transition last put the player, so the portal under their feet does not fire at once.
 struct ArrivalMarker {

@@ -52,6 +52,20 @@ std::optional<std::string> entry_id(const Json& entry) {
 
 }  // namespace
 
+std::optional<std::pair<int, int>> nearest_open_tile(int grid_size, int start_x, int start_y,
+                                                     const std::function<bool(int, int)>& is_open, int max_radius) {
+    auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < grid_size && y < grid_size; };
+    if (inside(start_x, start_y) && is_open(start_x, start_y)) return std::make_pair(start_x, start_y);
+    for (int r = 1; r <= max_radius; ++r)
+        for (int dx = -r; dx <= r; ++dx)
+            for (int dy = -r; dy <= r; ++dy) {
+                if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
+                int x = start_x + dx, y = start_y + dy;
+                if (inside(x, y) && is_open(x, y)) return std::make_pair(x, y);
+            }
+    return std::nullopt;
+}
+
 const std::string* Area::terrain_at(int x, int y) const {
     if (y < 0 || x < 0 || y >= static_cast<int>(terrain_data.size())) return nullptr;
     const auto& row = terrain_data[static_cast<size_t>(y)];
@@ -409,12 +423,7 @@ std::optional<std::pair<int, int>> World::find_open_tile_near(const std::string&
         if (hooks_.terrain_passable) return hooks_.terrain_passable(*terrain, traits);
         return !terrain->empty();
     };
-    if (open(x, y)) return std::make_pair(x, y);
-    for (int r = 1; r <= max_radius; ++r)
-        for (int dx = -r; dx <= r; ++dx)
-            for (int dy = -r; dy <= r; ++dy)
-                if (std::max(std::abs(dx), std::abs(dy)) == r && open(x + dx, y + dy)) return std::make_pair(x + dx, y + dy);
-    return std::nullopt;
+    return nearest_open_tile(area->grid_size, x, y, open, max_radius);
 }
 
 }  // namespace tw

@@ -81,6 +81,13 @@ struct WorldHooks {
     std::function<bool(const std::string& terrain_id, const std::vector<std::string>& traits)> terrain_passable;
 };
 
+// Landing search: the start tile when open, else ring by ring (r = 1..max_radius; dx from -r to r, within
+// it dy from -r to r; only tiles whose larger offset is r and that lie inside 0..grid_size-1): the first
+// open one; none when nothing within the radius is open.
+std::optional<std::pair<int, int>> nearest_open_tile(int grid_size, int start_x, int start_y,
+                                                     const std::function<bool(int, int)>& is_open,
+                                                     int max_radius = 8);
+
 class World {
 public:
     static constexpr int DEFAULT_LANDING_RADIUS = 6;
