@@ -205,21 +205,15 @@ void ScrollableTextArea::draw(const Canvas& canvas, uint64_t now_ms) {
 
     // History notes at the top right, the arrows at the right edge below them.
     int note_bottom = rect.y;
-    if (scroll_offset_ > 0) {
-        const char* note = "* NOT LIVE - scroll down for newest";
+    auto draw_note = [&](const char* note, Color color) {
         SDL_Point s = text.measure(note, font_sizes::tiny);
         SDL_Rect patch{rect.x + rect.w - s.x - 5, rect.y + 3, s.x, s.y};
         draw::fill_rect(r, patch, bg_color);
-        text.draw(note, patch.x, patch.y, colors::orange, font_sizes::tiny);
+        text.draw(note, patch.x, patch.y, color, font_sizes::tiny);
         note_bottom = patch.y + patch.h;
-    } else if (max_scroll_ > 0) {
-        const char* note = "Scroll to see more";
-        SDL_Point s = text.measure(note, font_sizes::tiny);
-        SDL_Rect patch{rect.x + rect.w - s.x - 5, rect.y + 3, s.x, s.y};
-        draw::fill_rect(r, patch, bg_color);
-        text.draw(note, patch.x, patch.y, colors::text_normal, font_sizes::tiny);
-        note_bottom = patch.y + patch.h;
-    }
+    };
+    if (scroll_offset_ > 0) draw_note("* NOT LIVE - scroll down for newest", colors::orange);
+    else if (max_scroll_ > 0) draw_note("Scroll to see more", colors::text_normal);
     if (shown > 0) {
         float ax = static_cast<float>(rect.x + rect.w - 22);
         if (scroll_offset_ > 0) {
