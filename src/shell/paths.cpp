@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "source_dir.hpp"
+
 namespace tw::paths {
 
 namespace {

@@ -1,3 +1,4 @@
+#include "source_dir.hpp"
 #include "art/art_manifest.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "source_dir.hpp"
 #include "art/terrain_painter.hpp"
 
 #include <gtest/gtest.h>

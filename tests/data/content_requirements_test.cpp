@@ -1,3 +1,4 @@
+#include "source_dir.hpp"
 #include "data/content_requirements.hpp"
 
 #include <algorithm>

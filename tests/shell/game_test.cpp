@@ -1,3 +1,4 @@
+#include "source_dir.hpp"
 #include "shell/game.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #pragma once
 // The small data folder most data-layer tests load, and a scratch copy of it to corrupt.
+#include "source_dir.hpp"
 #include <filesystem>
 #include <memory>
 #include <string>

@@ -1,5 +1,6 @@
 // Runs the headless driver on the shipped world with a short script: the player stands on the hub's
 // shrine and clicks the far side of the eastern neighbour; the walk must arrive.
+#include "source_dir.hpp"
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,4 +1,5 @@
 // Checks the committed world: both grids, every area file, and the references between them.
+#include "source_dir.hpp"
 #include <filesystem>
 #include <fstream>
 #include <map>

@@ -1,3 +1,4 @@
+#include "source_dir.hpp"
 #include "world/world.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // asset_builder: makes the game's images from assets/manifest.json. Terrain tiles are painted by
 // our own code; creature, item and player pictures are drawn from the open icon sets installed by
 // npm. Does nothing when nothing changed since the last run (see the stamp in assets/images).
+#include "source_dir.hpp"
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
