@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "data/json_types.hpp"
 #include "rules/combat_formulas.hpp"
 

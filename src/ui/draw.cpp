@@ -1,5 +1,6 @@
 #include "ui/draw.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
