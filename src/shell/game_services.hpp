@@ -16,8 +16,10 @@ class AssetManager;
 class Game;
 class Display;
 class InputHandler;
+class Journal;
 class MovementManager;
 class Player;
+class QuestManager;
 class SimplePathfinder;
 class TransitionPrompt;
 class UI;
@@ -76,6 +78,9 @@ public:
     void close_all_world_panels();
     bool perform_action(const std::string& action);
     UI* ui();
+    // The character's journal (with its quest log) and the quest givers' manager; null until built.
+    Journal* journal();
+    QuestManager* quest_manager();
     // The whole game, for the few callers that need it (ending a run after a hardcore death).
     Game& game() { return game_; }
 
