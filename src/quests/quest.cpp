@@ -202,7 +202,7 @@ bool QuestLog::spend_points(int64_t amount) {
 // --- QuestLog: saving ------------------------------------------------------------------------------
 
 Json QuestLog::to_dict() const {
-    Json out = extra_;
+    Json out = Json::object();
     Json active = Json::object();
     for (const auto& [role, quest] : active_) active[role] = quest.to_dict();
     Json cooldowns = Json::object();
@@ -214,6 +214,7 @@ Json QuestLog::to_dict() const {
     out["cooldowns"] = std::move(cooldowns);
     out["tracks"] = std::move(tracks);
     out["quest_points"] = quest_points_;
+    for (auto it = extra_.begin(); it != extra_.end(); ++it) out[it.key()] = it.value();
     return out;
 }
 
