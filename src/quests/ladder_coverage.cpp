@@ -65,14 +65,16 @@ std::vector<std::string> ladder_gaps(const std::vector<RungCoverage>& coverage) 
     struct Gap {
         const char* what;
         std::function<bool(const RungCoverage&)> missing;
-        int64_t step;
+        int64_t step;         // levels this far apart join into one range
+        const char* which;    // the kind of level, before "level"
     };
     const Gap gaps[] = {
-        {"no hunt target", [](const RungCoverage& r) { return r.hunts == 0; }, 1},
-        {"no errand target", [](const RungCoverage& r) { return r.errands == 0; }, 1},
-        {"no champion to hunt", [](const RungCoverage& r) { return r.milestone && r.champion_hunts == 0; }, MILESTONE_EVERY},
+        {"no hunt target", [](const RungCoverage& r) { return r.hunts == 0; }, 1, ""},
+        {"no errand target", [](const RungCoverage& r) { return r.errands == 0; }, 1, ""},
+        {"no champion to hunt", [](const RungCoverage& r) { return r.milestone && r.champion_hunts == 0; },
+         MILESTONE_EVERY, "milestone "},
         {"no champion's object for an errand",
-         [](const RungCoverage& r) { return r.milestone && r.champion_errands == 0; }, MILESTONE_EVERY},
+         [](const RungCoverage& r) { return r.milestone && r.champion_errands == 0; }, MILESTONE_EVERY, "milestone "},
     };
     std::vector<std::string> out;
     for (const Gap& gap : gaps) {
@@ -80,7 +82,7 @@ std::vector<std::string> ladder_gaps(const std::vector<RungCoverage>& coverage) 
         for (const RungCoverage& rung : coverage)
             if (gap.missing(rung)) levels.push_back(rung.level);
         if (levels.empty()) continue;
-        out.push_back(std::string(gap.what) + (levels.size() == 1 ? " at level " : " at levels ") +
+        out.push_back(std::string(gap.what) + " at " + gap.which + (levels.size() == 1 ? "level " : "levels ") +
                       level_ranges(levels, gap.step));
     }
     return out;

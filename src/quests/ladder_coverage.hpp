@@ -29,7 +29,7 @@ std::vector<RungCoverage> ladder_coverage(World& world, const AssetManager* asse
 // The highest level of any creature a giver could name (0 when there is none).
 int64_t highest_quarry_level(World& world, const AssetManager* assets);
 // One line per kind of gap, with the rungs it covers written as ranges ("no hunt target at levels
-// 13-65"); empty when every rung is served.
+// 13-65", "no champion to hunt at milestone levels 15-65"); empty when every rung is served.
 std::vector<std::string> ladder_gaps(const std::vector<RungCoverage>& coverage);
 
 }  // namespace tw

@@ -25,8 +25,8 @@ TEST(LadderCoverage, CountsTargetsPerRungAndListsTheGaps) {
     EXPECT_EQ(ladder_gaps(rungs), (std::vector<std::string>{
                                       "no hunt target at levels 8-9, 11-16",
                                       "no errand target at levels 6, 8-9, 11-16",
-                                      "no champion to hunt at level 15",
-                                      "no champion's object for an errand at level 15",
+                                      "no champion to hunt at milestone level 15",
+                                      "no champion's object for an errand at milestone level 15",
                                   }));
     EXPECT_EQ(highest_quarry_level(qw.world(), &qw.assets()), 10);
     EXPECT_TRUE(qw.world().areas().empty());
