@@ -226,7 +226,7 @@ QuestOutcome QuestManager::abandon(std::string_view role) {
     Quest dropped = *quest;
     quests->abandon(role, now(), tuning_.abandon_cooldown_ticks);
     out.ok = true;
-    out.finished = dropped;
+    out.quest = dropped;
     std::string narration = dropped.is_hunt() ? "You give up the hunt for " + dropped.target_name + "."
                                               : "You stop looking for " + dropped.target_name + ".";
     out.lines.push_back(narration + " " + giver_says("Then we're done for now. Ask me again later."));

@@ -33,7 +33,8 @@ struct QuestTuning {
 };
 
 // What one giver action did: the lines it posted (the first is the giver's answer), the contract it
-// gave, whether it did what was asked, and the contract it paid for.
+// was about (the one in hand, the one just given, or the one walked away from), whether it did what was
+// asked, and the contract it paid for.
 struct QuestOutcome {
     std::vector<std::string> lines;
     std::optional<Quest> quest;
