@@ -171,7 +171,8 @@ void Journal::load(const Json& data) {
         for (auto it = people->begin(); it != people->end(); ++it) {
             const Json& entry = it.value();
             if (entry.is_object()) people_[it.key()] = text_or(entry, "name", "?");
-            else if (entry.is_string() && !entry.get<std::string>().empty()) people_[it.key()] = entry.get<std::string>();
+            else if (entry.is_string() && !entry.get<std::string>().empty())
+                people_[it.key()] = entry.get<std::string>();
         }
     }
     if (const Json* observations = find_key(data, "observations"); observations && observations->is_object()) {

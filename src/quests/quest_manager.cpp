@@ -166,7 +166,8 @@ QuestOutcome QuestManager::request(std::string_view role) {
     }
     if (quests && !quests->can_offer(role, now())) {
         int64_t minutes = cooldown_minutes(quests->cooldown_remaining(role, now()), tuning_.tick_duration_ms);
-        out.lines.push_back(giver_says("You walked away from my last contract. Come back in about " + minutes_text(minutes) + "."));
+        out.lines.push_back(
+            giver_says("You walked away from my last contract. Come back in about " + minutes_text(minutes) + "."));
         return post(std::move(out));
     }
 
@@ -291,7 +292,8 @@ bool QuestManager::is_quest_action(std::string_view action) { return action.rfin
 std::vector<QuestMenuEntry> QuestManager::menu_entries(std::string_view role) const {
     const Quest* quest = current(role);
     if (!quest)
-        return {{is_errand_role(role) ? "Ask for an errand" : "Ask for a hunting contract", action_code(VERB_REQUEST, role)}};
+        return {{is_errand_role(role) ? "Ask for an errand" : "Ask for a hunting contract",
+                 action_code(VERB_REQUEST, role)}};
     if (is_satisfied(role))
         return {{quest->is_hunt() ? "Claim your reward" : "Hand it over", action_code(VERB_TURN_IN, role)}};
     return {{"About my contract", action_code(VERB_STATUS, role)},

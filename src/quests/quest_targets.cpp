@@ -50,7 +50,8 @@ bool is_eligible_quarry(const Json& mob, int64_t level, bool champion, const std
     return !champion || is_champion(mob);
 }
 
-void for_each_quarry(World& world, const AssetManager* assets, int64_t level, bool champion, const QuarryVisitor& visit) {
+void for_each_quarry(World& world, const AssetManager* assets, int64_t level, bool champion,
+                     const QuarryVisitor& visit) {
     std::set<std::string> services = service_behaviors(assets);
     for (const std::string& area_id : world.all_area_ids()) {
         Json roster = world.peek_mob_definitions(area_id);

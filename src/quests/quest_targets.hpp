@@ -51,6 +51,7 @@ std::optional<HuntTarget> pick_hunt_target(World& world, const AssetManager* ass
 // Walks the hunting grounds: every reachable area in sorted order that is not a town, handing each
 // eligible creature (in authored order) to `visit` with its area id. Shared by the hunt and errand queries.
 using QuarryVisitor = std::function<void(const Json& mob, const std::string& area_id)>;
-void for_each_quarry(World& world, const AssetManager* assets, int64_t level, bool champion, const QuarryVisitor& visit);
+void for_each_quarry(World& world, const AssetManager* assets, int64_t level, bool champion,
+                     const QuarryVisitor& visit);
 
 }  // namespace tw

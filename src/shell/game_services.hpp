@@ -34,7 +34,8 @@ public:
     void add_message(std::string_view text);
     // The asset manager's item lookup; nullptr when unknown or when no asset manager exists.
     RecordPtr get_item_data(std::string_view item_id);
-    // The single path for gold income. Returns the player's new total (unchanged for amounts <= 0).
+    // The single path for gold income, recorded in the journal as gold earned. Returns the player's new
+    // total (unchanged for amounts <= 0).
     int64_t credit_gold(int64_t amount);
     // The single path for experience, to `target` (the player when null); returns the amount awarded
     // (0 when refused). Adds no message: each caller writes its own.

@@ -20,7 +20,8 @@ struct KindCase {
 
 const KindCase KIND_CASES[] = {
     {"RaceClassAndName", R"({"race": "101", "class_type": "100", "name": "grey wolf"})", "101/100/grey wolf"},
-    {"NameTrimmedAndLowered", R"({"race": "112", "class_type": "102", "name": "  Frost Eagle "})", "112/102/frost eagle"},
+    {"NameTrimmedAndLowered", R"({"race": "112", "class_type": "102", "name": "  Frost Eagle "})",
+     "112/102/frost eagle"},
     {"RaceIdAndClassFallbacks", R"({"race_id": "003", "class": "004", "name": "hag"})", "003/004/hag"},
     {"RaceWinsOverRaceId", R"({"race": "001", "race_id": "003", "class_type": "000", "name": "elf"})", "001/000/elf"},
     {"EverythingMissing", R"({})", "?/?/?"},
@@ -198,7 +199,8 @@ const DamagedCase DAMAGED_CASES[] = {
                                          "1/2/cat": {"name": "cat", "count": 2.9}, "1/2/dog": {"count": -4}},
                                "deaths": -3, "gold_earned": 12.7,
                                "people": {"a": [], "b": {"name": 5}, "c": "innkeeper"},
-                               "observations": {"1/2/rat": {"name": "rat", "types": ["fire", "", 3, null, "fire", "cold"]},
+                               "observations": {"1/2/rat": {"name": "rat",
+                                                            "types": ["fire", "", 3, null, "fire", "cold"]},
                                                 "1/2/eel": "wet"}})",
      2, 0, 12, 2, 2},
     {"HugeNumbers", R"({"deaths": 1e300, "gold_earned": 18446744073709551615,

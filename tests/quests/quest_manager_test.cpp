@@ -66,8 +66,9 @@ TEST_F(QuestManagerTest, AHuntIsTakenKilledAndPaid) {
     EXPECT_EQ(qw.last_message(), asked.line());
     EXPECT_EQ(manager().current(MOB)->target_key, hunt.target_key);
 
-    EXPECT_EQ(manager().menu_entries(MOB), (std::vector<QuestMenuEntry>{{"About my contract", "quest:status:MOBMASTER"},
-                                                                        {"Give up the hunt", "quest:abandon:MOBMASTER"}}));
+    EXPECT_EQ(manager().menu_entries(MOB),
+              (std::vector<QuestMenuEntry>{{"About my contract", "quest:status:MOBMASTER"},
+                                           {"Give up the hunt", "quest:abandon:MOBMASTER"}}));
     EXPECT_EQ(manager().describe(MOB).line(), "\"You're hunting " + hunt.target_name + ". It still lives.\"");
     EXPECT_EQ(manager().request(MOB).line(), "\"You're already hunting " + hunt.target_name + ". Finish that first.\"");
     QuestOutcome early = manager().turn_in(MOB);
@@ -81,7 +82,8 @@ TEST_F(QuestManagerTest, AHuntIsTakenKilledAndPaid) {
     EXPECT_TRUE(manager().is_satisfied(MOB));
     EXPECT_EQ(manager().menu_entries(MOB),
               (std::vector<QuestMenuEntry>{{"Claim your reward", "quest:turnin:MOBMASTER"}}));
-    EXPECT_EQ(manager().describe(MOB).line(), "\"" + cap_first(hunt.target_name) + " is dealt with. Claim your reward.\"");
+    EXPECT_EQ(manager().describe(MOB).line(),
+              "\"" + cap_first(hunt.target_name) + " is dealt with. Claim your reward.\"");
     EXPECT_EQ(manager().request(MOB).line(), "\"You've already done what I asked -- claim your reward.\"");
 
     QuestOutcome paid = manager().turn_in(MOB);
@@ -106,7 +108,8 @@ TEST_F(QuestManagerTest, HuntsNeedingSeveralKillsCountThem) {
 }
 
 TEST_F(QuestManagerTest, RewardGrowsEveryTenRungs) {
-    const std::pair<int64_t, int64_t> cases[] = {{5, 2}, {10, 2}, {11, 3}, {20, 3}, {21, 4}, {61, 8}, {65, 8}, {0, 2}, {900, 8}};
+    const std::pair<int64_t, int64_t> cases[] = {{5, 2},  {10, 2}, {11, 3}, {20, 3},  {21, 4},
+                                                 {61, 8}, {65, 8}, {0, 2},  {900, 8}};
     for (auto [rung, points] : cases) {
         QuestManager defaults(qw.game->services());
         EXPECT_EQ(defaults.reward_for(contract(MOB, "hunt", "k", "n", rung)), points) << "rung " << rung;
@@ -156,8 +159,9 @@ TEST_F(QuestManagerTest, ErrandsMatchByIdOrNameAndHandOverExactlyOne) {
     log().accept(contract(QUEST, "errand", "marsh-tin-ring", "tin ring", 10));
     EXPECT_EQ(manager().describe(QUEST).line(), "\"I asked you for tin ring. Bring it to me.\"");
     EXPECT_EQ(manager().turn_in(QUEST).line(), "\"Not yet -- you don't have tin ring.\"");
-    EXPECT_EQ(manager().menu_entries(QUEST), (std::vector<QuestMenuEntry>{{"About my contract", "quest:status:QUESTMASTER"},
-                                                                          {"Give up the search", "quest:abandon:QUESTMASTER"}}));
+    EXPECT_EQ(manager().menu_entries(QUEST),
+              (std::vector<QuestMenuEntry>{{"About my contract", "quest:status:QUESTMASTER"},
+                                           {"Give up the search", "quest:abandon:QUESTMASTER"}}));
 
     // Two rings of that name in any capitalisation, and an unrelated cup.
     Player& player = qw.player();
@@ -193,7 +197,8 @@ TEST_F(QuestManagerTest, ARequestedErrandNamesAnObjectACreatureHolds) {
     const std::vector<std::string> possible{"bandit-blade", "bandit-ring", "bandit-cap"};
     EXPECT_NE(std::find(possible.begin(), possible.end(), asked.quest->target_key), possible.end());
     EXPECT_EQ(asked.line(), "\"Bring me " + asked.quest->target_name + ". I'll make it worth the walk.\"");
-    EXPECT_EQ(manager().request(QUEST).line(), "\"You still owe me " + asked.quest->target_name + ". Bring that first.\"");
+    EXPECT_EQ(manager().request(QUEST).line(),
+              "\"You still owe me " + asked.quest->target_name + ". Bring that first.\"");
 }
 
 TEST_F(QuestManagerTest, TheLastContractOfAMilestoneRungIsAChampions) {
@@ -217,11 +222,13 @@ struct EmptyRungCase {
     const char* line;
 };
 
+constexpr const char* NO_CHAMPION = "\"No champion worth the name at that level. Nothing for you today.\"";
+
 const EmptyRungCase EMPTY_RUNG_CASES[] = {
     {"NoHuntAtEight", "MOBMASTER", 8, 0, "\"Nothing worth hunting at your level right now.\""},
     {"NoErrandAtSix", "QUESTMASTER", 6, 0, "\"Nothing worth your time at the moment.\""},
-    {"NoHuntChampionAtFifteen", "MOBMASTER", 15, 4, "\"No champion worth the name at that level. Nothing for you today.\""},
-    {"NoErrandChampionAtFifteen", "QUESTMASTER", 15, 2, "\"No champion worth the name at that level. Nothing for you today.\""},
+    {"NoHuntChampionAtFifteen", "MOBMASTER", 15, 4, NO_CHAMPION},
+    {"NoErrandChampionAtFifteen", "QUESTMASTER", 15, 2, NO_CHAMPION},
 };
 
 class EmptyRung : public QuestManagerTest, public ::testing::WithParamInterface<EmptyRungCase> {};
@@ -248,8 +255,11 @@ TEST_F(QuestManagerTest, FinishingARungPromotesTheGiver) {
         int64_t done;
         const char* promotion;
     };
-    for (const Case& c : {Case{MOB, "hunt", 4, "\"You're ready for worse.\" The Mobmaster will now send you after level 6 creatures."},
-                          Case{QUEST, "errand", 2, "\"You're ready for worse.\" The Questmaster will now send you after level 6 objects."}}) {
+    const Case cases[] = {
+        {MOB, "hunt", 4, "\"You're ready for worse.\" The Mobmaster will now send you after level 6 creatures."},
+        {QUEST, "errand", 2, "\"You're ready for worse.\" The Questmaster will now send you after level 6 objects."},
+    };
+    for (const Case& c : cases) {
         set_track(c.role, 5, c.done);
         Quest q = contract(c.role, c.kind, "bandit-cap", "leather cap");
         q.progress = q.required;
@@ -289,7 +299,8 @@ TEST_F(QuestManagerTest, TheJournalButtonListsContractsUntilTheOverlayExists) {
     qw.player().add_item(item("bandit-cap", "leather cap"));
     size_t before = qw.game->messages().size();
     qw.game->perform_action("journal");
-    std::vector<std::string> shown(qw.game->messages().begin() + static_cast<std::ptrdiff_t>(before), qw.game->messages().end());
+    const auto& log_lines = qw.game->messages();
+    std::vector<std::string> shown(log_lines.begin() + static_cast<std::ptrdiff_t>(before), log_lines.end());
     EXPECT_EQ(shown, (std::vector<std::string>{
                          "<gold>Your contracts:</gold>",
                          "Grey wolf -- for the Mobmaster; not yet slain.",

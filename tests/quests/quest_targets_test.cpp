@@ -22,7 +22,8 @@ TEST(QuestTargets, ChampionsAndSettlements) {
     EXPECT_FALSE(is_champion(Json::parse(R"({"elite": "yes please", "proper_name": 5})")));
 
     std::set<std::string> services{"MOBMASTER", "SHOPKEEPER"};
-    EXPECT_TRUE(is_settlement(Json::parse(R"({"a": {"behavior": "NORMAL"}, "b": {"behavior": "SHOPKEEPER"}})"), services));
+    EXPECT_TRUE(
+        is_settlement(Json::parse(R"({"a": {"behavior": "NORMAL"}, "b": {"behavior": "SHOPKEEPER"}})"), services));
     EXPECT_TRUE(is_settlement(Json::parse(R"([{"behavior": "MOBMASTER"}])"), services));
     EXPECT_FALSE(is_settlement(Json::parse(R"({"a": {"behavior": "GUARD"}, "b": 5})"), services));
     EXPECT_FALSE(is_settlement(Json::parse(R"("town")"), services));

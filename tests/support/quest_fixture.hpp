@@ -20,6 +20,7 @@
 #include "shell/paths.hpp"
 #include "test_support.hpp"
 #include "world/world.hpp"
+#include "world_fixture.hpp"
 
 namespace tw::test {
 
@@ -42,14 +43,8 @@ inline const char* QUEST_BEHAVIORS = R"(<?xml version="1.0"?>
 
 // An open 40 x 40 area of grass with these creatures and items (JSON lists).
 inline std::string quest_area(const std::string& name, const std::string& mobs, const std::string& items = "[]") {
-    Json rows = Json::array();
-    std::string row;
-    for (int x = 0; x < 40; ++x) row += x ? " 000" : "000";
-    for (int y = 0; y < 40; ++y) rows.push_back(row);
-    Json area = {{"area_name", name}, {"grid_size", 40}, {"terrain_data", rows}};
-    area["mobs"] = Json::parse(mobs);
-    area["items"] = Json::parse(items);
-    return area.dump();
+    Json extra = {{"area_name", name}, {"mobs", Json::parse(mobs)}, {"items", Json::parse(items)}};
+    return ascii_area({}, extra.dump());
 }
 
 class QuestWorld {
@@ -66,7 +61,8 @@ public:
             {"id": "town-questmaster", "name": "errand broker", "race": "000", "class_type": "001", "level": 5,
              "behavior": "QUESTMASTER", "movement": "STATIC", "grid_x": 12, "grid_y": 10},
             {"id": "town-guard", "name": "town guard", "race": "000", "class_type": "000", "level": 5,
-             "behavior": "GUARD", "movement": "STATIC", "grid_x": 20, "grid_y": 5, "equipment": {"mainhand": "town-spear"}},
+             "behavior": "GUARD", "movement": "STATIC", "grid_x": 20, "grid_y": 5,
+             "equipment": {"mainhand": "town-spear"}},
             {"id": "town-rat", "name": "cellar rat", "race": "100", "class_type": "000", "level": 5,
              "behavior": "NORMAL", "movement": "WANDER", "grid_x": 30, "grid_y": 30}])",
             R"([{"id": "town-spear", "name": "guard spear", "item_type": "WEAPON"}])"));
@@ -76,10 +72,12 @@ public:
             {"id": "wilds-wolf-2", "name": "Grey Wolf ", "race": "100", "class_type": "000", "level": 5,
              "behavior": "NORMAL", "movement": "WANDER", "grid_x": 6, "grid_y": 5},
             {"id": "wilds-rover", "name": "rover", "race": "000", "class_type": "000", "level": 5,
-             "behavior": "NORMAL", "movement": "EXPLORE", "grid_x": 7, "grid_y": 5, "equipment": {"mainhand": "rover-staff"}},
+             "behavior": "NORMAL", "movement": "EXPLORE", "grid_x": 7, "grid_y": 5,
+             "equipment": {"mainhand": "rover-staff"}},
             {"id": "wilds-bandit", "name": "bandit", "race": "000", "class_type": "000", "level": 5,
              "behavior": "NORMAL", "movement": "WANDER", "grid_x": 8, "grid_y": 5,
-             "equipment": {"mainhand": "bandit-blade", "rings": ["bandit-ring", 7]}, "inventory": ["bandit-cap", "bandit-key", "bandit-bread"]},
+             "equipment": {"mainhand": "bandit-blade", "rings": ["bandit-ring", 7]},
+             "inventory": ["bandit-cap", "bandit-key", "bandit-bread"]},
             {"id": "wilds-bear", "name": "brown bear", "race": "100", "class_type": "000", "level": 6,
              "behavior": "NORMAL", "movement": "WANDER", "grid_x": 9, "grid_y": 5}])",
             R"([{"id": "rover-staff", "name": "rover's staff", "item_type": "WEAPON"},

@@ -59,8 +59,8 @@ TEST(TwdriveQuests, GiversHandOutExplainAndTakeBackContracts) {
     EXPECT_EQ(answers[6]["entries"][0]["label"], "Ask for a hunting contract");
     const json& refused = answers[7];
     EXPECT_FALSE(refused["done"].get<bool>());
-    EXPECT_EQ(refused["lines"][0].get<std::string>().rfind("\"You walked away from my last contract. Come back in about ", 0), 0u)
-        << refused.dump();
+    const std::string wait = refused["lines"][0];
+    EXPECT_EQ(wait.rfind("\"You walked away from my last contract. Come back in about ", 0), 0u) << wait;
 
     EXPECT_FALSE(answers[8].value("ok", true));
     EXPECT_FALSE(answers[9].value("ok", true));
