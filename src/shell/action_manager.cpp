@@ -4,6 +4,7 @@
 
 #include "actors/player.hpp"
 #include "data/utilities.hpp"
+#include "quests/quest_manager.hpp"
 #include "shell/game_services.hpp"
 #include "shell/tick_manager.hpp"
 #include "ui/ui.hpp"
@@ -62,8 +63,14 @@ bool ActionManager::perform_action(const std::string& action) {
         services_.set_running(false);
         return true;
     }
-    // The game menu, the map and the journal are overlays that join here once they are built.
-    if (action == "menu" || action == "map" || action == "journal") return true;
+    // The game menu and the map are overlays that join here once they are built.
+    if (action == "menu" || action == "map") return true;
+    if (action == "journal") {
+        // Until the journal overlay exists, the contracts and their progress are told in the log.
+        if (const QuestManager* quests = services_.quest_manager())
+            for (const std::string& line : quests->contract_summary()) services_.add_message(line);
+        return true;
+    }
     if (action.rfind(USE_ITEM_PREFIX, 0) == 0) return use_item(action.substr(USE_ITEM_PREFIX.size()));
     return false;
 }

@@ -29,6 +29,8 @@
 #include "world/world.hpp"
 #include "data/random_source.hpp"
 #include "persistence/user_prefs.hpp"
+#include "quests/journal.hpp"
+#include "quests/quest_manager.hpp"
 
 namespace tw {
 
@@ -155,7 +157,10 @@ Game::Game(bool headless_in, Display* display) : config_(get_config()) {
     rules.traits = [this] { return player_->get_all_traits(); };
     flexible_pathfinder_ = std::make_unique<SimplePathfinder>(*world_, std::move(rules));
 
-    // 16. Saves: a headless game writes to a scratch folder.
+    // 16. The journal (a new character's is empty) and the quest givers' manager; then saves, where a
+    // headless game writes to a scratch folder.
+    journal_ = std::make_unique<Journal>();
+    quest_manager_ = std::make_unique<QuestManager>(*services_, QuestTuning::from_config(config_));
     playtime_seconds = 0;
     if (headless) {
         saves_dir_ = make_scratch_saves_dir();

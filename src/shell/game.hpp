@@ -23,9 +23,11 @@ class EventManager;
 class FontCache;
 class GameConfig;
 class InputHandler;
+class Journal;
 class LiveItemSource;
 class MovementManager;
 class Player;
+class QuestManager;
 class RandomSource;
 class Renderer;
 class SimplePathfinder;
@@ -75,6 +77,8 @@ public:
     ActionManager* action_manager() { return action_manager_.get(); }
     SimplePathfinder* flexible_pathfinder() { return flexible_pathfinder_.get(); }
     TransitionPrompt* transition_prompt() const { return transition_prompt_.get(); }
+    Journal* journal() { return journal_.get(); }
+    QuestManager* quest_manager() { return quest_manager_.get(); }
     // The game's clock in ms: the time given to the latest update by a driver with a virtual clock (0
     // before the first update of a headless game), otherwise SDL's tick count.
     int64_t now_ms() const;
@@ -131,6 +135,8 @@ private:
     std::unique_ptr<ActionManager> action_manager_;
     std::unique_ptr<SimplePathfinder> flexible_pathfinder_;
     std::unique_ptr<TransitionPrompt> transition_prompt_;
+    std::unique_ptr<Journal> journal_;
+    std::unique_ptr<QuestManager> quest_manager_;
     std::optional<int64_t> virtual_now_;  // the latest time a driver passed to update
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;

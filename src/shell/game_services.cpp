@@ -3,6 +3,7 @@
 #include "actors/player.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
+#include "quests/journal.hpp"
 #include "shell/game.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
@@ -16,8 +17,8 @@ RecordPtr GameServices::get_item_data(std::string_view item_id) { return game_.a
 int64_t GameServices::credit_gold(int64_t amount) {
     Player& player = game_.player();
     if (amount <= 0) return player.money;
-    player.money += amount;
-    // The journal's gold-earned tally joins here once the journal exists.
+    player.money = saturating_add(player.money, amount);
+    if (Journal* tally = journal()) tally->record_gold(amount);
     return player.money;
 }
 
@@ -82,5 +83,7 @@ bool GameServices::is_awaiting_choice() const { return game_.is_awaiting_choice(
 void GameServices::close_all_world_panels() { game_.close_all_world_panels(); }
 bool GameServices::perform_action(const std::string& action) { return game_.perform_action(action); }
 UI* GameServices::ui() { return game_.ui(); }
+Journal* GameServices::journal() { return game_.journal(); }
+QuestManager* GameServices::quest_manager() { return game_.quest_manager(); }
 
 }  // namespace tw

@@ -16,8 +16,10 @@ class AssetManager;
 class Game;
 class Display;
 class InputHandler;
+class Journal;
 class MovementManager;
 class Player;
+class QuestManager;
 class SimplePathfinder;
 class TransitionPrompt;
 class UI;
@@ -32,7 +34,8 @@ public:
     void add_message(std::string_view text);
     // The asset manager's item lookup; nullptr when unknown or when no asset manager exists.
     RecordPtr get_item_data(std::string_view item_id);
-    // The single path for gold income. Returns the player's new total (unchanged for amounts <= 0).
+    // The single path for gold income, recorded in the journal as gold earned. Returns the player's new
+    // total (unchanged for amounts <= 0).
     int64_t credit_gold(int64_t amount);
     // The single path for experience, to `target` (the player when null); returns the amount awarded
     // (0 when refused). Adds no message: each caller writes its own.
@@ -76,6 +79,9 @@ public:
     void close_all_world_panels();
     bool perform_action(const std::string& action);
     UI* ui();
+    // The character's journal (with its quest log) and the quest givers' manager; null until built.
+    Journal* journal();
+    QuestManager* quest_manager();
     // The whole game, for the few callers that need it (ending a run after a hardcore death).
     Game& game() { return game_; }
 

@@ -1,7 +1,8 @@
 // content_check: loads the shipped data files and areas headless and fails (exit 1) on any problem
 // the game would only warn about: a file that does not load, a cross-reference or schema problem,
 // unsound curve tuning, a missing entry the program relies on, or an area record that disagrees with
-// the data files or names a picture the art manifest does not make. Run by the test script and CI.
+// the data files or names a picture the art manifest does not make. Rungs of the contract ladder that
+// no creature of the world serves are reported as warnings. Run by the test script and CI.
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "data/content_requirements.hpp"
 #include "art/art_manifest.hpp"
 #include "data/utilities.hpp"
+#include "quests/ladder_coverage.hpp"
 #include "shell/paths.hpp"
 #include "world/world.hpp"
 
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
     // each failure itself.
     std::vector<std::string> world_problems = tw::world_content_problems(*assets, world, images);
     for (const std::string& p : world_problems) problems.push_back("areas: " + p);
+    // Rungs of the contract ladder the world cannot serve yet: a warning until the world reaches them.
+    std::vector<std::string> ladder_warnings = tw::ladder_gaps(tw::ladder_coverage(world, assets.get()));
 
     std::cout << "\ncontent_check: " << data_dir.string() << ": " << assets->terrain_types.size() << " terrains, "
               << assets->races.size() << " races, " << assets->classes.size() << " classes, " << assets->skills.size()
@@ -84,6 +88,7 @@ int main(int argc, char** argv) {
               << " stats\n"
               << "content_check: " << tw::paths::get_areas_dir().string() << ": " << world.areas().size()
               << " areas loaded, " << images.size() << " pictures in the art manifest\n";
+    for (const std::string& w : ladder_warnings) std::cout << "content_check: warning: contract ladder: " << w << "\n";
     if (problems.empty()) {
         std::cout << "content_check: OK, no problems found" << std::endl;
         return 0;
