@@ -16,6 +16,7 @@ class AssetManager;
 class Game;
 class Display;
 class InputHandler;
+class ItemGenerator;
 class MovementManager;
 class Player;
 class SimplePathfinder;
@@ -60,6 +61,8 @@ public:
     const TransitionPrompt* transition_prompt() const;
     void render();
     AssetManager* assets();
+    // The random item generator; nullptr when the game has none.
+    ItemGenerator* item_generator();
     TickManager* tick_manager();
     Display* display();
     int screen_width() const;
