@@ -53,4 +53,11 @@ Json bake_gear_offset(const AssetManager& assets, Json& mob) {
     return block;
 }
 
+void bake_area_mobs(const AssetManager& assets, Json& area) {
+    if (!area.is_object()) return;
+    auto mobs = area.find("mobs");
+    if (mobs == area.end() || !mobs->is_array()) return;
+    for (Json& mob : *mobs) bake_gear_offset(assets, mob);
+}
+
 }  // namespace tw

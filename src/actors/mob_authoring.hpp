@@ -21,4 +21,7 @@ Json expected_gear_offset(const AssetManager& assets, const Json& mob);
 // hit points, mana and resistances are not touched.
 Json bake_gear_offset(const AssetManager& assets, Json& mob);
 
+// Bakes every creature of an area file's record (its `mobs` list), as the area builder writes it.
+void bake_area_mobs(const AssetManager& assets, Json& area);
+
 }  // namespace tw

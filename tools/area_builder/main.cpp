@@ -130,9 +130,7 @@ int main(int argc, char** argv) {
             continue;
         }
         tw::areagen::AreaBuild build = tw::areagen::build_area(recipe, rules, templates);
-        if (Json* mobs = build.area.is_object() && build.area.contains("mobs") ? &build.area["mobs"] : nullptr;
-            mobs && mobs->is_array())
-            for (Json& mob : *mobs) tw::bake_gear_offset(*assets, mob);
+        tw::bake_area_mobs(*assets, build.area);
         if (!quiet && !tw::get_bool(recipe, "store_only")) {
             std::cout << "== " << id << " (" << tw::get_str(build.area, "area_name") << ")\n"
                       << tw::areagen::ascii_preview(build.grid) << tw::areagen::preview_legend(build.grid);
