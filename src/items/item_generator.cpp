@@ -500,6 +500,8 @@ void ItemGenerator::load_constants() {
 
 Json ItemGenerator::generate_item(int64_t level, RandomSource& rng, std::string_view category,
                                   std::string_view location) const {
+    // Without its tables the generator makes nothing rather than half-formed items.
+    if (!loaded_) return nullptr;
     level = std::clamp<int64_t>(level, 1, MAX_ITEM_LEVEL);
     std::string cat = to_lower(category);
     if (cat.empty()) {
