@@ -14,8 +14,11 @@
 #include "data/utilities.hpp"
 #include "fixture_assets.hpp"
 #include "items/item_generator.hpp"
+#include "shell/game.hpp"
+#include "shell/paths.hpp"
 #include "test_support.hpp"
 #include "world/world.hpp"
+#include "world_fixture.hpp"
 
 namespace tw {
 namespace {
@@ -346,6 +349,111 @@ TEST(LootIds, FreshIdsHaveTheirShapeAndDiffer) {
         ids.insert(id);
     }
     EXPECT_EQ(ids.size(), 50u);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// In a headless game: the spawn order (stamp, loot, gear fold) at first load and on respawn.
+
+const char* const GAME_TABLES = R"({
+  "item_types": {
+    "weapon": {"slash": {"blade": {"damage_min": 3, "damage_max": 7}}},
+    "armor": {"head": {"cap": {"allowed_materials": ["leather"], "base_armor": 1}}},
+    "jewelry": {"neck": {"pendant": {"base_value": 20}}}
+  },
+  "materials": {"leather": {"min_level": 1, "material_class": "leather", "can_be_weapon": true, "can_be_jewelry": true}},
+  "consumable_spells": {"defensive": {"healing": [{"skill_id": "heal", "tier": 1, "name": "Mending"}]},
+                        "offensive": {"fire": [{"skill_id": "bolt", "tier": 1, "name": "Spark"}]}}
+})";
+
+class LootInAGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::copy_basic_fixture(dir_);
+        dir_.write("data/random_items.json", GAME_TABLES);
+        dir_.write("areas/tarnwick.world", R"({"areas": {"0,0": "test-hub", "1,0": "east"}})");
+        dir_.write("areas/test-hub.area", test::ascii_area({}));
+        dir_.write("areas/east.area", test::ascii_area({}, R"({
+            "level_range": {"min_level": 4, "max_level": 6},
+            "mobs": [{"id": "captain", "name": "captain", "race": "000", "class_type": "000", "level": 5, "elite": true,
+                      "grid_x": 10, "grid_y": 10, "equipment": {"neck": "east-charm"}}],
+            "items": [{"id": "east-charm", "name": "charm of vigour", "item_type": "JEWELRY", "wear_location": "neck",
+                       "bonus": {"hp": 10}},
+                      {"id": "east-empty", "name": "strongbox", "item_type": "CONTAINER", "grid_x": 5, "grid_y": 5,
+                       "random_treasure": true},
+                      {"id": "east-full", "name": "crate", "item_type": "CONTAINER", "grid_x": 6, "grid_y": 5,
+                       "random_treasure": true},
+                      {"id": "east-apple", "name": "apple", "item_type": "MISC", "container_id": "east-full"}]})"));
+        old_base_ = paths::get_base_dir();
+        paths::set_base_dir(dir_.path());
+        test::CaptureStdout quiet;
+        game_ = std::make_unique<Game>(true);
+    }
+    void TearDown() override {
+        game_.reset();
+        paths::set_base_dir(old_base_);
+    }
+    Area& east() { return *game_->world().get_live_area("east"); }
+    std::vector<std::string> random_ids(const Json& mob) {
+        std::vector<std::string> ids;
+        if (const Json* eq = find_key(mob, "equipment"); eq && eq->is_object())
+            for (const Json& e : *eq)
+                if (e.is_object()) ids.push_back(e["id"]);
+        if (const Json* inv = find_key(mob, "inventory"); inv && inv->is_array())
+            for (const Json& e : *inv)
+                if (e.is_object()) ids.push_back(e["id"]);
+        return ids;
+    }
+
+    test::TempDir dir_;
+    std::filesystem::path old_base_;
+    std::unique_ptr<Game> game_;
+};
+
+TEST_F(LootInAGame, ACreatureOutsideTheCurrentAreaSpawnsStampedLootedAndFolded) {
+    ASSERT_NE(game_->item_generator(), nullptr);
+    EXPECT_EQ(game_->services().item_generator(), game_->item_generator());
+    ASSERT_EQ(game_->world().current_area_id(), "test-hub");
+    const Json& captain = *east().mobs.at(0);
+    EXPECT_EQ(captain["original_area"], "east");
+    EXPECT_TRUE(captain["random_rolled"].get<bool>());
+    // An elite always carries at least one generated piece, and the cache knows every one.
+    std::vector<std::string> ids = random_ids(captain);
+    ASSERT_FALSE(ids.empty());
+    for (const std::string& id : ids) EXPECT_TRUE(game_->assets().items.count(id)) << id;
+    // Worn gear is folded in at once, the authored charm (named by id) included, though the area was never current.
+    EXPECT_TRUE(captain["_gear_applied"].get<bool>());
+    Json unfolded = game_->world().peek_mob_definitions("east")["captain"];
+    int64_t base = game_->assets().mob_max_hp(unfolded);
+    EXPECT_GE(captain["max_hp"].get<int64_t>(), base + 10);
+    EXPECT_EQ(captain["hp"], captain["max_hp"]);
+}
+
+TEST_F(LootInAGame, TreasureChestsAtFirstLoad) {
+    size_t in_empty = 0, in_full = 0;
+    for (const RecordPtr& item : east().items) {
+        in_empty += get_str(*item, "container_id") == "east-empty";
+        in_full += get_str(*item, "container_id") == "east-full";
+    }
+    EXPECT_EQ(in_empty, 1u);
+    EXPECT_EQ(in_full, 1u);  // the apple alone: authored contents are the first fill
+}
+
+TEST_F(LootInAGame, ARespawnRollsAfreshAndARestoredCreatureNever) {
+    World& world = game_->world();
+    const Json definition = world.peek_mob_definitions("east")["captain"];
+    std::vector<std::string> first = random_ids(*east().mobs.at(0));
+
+    RecordPtr respawned = world.spawn_from_definition(definition, "east");
+    EXPECT_TRUE((*respawned)["random_rolled"].get<bool>());
+    EXPECT_TRUE((*respawned)["_gear_applied"].get<bool>());
+    std::vector<std::string> fresh = random_ids(*respawned);
+    ASSERT_FALSE(fresh.empty());
+    for (const std::string& id : fresh) EXPECT_EQ(std::find(first.begin(), first.end(), id), first.end());
+
+    // A creature restored from a save keeps what it carried.
+    Json saved = Json::parse(east().mobs.at(0)->dump());
+    RecordPtr restored = world.spawn_from_definition(saved, "east");
+    EXPECT_EQ(random_ids(*restored), first);
 }
 
 }  // namespace
