@@ -5,6 +5,8 @@
 #include <cmath>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "data/assets.hpp"
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
@@ -259,6 +261,16 @@ private:
 // ---------------------------------------------------------------------------------------------------
 // Construction and loading
 
+struct ItemGenerator::GearDraft {
+    Json item = Json::object();  // the type's own keys, in the order they are shown
+    const Material* material = nullptr;
+    std::string base_name;
+    double base_value = 0;
+    std::string worn_pool;  // "weapon", "armor", "jewelry"
+    std::string worn_key;   // the key inside that pool
+    bool two_handed = false;
+};
+
 bool ItemGenerator::ArmorBase::metal_only() const {
     return !allowed_materials.empty() &&
            std::all_of(allowed_materials.begin(), allowed_materials.end(), [](const std::string& m) { return m == "metal"; });
@@ -384,7 +396,6 @@ void ItemGenerator::load_random_items() {
             m.armor_modifier = r.number(rec, "armor_modifier", 0, -MAX_MODIFIER, MAX_MODIFIER, at);
             m.cost_modifier = r.number(rec, "cost_modifier", 1, 0, MAX_COST_MODIFIER, at);
             m.color = r.text(rec, "color", "", at);
-            material_entries_[m.name] = rec;
             materials_.push_back(std::move(m));
         }
     }
@@ -962,8 +973,6 @@ std::string ItemGenerator::appearance_for(std::string_view item_type, std::strin
 
 // ---------------------------------------------------------------------------------------------------
 // Materials and checks
-
-const Json* ItemGenerator::material_entry(std::string_view name) const { return find_key(material_entries_, name); }
 
 bool ItemGenerator::is_metal(const Json& item) const {
     std::string name = get_str(item, "material");

@@ -16,8 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "data/json_types.hpp"
 
 namespace tw {
@@ -98,8 +96,6 @@ public:
 
     // The one metal test: the item's material is metal.
     virtual bool is_metal(const Json& item) const;
-    // A material's entry as read (null when unknown): min_level, is_metal, material_class, color...
-    const Json* material_entry(std::string_view name) const;
 
     // Problems met reading the files, each naming the file and key.
     const std::vector<std::string>& problems() const { return problems_; }
@@ -153,16 +149,8 @@ private:
     template <class Base>
     using Table = std::vector<std::pair<std::string, std::vector<Base>>>;
 
-    // A gear piece before affixes and finishing.
-    struct GearDraft {
-        Json item = Json::object();
-        const Material* material = nullptr;
-        std::string base_name;
-        double base_value = 0;
-        std::string worn_pool;  // "weapon", "armor", "jewelry"
-        std::string worn_key;   // the key inside that pool
-        bool two_handed = false;
-    };
+    // A gear piece before affixes and finishing (defined beside the code that fills it).
+    struct GearDraft;
 
     void load_random_items();
     void load_constants();
@@ -189,7 +177,6 @@ private:
     Table<ArmorBase> armor_;
     Table<JewelryBase> jewelry_;
     std::vector<Material> materials_;
-    Json material_entries_ = Json::object();
     std::map<std::string, std::vector<std::string>, std::less<>> descriptors_;
     bool has_phrases_ = false;
     // worn pools: "weapon" | "armor" | "jewelry" -> key -> phrases
