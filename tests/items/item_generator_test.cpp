@@ -1,5 +1,6 @@
 #include "items/item_generator.hpp"
 
+#include "source_dir.hpp"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -539,6 +540,40 @@ TEST(ItemGenerator, ContentProblemsNameUnknownSkillsPoolsAndPictures) {
     EXPECT_TRUE(has("descriptors.smarts_positive is missing"));
     EXPECT_TRUE(has("item_types.armor.hands is not a wear type"));
     EXPECT_TRUE(has("item_types.weapon.slash.blade has no icon"));
+}
+
+// The shipped tables at every level: names a log line can carry (lower case, no underscores or stray
+// blanks), a picture for the ground, a price, and descriptions that end their sentences.
+TEST(ItemGenerator, ShippedTablesMakeReadableItems) {
+    ItemGenerator gen(std::filesystem::path(TW_SOURCE_DIR) / "data", std::string("readable"));
+    EXPECT_TRUE(gen.problems().empty()) << gen.problems().front();
+    RandomSource rng(2026);
+    for (int64_t level = 1; level <= 65; level += 4) {
+        for (const char* kind : {"weapon", "armor", "jewelry", "consumable", "treasure"}) {
+            for (int i = 0; i < 20; ++i) {
+                Json item = gen.generate_item(level, rng, kind);
+                ASSERT_FALSE(item.is_null()) << kind << " " << level;
+                for (const char* key : {"name", "identified_name"}) {
+                    if (!item.contains(key)) continue;
+                    std::string name = item[key];
+                    EXPECT_EQ(name.find('_'), std::string::npos) << name;
+                    EXPECT_EQ(name.find("  "), std::string::npos) << name;
+                    EXPECT_EQ(name, trim(name)) << name;
+                    EXPECT_TRUE(std::islower(static_cast<unsigned char>(name[0])) || std::isdigit(static_cast<unsigned char>(name[0])))
+                        << name;
+                }
+                EXPECT_FALSE(get_str(item, "graphic_file").empty()) << item.dump();
+                EXPECT_GE(get_int(item, "cost", 0), 1) << item.dump();
+                if (item.contains("description")) {
+                    std::string text = item["description"];
+                    EXPECT_EQ(text.back(), '.') << text;
+                }
+                if (std::string(kind) == "weapon" || std::string(kind) == "armor" || std::string(kind) == "jewelry") {
+                    EXPECT_EQ(item["item_level"], level);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
