@@ -5,9 +5,11 @@
 
 #include <SDL.h>
 
+#include "actors/loot_spawner.hpp"
 #include "actors/player.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
+#include "items/item_generator.hpp"
 #include "shell/constants.hpp"
 #include "shell/display.hpp"
 #include "shell/action_manager.hpp"
@@ -98,13 +100,16 @@ Game::Game(bool headless_in, Display* display) : config_(get_config()) {
     tick_manager_ = std::make_unique<TickManager>(config_);
     tick_manager_->set_services(services_.get());
 
-    // 6. Content folders and the asset manager, which loads every data file (the item generator joins here).
+    // 6. Content folders, the asset manager, which loads every data file, and the random item generator.
     // Images are loaded only for a real window: headless rules never need them.
     data_dir = paths::get_data_dir();
     areas_dir = paths::get_areas_dir();
     // Headless games draw too (screenshots, benchmarks), on a software renderer.
     SDL_Renderer* image_renderer = display_ ? display_->renderer() : nullptr;
     assets_ = std::make_unique<AssetManager>(data_dir, true, image_renderer, paths::get_assets_dir() / "images");
+    // The disguises get their seed from the character (creation or a loaded save).
+    item_generator_ = std::make_unique<ItemGenerator>(data_dir);
+    for (const std::string& problem : item_generator_->problems()) std::cout << "Warning: " << problem << std::endl;
 
     rng_ = std::make_unique<RandomSource>();
     rng_->seed_from_entropy();
@@ -181,9 +186,24 @@ WorldHooks Game::make_world_hooks() {
     hooks.stamp_mob = [this](Json& mob, const std::string& area_id) {
         assets_->stamp_mob_spawn_fields(mob, area_id, *rng_);
     };
+    // A creature spawns in one order everywhere: stamped, then its loot rolled, then its worn gear folded
+    // in once. At an area's first load the fold waits until the area is live (area_loaded below), so
+    // authored gear named by id resolves against the area's own items; a respawn folds at once.
+    hooks.roll_mob_loot = [this](Json& mob, Area& area) {
+        if (item_generator_) roll_mob_loot(mob, *item_generator_, *assets_, *rng_);
+        if (world_ && world_->get_live_area(area.id) == &area) assets_->apply_mob_gear_bonuses(mob);
+    };
+    hooks.roll_container_loot = [this](Area& area) {
+        if (item_generator_) roll_area_containers(area, *item_generator_, *assets_, *rng_);
+    };
     hooks.area_loaded = [this](Area& area) {
         // Art for an area drawn across a seam is ready before the player ever steps in.
         assets_->preload_area_images(area.mobs, area.items);
+        // Creatures fight with their gear from the start, even across a seam in an area never current.
+        const std::vector<RecordPtr> mobs = area.mobs;
+        for (const RecordPtr& mob : mobs)
+            if (mob && !get_str(*mob, "id").empty()) assets_->apply_mob_gear_bonuses(*mob);
+        // The item-state registry takes the area's unique items here once it exists.
         if (renderer_) renderer_->invalidate_fov();
     };
     hooks.area_became_current = [this](Area& area) {

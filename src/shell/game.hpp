@@ -24,6 +24,7 @@ class FontCache;
 class GameConfig;
 class InputHandler;
 class Journal;
+class ItemGenerator;
 class LiveItemSource;
 class MovementManager;
 class Player;
@@ -67,6 +68,8 @@ public:
 
     GameServices& services() { return *services_; }
     AssetManager& assets() { return *assets_; }
+    // The random item generator (built right after the asset manager, on its data folder).
+    ItemGenerator* item_generator() { return item_generator_.get(); }
     Player& player() { return *player_; }
     World& world() { return *world_; }
     Renderer* renderer() { return renderer_.get(); }
@@ -123,6 +126,7 @@ private:
     std::unique_ptr<UI> ui_;
     std::unique_ptr<TickManager> tick_manager_;
     std::unique_ptr<AssetManager> assets_;
+    std::unique_ptr<ItemGenerator> item_generator_;
     std::unique_ptr<Player> player_;
     // Where the item cache finds live items: the player now, the world's areas once it exists.
     std::unique_ptr<LiveItemSource> live_items_;

@@ -67,6 +67,7 @@ TransitionPrompt* GameServices::transition_prompt() { return game_.transition_pr
 const TransitionPrompt* GameServices::transition_prompt() const { return game_.transition_prompt(); }
 void GameServices::render() { game_.render(); }
 AssetManager* GameServices::assets() { return &game_.assets(); }
+ItemGenerator* GameServices::item_generator() { return game_.item_generator(); }
 TickManager* GameServices::tick_manager() { return &game_.tick_manager(); }
 Display* GameServices::display() { return game_.display(); }
 int GameServices::screen_width() const { return game_.screen_width; }

@@ -17,6 +17,7 @@ class Game;
 class Display;
 class InputHandler;
 class Journal;
+class ItemGenerator;
 class MovementManager;
 class Player;
 class QuestManager;
@@ -63,6 +64,8 @@ public:
     const TransitionPrompt* transition_prompt() const;
     void render();
     AssetManager* assets();
+    // The random item generator; nullptr when the game has none.
+    ItemGenerator* item_generator();
     TickManager* tick_manager();
     Display* display();
     int screen_width() const;

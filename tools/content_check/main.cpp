@@ -1,8 +1,9 @@
 // content_check: loads the shipped data files and areas headless and fails (exit 1) on any problem
 // the game would only warn about: a file that does not load, a cross-reference or schema problem,
-// unsound curve tuning, a missing entry the program relies on, or an area record that disagrees with
-// the data files or names a picture the art manifest does not make. Rungs of the contract ladder that
-// no creature of the world serves are reported as warnings. Run by the test script and CI.
+// unsound curve tuning, a missing entry the program relies on, a random-item table that names an
+// unknown skill or picture or lacks a word pool, or an area record that disagrees with the data files or
+// names a picture the art manifest does not make. Rungs of the contract ladder that no creature of
+// the world serves are reported as warnings. Run by the test script and CI.
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "data/content_requirements.hpp"
 #include "art/art_manifest.hpp"
 #include "data/utilities.hpp"
+#include "items/item_generator.hpp"
 #include "quests/ladder_coverage.hpp"
 #include "shell/paths.hpp"
 #include "world/world.hpp"
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
         if (is_problem_line(line)) problems.push_back(line);
     for (const std::string& file : assets->load_failures()) problems.push_back("file failed to load: " + file);
     for (const std::string& missing : tw::missing_required_content(*assets)) problems.push_back("required content: " + missing);
+    tw::ItemGenerator generator(data_dir);
+    for (const std::string& p : generator.content_problems(*assets, images)) problems.push_back("random items: " + p);
     // Loading every area prints the loader's own warnings (shown for their detail); the audit reports
     // each failure itself.
     std::vector<std::string> world_problems = tw::world_content_problems(*assets, world, images);

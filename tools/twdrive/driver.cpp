@@ -53,6 +53,7 @@ Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {
     add_world_commands(*this);
     add_movement_commands(*this);
     add_quest_commands(*this);
+    add_loot_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {
         Answer a;
         a["ok"] = true;

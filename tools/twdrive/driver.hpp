@@ -58,5 +58,6 @@ void add_world_commands(Driver& driver);
 void add_data_commands(Driver& driver);
 void add_movement_commands(Driver& driver);
 void add_quest_commands(Driver& driver);
+void add_loot_commands(Driver& driver);
 
 }  // namespace twdrive
