@@ -18,6 +18,7 @@ namespace tw {
 
 class ActionManager;
 class AssetManager;
+class CombatResolver;
 class Display;
 class EventManager;
 class FontCache;
@@ -29,6 +30,7 @@ class Player;
 class RandomSource;
 class Renderer;
 class SimplePathfinder;
+class SkillManager;
 class TransitionPrompt;
 class UserPrefs;
 class World;
@@ -38,8 +40,9 @@ class UI;
 
 class Game {
 public:
-    // `display` is the window kept across rebuilt games; when null, the game opens its own.
-    explicit Game(bool headless, Display* display = nullptr);
+    // `display` is the window kept across rebuilt games; when null, the game opens its own. `rng`
+    // replaces the random source of play (tests script it); when null, one is seeded from entropy.
+    explicit Game(bool headless, Display* display = nullptr, std::unique_ptr<RandomSource> rng = nullptr);
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -75,6 +78,8 @@ public:
     ActionManager* action_manager() { return action_manager_.get(); }
     SimplePathfinder* flexible_pathfinder() { return flexible_pathfinder_.get(); }
     TransitionPrompt* transition_prompt() const { return transition_prompt_.get(); }
+    SkillManager* skill_manager() { return skill_manager_.get(); }
+    CombatResolver* resolver() { return resolver_.get(); }
     // The game's clock in ms: the time given to the latest update by a driver with a virtual clock (0
     // before the first update of a headless game), otherwise SDL's tick count.
     int64_t now_ms() const;
@@ -131,6 +136,9 @@ private:
     std::unique_ptr<ActionManager> action_manager_;
     std::unique_ptr<SimplePathfinder> flexible_pathfinder_;
     std::unique_ptr<TransitionPrompt> transition_prompt_;
+    std::unique_ptr<SkillManager> skill_manager_;
+    // The one resolver of the game; its passive-skill hook points at the skill manager.
+    std::unique_ptr<CombatResolver> resolver_;
     std::optional<int64_t> virtual_now_;  // the latest time a driver passed to update
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;
