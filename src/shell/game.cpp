@@ -77,6 +77,8 @@ private:
 
 }  // namespace
 
+Game::Game(bool headless_in, Display* display) : Game(headless_in, display, nullptr) {}
+
 Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng) : config_(get_config()) {
     // 1. Flags, the services facade and the event manager.
     headless = headless_in;

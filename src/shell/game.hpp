@@ -40,9 +40,11 @@ class UI;
 
 class Game {
 public:
-    // `display` is the window kept across rebuilt games; when null, the game opens its own. `rng`
-    // replaces the random source of play (tests script it); when null, one is seeded from entropy.
-    explicit Game(bool headless, Display* display = nullptr, std::unique_ptr<RandomSource> rng = nullptr);
+    // `display` is the window kept across rebuilt games; when null, the game opens its own.
+    explicit Game(bool headless, Display* display = nullptr);
+    // The same with `rng` as the random source of play (tests script it); when null, one is seeded
+    // from entropy.
+    Game(bool headless, Display* display, std::unique_ptr<RandomSource> rng);
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;

@@ -51,9 +51,11 @@ double clamped(std::optional<double> v, double def, double low, double high) {
     return std::clamp(v.value_or(def), low, high);
 }
 
+// Clamped before truncation: a huge authored number must never overflow the conversion.
 int64_t clamped_int(const Json& rec, std::string_view key, int64_t def, int64_t low, int64_t high) {
     std::optional<double> v = number_at(rec, key);
-    return std::clamp(v ? truncate_to_int(*v) : def, low, high);
+    if (!v) return std::clamp(def, low, high);
+    return truncate_to_int(std::clamp(*v, static_cast<double>(low), static_cast<double>(high)));
 }
 
 // A non-empty text value, or nothing.

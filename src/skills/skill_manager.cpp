@@ -387,13 +387,13 @@ void SkillManager::on_tick(int64_t) {
     for (auto& [id, skill] : skills_)
         if (skill->ticks_remaining > 0) --skill->ticks_remaining;
     sweep_creature_copies();
-    auto_use(services_);
+    auto_use_flagged(services_, services_.in_combat());
 }
 
-void SkillManager::auto_use(GameServices& game) {
+void SkillManager::auto_use_flagged(GameServices& game, bool fight_running) {
+    if (fight_running) return;
     Player* player = game.player();
     if (!player || player->auto_use_skills.empty()) return;
-    if (game.in_combat()) return;
     Entity hero(player);
     // A snapshot: a use may change what the player carries.
     std::set<std::string> flagged = player->auto_use_skills;

@@ -95,6 +95,8 @@ public:
     // The round: shared cooldowns, then auto-use of flagged buffs while no fight runs.
     void on_tick(int64_t tick_number) override;
     std::string listener_name() const override { return "SkillManager"; }
+    // Re-casts the player's flagged buffs that have worn off; nothing while a fight runs.
+    void auto_use_flagged(GameServices& game, bool fight_running);
 
     // The item record while an item fires its skill (set and cleared by the item skills), else null.
     RecordPtr _delivery_item;
@@ -158,7 +160,6 @@ private:
     CreatureSkills* creature_entry(const Entity& creature);
     SkillPtr creature_copy(CreatureSkills& entry, const Entity& creature, std::string_view skill_id);
     void sweep_creature_copies();
-    void auto_use(GameServices& game);
     // The player's proficiency store, created when missing.
     Json& proficiency_store(Player& player);
 
