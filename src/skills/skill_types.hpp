@@ -69,11 +69,17 @@ inline constexpr std::array<std::string_view, 6> BUFF_EFFECT_KINDS = {"armor", "
                                                                       "damage_dealt", "dodge", "dodge_burst"};
 inline constexpr std::string_view RESIST_SUFFIX = "_resist";
 
+// Area shapes, control kinds and movement directions a skill may name.
+inline constexpr std::array<std::string_view, 6> AOE_SHAPES = {"single", "burst", "whirlwind", "line", "cone", "chain"};
+inline constexpr std::array<std::string_view, 5> CONTROL_KINDS = {"stun", "hold", "sleep", "silence", "fear"};
+inline constexpr std::array<std::string_view, 2> MOVEMENT_DIRECTIONS = {"toward", "away"};
+
 // Target types.
 inline constexpr std::string_view TARGET_SELF = "self";
 inline constexpr std::string_view TARGET_ENEMY = "enemy";
 inline constexpr std::string_view TARGET_ALLY = "ally";
 inline constexpr std::string_view TARGET_PASSIVE = "passive";
+inline constexpr std::array<std::string_view, 4> TARGET_TYPES = {"self", "enemy", "ally", "passive"};
 
 // Categories: pick the outcome table of an ability's landing roll.
 inline constexpr std::string_view CATEGORY_SKILL = "skill";

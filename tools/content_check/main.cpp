@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
         if (is_problem_line(line)) problems.push_back(line);
     for (const std::string& file : assets->load_failures()) problems.push_back("file failed to load: " + file);
     for (const std::string& missing : tw::missing_required_content(*assets)) problems.push_back("required content: " + missing);
+    for (const std::string& bad : tw::skill_vocabulary_problems(*assets)) problems.push_back("skills: " + bad);
     // Loading every area prints the loader's own warnings (shown for their detail); the audit reports
     // each failure itself.
     std::vector<std::string> world_problems = tw::world_content_problems(*assets, world, images);
