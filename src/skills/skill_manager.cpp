@@ -331,8 +331,9 @@ void SkillManager::sweep_creature_copies() {
 // ---------------------------------------------------------------------------------------------------
 // Buffs
 
-void SkillManager::apply_maintenance_buffs(const Entity& entity, GameServices& game) {
-    if (entity.is_null()) return;
+std::vector<SkillPtr> SkillManager::apply_maintenance_buffs(const Entity& entity, GameServices& game) {
+    std::vector<SkillPtr> stamped;
+    if (entity.is_null()) return stamped;
     struct Listed {
         int64_t learn;
         SkillPtr skill;
@@ -368,7 +369,9 @@ void SkillManager::apply_maintenance_buffs(const Entity& entity, GameServices& g
         Skill standing = *entry.skill;
         standing.required_level = entry.learn;
         standing.apply_as_maintenance(entity, game);
+        stamped.push_back(entry.skill);
     }
+    return stamped;
 }
 
 SkillPtr SkillManager::grant_buff(std::string_view skill_id, const Entity& target, GameServices& game, bool announce) {

@@ -86,8 +86,8 @@ public:
     // Buffs
     // The standing buffs a creature arrives wearing (also the batch-buff effect): the best maintained
     // buff per effect type from its kit (and the kit of the class it `maintains_like`), skipping types
-    // already worn.
-    void apply_maintenance_buffs(const Entity& entity, GameServices& game);
+    // already worn. Returns the skills it stamped, in the order their effect types first appear.
+    std::vector<SkillPtr> apply_maintenance_buffs(const Entity& entity, GameServices& game);
     // A free buff from a service character, scaled by the beneficiary's own stats; null for an unknown
     // id or a skill that is not a buff.
     SkillPtr grant_buff(std::string_view skill_id, const Entity& target, GameServices& game, bool announce = true);

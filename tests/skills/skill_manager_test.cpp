@@ -220,6 +220,31 @@ TEST(SkillManagerInstances, ASubtypeLocksItsSiblingsOut) {
 // ---------------------------------------------------------------------------------------------------
 // Buffs and auto-use
 
+TEST(SkillManagerBuffs, StandingBuffsAreTheBestMaintainedBuffOfEachKind) {
+    SkillWorld w;
+    Json records = Json::parse(test::SKILL_RECORDS);
+    for (const char* extra : {
+             R"({"skill_id": "stoneskin", "name": "Stoneskin", "skill_type": "buff", "target_type": "self", "effect_type": "armor", "effect_value": 6, "duration_ticks": 5, "maintained": true})",
+             R"({"skill_id": "husk", "name": "Husk", "skill_type": "buff", "target_type": "self", "effect_type": "absorb", "effect_value": 9, "duration_ticks": 5, "maintained": true})",
+             R"({"skill_id": "rage", "name": "Rage", "skill_type": "buff", "target_type": "self", "effect_type": "damage_dealt", "effect_value": 9, "duration_ticks": 5})"})
+        records.push_back(Json::parse(extra));
+    w.write("skills.json", records.dump());
+    Json classes = Json::parse(test::SKILL_CLASSES);
+    classes.push_back(Json::parse(R"({"id": "110", "skills": {"ward": 1, "stoneskin": 5, "rage": 1}, "maintains_like": "111"})"));
+    classes.push_back(Json::parse(R"({"id": "111", "skills": {"husk": 1}})"));
+    w.write("classes.json", classes.dump());
+    w.start();
+    SkillManager& m = w.skills();
+    RecordPtr warden = w.mob(R"({"class_type": "110", "level": 6})");
+    EXPECT_EQ(names(m.apply_maintenance_buffs(Entity(warden), w.services())), (std::vector<std::string>{"Stoneskin", "Husk"}));
+    RecordPtr novice = w.mob(R"({"class_type": "110", "level": 2})");
+    EXPECT_EQ(names(m.apply_maintenance_buffs(Entity(novice), w.services())), (std::vector<std::string>{"Ward", "Husk"}));
+    (*warden)["buffs"] = Json::array({{{"name", "Old Shell"}, {"effect_type", "absorb"}, {"effect_value", 3}}});
+    EXPECT_EQ(names(m.apply_maintenance_buffs(Entity(warden), w.services())), (std::vector<std::string>{"Stoneskin"}))
+        << "a kind already worn is left as it is";
+    EXPECT_TRUE(m.apply_maintenance_buffs(Entity(w.mob()), w.services()).empty());
+}
+
 TEST(SkillManagerBuffs, GrantBuffOnlyForBuffs) {
     SkillWorld w;
     w.start();
