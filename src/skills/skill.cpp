@@ -102,6 +102,13 @@ double modified_stat(GameServices& game, const Entity& user, std::string_view st
     return assets ? static_cast<double>(assets->effective_stat(user, stat, starting)) : static_cast<double>(starting);
 }
 
+// The manager's tuning, or the built-in values when a skill is used without one (an item cast in a test).
+const SkillTuning& tuning_of(GameServices& game) {
+    static const SkillTuning built_in;
+    SkillManager* manager = game.skill_manager();
+    return manager ? manager->tuning() : built_in;
+}
+
 bool is_damage_kind(std::string_view effect) { return effect == EFFECT_DAMAGE || effect == EFFECT_DOT; }
 bool is_heal_kind(std::string_view effect) { return effect == EFFECT_HEAL || effect == EFFECT_HOT; }
 
@@ -298,9 +305,7 @@ int64_t Skill::learn_level_for(const Entity& user, GameServices& game) const {
 }
 
 double Skill::level_bonus_for(const Entity& user, GameServices& game) const {
-    SkillManager* manager = game.skill_manager();
-    SkillTuning defaults;
-    return level_bonus(caster_level(user), learn_level_for(user, game), manager ? manager->tuning() : defaults);
+    return level_bonus(caster_level(user), learn_level_for(user, game), tuning_of(game));
 }
 
 int64_t Skill::rolled_value(const Entity& user, GameServices& game) const {
@@ -362,8 +367,7 @@ int64_t Skill::apply_stat_modifiers(int64_t value, const Entity& user, GameServi
         double flat = as_double(get_field(user, "damage_bonus"), 0.0);
         double out = 0.0;
         if (is_player(user)) {
-            SkillTuning defaults;
-            const SkillTuning& t = game.skill_manager() ? game.skill_manager()->tuning() : defaults;
+            const SkillTuning& t = tuning_of(game);
             double amp = std::max(0.0, flat - t.spell_damage_gear_floor);
             out = std::max(0.0, v * factor * (1.0 + amp * t.spell_damage_gear_pct));
         } else {
@@ -437,8 +441,7 @@ std::string Skill::crit_stat(GameServices& game) const {
 }
 
 bool Skill::roll_critical(const Entity& user, GameServices& game) const {
-    SkillTuning defaults;
-    const SkillTuning& t = game.skill_manager() ? game.skill_manager()->tuning() : defaults;
+    const SkillTuning& t = tuning_of(game);
     std::string stat = crit_stat(game);
     AssetManager* assets = game.assets();
     double main_rate = assets ? assets->stat_bonus_per_point(stat, "crit_chance_pct", DEFAULT_MAIN_CRIT_PER_POINT)

@@ -35,7 +35,7 @@ inline constexpr std::string_view EFFECT_IDENTIFY = "identify";
 inline constexpr std::string_view EFFECT_STEALTH = "stealth";
 inline constexpr std::string_view EFFECT_BATCH_BUFF = "batch_buff";
 inline constexpr std::array<std::string_view, 14> HANDLED_EFFECTS = {
-    EFFECT_DAMAGE, EFFECT_HEAL,     EFFECT_BUFF,   EFFECT_DEBUFF,   EFFECT_DOT,      EFFECT_HOT,     EFFECT_CURE,
+    EFFECT_DAMAGE, EFFECT_HEAL, EFFECT_BUFF, EFFECT_DEBUFF, EFFECT_DOT, EFFECT_HOT, EFFECT_CURE,
     EFFECT_DISPEL, EFFECT_CONTROL, EFFECT_MOVEMENT, EFFECT_RECALL, EFFECT_IDENTIFY, EFFECT_STEALTH, EFFECT_BATCH_BUFF};
 // Kinds without a handler: lock picking is run by the item actions; "basic" does nothing.
 inline constexpr std::string_view EFFECT_PICK_LOCK = "pick_lock";
@@ -52,9 +52,9 @@ inline constexpr std::string_view EFFECT_DUAL_WIELD = "passive_dual_wield";
 
 // Every authored skill type (active, then passive).
 inline constexpr std::array<std::string_view, 19> SKILL_TYPES = {
-    "damage",  "healing",  "dot",    "heal_over_time", "buff",    "debuff",        "batch_buff",
-    "cure",    "dispel",   "control", "movement",      "stealth", "recall",        "identify",
-    "pick_lock", "passive", "passive_extra_attack", "passive_modifier", "passive_dual_wield"};
+    "damage", "healing", "dot", "heal_over_time", "buff", "debuff", "batch_buff", "cure", "dispel", "control",
+    "movement", "stealth", "recall", "identify", "pick_lock",
+    "passive", "passive_extra_attack", "passive_modifier", "passive_dual_wield"};
 
 // Passive modifier kinds (`modifier` of a "passive_modifier" skill).
 inline constexpr std::array<std::string_view, 10> PASSIVE_MODIFIER_KINDS = {
