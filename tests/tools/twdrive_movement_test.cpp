@@ -2,12 +2,6 @@
 // shrine and clicks the far side of the eastern neighbour; the walk must arrive.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string>
-#include <vector>
-
-#include <nlohmann/json.hpp>
-
 #include "twdrive_runner.hpp"
 
 namespace tw {
