@@ -7,6 +7,7 @@
 
 #include "actors/loot_spawner.hpp"
 #include "actors/player.hpp"
+#include "combat/resolver.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "items/item_generator.hpp"
@@ -20,6 +21,7 @@
 #include "shell/paths.hpp"
 #include "shell/tick_manager.hpp"
 #include "shell/version.hpp"
+#include "skills/skill_manager.hpp"
 #include "ui/fonts.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/renderer.hpp"
@@ -79,7 +81,9 @@ private:
 
 }  // namespace
 
-Game::Game(bool headless_in, Display* display) : config_(get_config()) {
+Game::Game(bool headless_in, Display* display) : Game(headless_in, display, nullptr) {}
+
+Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng) : config_(get_config()) {
     // 1. Flags, the services facade and the event manager.
     headless = headless_in;
     running = true;
@@ -111,8 +115,12 @@ Game::Game(bool headless_in, Display* display) : config_(get_config()) {
     item_generator_ = std::make_unique<ItemGenerator>(data_dir);
     for (const std::string& problem : item_generator_->problems()) std::cout << "Warning: " << problem << std::endl;
 
-    rng_ = std::make_unique<RandomSource>();
-    rng_->seed_from_entropy();
+    if (rng) {
+        rng_ = std::move(rng);
+    } else {
+        rng_ = std::make_unique<RandomSource>();
+        rng_->seed_from_entropy();
+    }
 
     // 7. The player, then the world on the areas folder; the item cache finds live items through both.
     player_ = std::make_unique<Player>();
@@ -161,6 +169,17 @@ Game::Game(bool headless_in, Display* display) : config_(get_config()) {
     rules.speed = [this](const std::string& terrain) { return assets_->get_terrain_speed(terrain); };
     rules.traits = [this] { return player_->get_all_traits(); };
     flexible_pathfinder_ = std::make_unique<SimplePathfinder>(*world_, std::move(rules));
+
+    // 14. The skill manager, then proficiency in line with what the player knows; the one combat
+    // resolver, its passive hook on the skill manager (the combat manager joins here and uses it).
+    skill_manager_ = std::make_unique<SkillManager>(*services_);
+    skill_manager_->sync_proficiency(*player_);
+    resolver_ = std::make_unique<CombatResolver>(*assets_, *rng_);
+    resolver_->skill_manager = skill_manager_.get();
+
+    // 15. Round listeners, second batch, each right after it is built (the combat manager first, then
+    // the skill manager, then regeneration, timed effects and terrain hazards).
+    tick_manager_->register_listener(skill_manager_.get());
 
     // 16. The journal (a new character's is empty) and the quest givers' manager; then saves, where a
     // headless game writes to a scratch folder.

@@ -18,6 +18,7 @@ namespace tw {
 
 class ActionManager;
 class AssetManager;
+class CombatResolver;
 class Display;
 class EventManager;
 class FontCache;
@@ -32,6 +33,7 @@ class QuestManager;
 class RandomSource;
 class Renderer;
 class SimplePathfinder;
+class SkillManager;
 class TransitionPrompt;
 class UserPrefs;
 class World;
@@ -43,6 +45,9 @@ class Game {
 public:
     // `display` is the window kept across rebuilt games; when null, the game opens its own.
     explicit Game(bool headless, Display* display = nullptr);
+    // The same with `rng` as the random source of play (tests script it); when null, one is seeded
+    // from entropy.
+    Game(bool headless, Display* display, std::unique_ptr<RandomSource> rng);
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -82,6 +87,8 @@ public:
     TransitionPrompt* transition_prompt() const { return transition_prompt_.get(); }
     Journal* journal() { return journal_.get(); }
     QuestManager* quest_manager() { return quest_manager_.get(); }
+    SkillManager* skill_manager() { return skill_manager_.get(); }
+    CombatResolver* resolver() { return resolver_.get(); }
     // The game's clock in ms: the time given to the latest update by a driver with a virtual clock (0
     // before the first update of a headless game), otherwise SDL's tick count.
     int64_t now_ms() const;
@@ -141,6 +148,9 @@ private:
     std::unique_ptr<TransitionPrompt> transition_prompt_;
     std::unique_ptr<Journal> journal_;
     std::unique_ptr<QuestManager> quest_manager_;
+    std::unique_ptr<SkillManager> skill_manager_;
+    // The one resolver of the game; its passive-skill hook points at the skill manager.
+    std::unique_ptr<CombatResolver> resolver_;
     std::optional<int64_t> virtual_now_;  // the latest time a driver passed to update
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;

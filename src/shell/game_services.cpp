@@ -1,12 +1,15 @@
 #include "shell/game_services.hpp"
 
 #include "actors/player.hpp"
+#include "combat/ranges.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "quests/journal.hpp"
 #include "shell/game.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
+#include "world/doors.hpp"
+#include "world/world.hpp"
 
 namespace tw {
 
@@ -56,6 +59,58 @@ void GameServices::request_autosave(std::string_view) {
     // The save coordinator's autosave (with its reason) is called from here once saving exists.
 }
 
+RandomSource& GameServices::rng() { return game_.rng(); }
+
+CombatGround GameServices::combat_ground() {
+    CombatGround ground;
+    World* world = &game_.world();
+    AssetManager* assets = &game_.assets();
+    ground.player = &game_.player();
+    ground.current_area = world->current_area() ? world->current_area()->id : game_.player().area_id;
+    ground.assets = assets;
+    // Areas of the other grid share cell numbers with this one but do not touch it.
+    std::string here = ground.current_area;
+    ground.area = [world, here](std::string_view id) -> std::optional<AreaPlacement> {
+        std::string area_id(id);
+        Area* area = world->get_live_area(area_id);
+        if (!area || &world->grid_for_area(area_id) != &world->grid_for_area(here)) return std::nullopt;
+        return AreaPlacement{area->world_x, area->world_y, area->grid_size};
+    };
+    ground.creatures = [world](std::string_view id) {
+        Area* area = world->get_live_area(std::string(id));
+        return area ? area->mobs : std::vector<RecordPtr>{};
+    };
+    ground.passable = [world, assets](std::string_view id, int64_t x, int64_t y, const std::vector<std::string>& traits) {
+        Area* area = world->get_live_area(std::string(id));
+        if (!area || !area->in_bounds(static_cast<int>(x), static_cast<int>(y))) return false;
+        const std::string* terrain = area->terrain_at(static_cast<int>(x), static_cast<int>(y));
+        return terrain && !terrain->empty() && assets->is_terrain_passable(*terrain, traits);
+    };
+    ground.closed_door = [world](std::string_view id, int64_t x, int64_t y) {
+        Area* area = world->get_live_area(std::string(id));
+        return area && blocking_door_at(*area, static_cast<int>(x), static_cast<int>(y)) != nullptr;
+    };
+    ground.transition_source = [world](std::string_view id, int64_t x, int64_t y) {
+        return world->find_transition(std::string(id), static_cast<int>(x), static_cast<int>(y)).has_value();
+    };
+    return ground;
+}
+
+// The combat manager answers this once it exists.
+bool GameServices::in_combat() const { return false; }
+
+// The timed effects' ward joins here once they exist.
+int64_t GameServices::absorb_damage(const Entity&, int64_t incoming) { return incoming; }
+
+// The timed effects break invisibility here once they exist.
+bool GameServices::break_invisibility(const Entity&) { return false; }
+
+// The timed effects' control shaking joins here once they exist.
+bool GameServices::break_control(const Entity&, int) { return false; }
+
+// The journal's strike count joins here once the journal exists.
+void GameServices::record_strike(const Entity&, std::string_view) {}
+
 Player* GameServices::player() { return &game_.player(); }
 World* GameServices::world() { return &game_.world(); }
 UserPrefs* GameServices::prefs() { return game_.prefs_ptr(); }
@@ -69,6 +124,8 @@ void GameServices::render() { game_.render(); }
 AssetManager* GameServices::assets() { return &game_.assets(); }
 ItemGenerator* GameServices::item_generator() { return game_.item_generator(); }
 TickManager* GameServices::tick_manager() { return &game_.tick_manager(); }
+SkillManager* GameServices::skill_manager() { return game_.skill_manager(); }
+CombatResolver* GameServices::resolver() { return game_.resolver(); }
 Display* GameServices::display() { return game_.display(); }
 int GameServices::screen_width() const { return game_.screen_width; }
 int GameServices::screen_height() const { return game_.screen_height; }

@@ -13,6 +13,7 @@ namespace tw {
 
 class ActionManager;
 class AssetManager;
+class CombatResolver;
 class Game;
 class Display;
 class InputHandler;
@@ -21,11 +22,14 @@ class ItemGenerator;
 class MovementManager;
 class Player;
 class QuestManager;
+class RandomSource;
 class SimplePathfinder;
+class SkillManager;
 class TransitionPrompt;
 class UI;
 class UserPrefs;
 class World;
+struct CombatGround;
 
 class GameServices {
 public:
@@ -52,6 +56,21 @@ public:
     // Asks the save policy for an autosave with a reason ("transition", ...). Saving joins here.
     void request_autosave(std::string_view reason);
 
+    // The one random source of play (saved with the game).
+    RandomSource& rng();
+    // The grid geometry's view of the live world: the player, the current area, the loaded areas of the
+    // same grid, their creatures, terrain, closed doors and transition tiles.
+    CombatGround combat_ground();
+
+    // Join points of the fight and the timed effects, answered plainly until those exist: whether a
+    // fight runs; the damage left after the target's ward; breaking invisibility; a struck target's
+    // chance to shake off control; the journal's count of the player's strikes on a creature.
+    bool in_combat() const;
+    int64_t absorb_damage(const Entity& target, int64_t incoming);
+    bool break_invisibility(const Entity& entity);
+    bool break_control(const Entity& entity, int chance = 75);
+    void record_strike(const Entity& mob, std::string_view damage_type);
+
     // Members of the game.
     Player* player();
     World* world();
@@ -67,6 +86,9 @@ public:
     // The random item generator; nullptr when the game has none.
     ItemGenerator* item_generator();
     TickManager* tick_manager();
+    SkillManager* skill_manager();
+    // The game's one combat resolver, its passive-skill hook pointing at the skill manager.
+    CombatResolver* resolver();
     Display* display();
     int screen_width() const;
     int screen_height() const;

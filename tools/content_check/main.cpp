@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     for (const std::string& missing : tw::missing_required_content(*assets)) problems.push_back("required content: " + missing);
     tw::ItemGenerator generator(data_dir);
     for (const std::string& p : generator.content_problems(*assets, images)) problems.push_back("random items: " + p);
+    for (const std::string& bad : tw::skill_vocabulary_problems(*assets)) problems.push_back("skills: " + bad);
     // Loading every area prints the loader's own warnings (shown for their detail); the audit reports
     // each failure itself.
     std::vector<std::string> world_problems = tw::world_content_problems(*assets, world, images);

@@ -2,6 +2,7 @@
 
 #include "shell/display.hpp"
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 
@@ -26,6 +27,14 @@ int64_t int_arg(const Args& args, size_t index, const char* name) {
     }
     if (used != s.size() || s.empty()) throw std::invalid_argument(std::string("<") + name + "> must be a whole number");
     return v;
+}
+
+Answer messages_since(tw::Game& game, uint64_t serial) {
+    Answer list = Answer::array();
+    uint64_t added = game.message_serial() - serial;
+    size_t n = std::min<uint64_t>(added, game.messages().size());
+    for (size_t i = game.messages().size() - n; i < game.messages().size(); ++i) list.push_back(game.messages()[i]);
+    return list;
 }
 
 std::optional<Answer> resize_from_args(Driver& driver, const Args& args, size_t index) {
@@ -54,6 +63,7 @@ Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {
     add_movement_commands(*this);
     add_quest_commands(*this);
     add_loot_commands(*this);
+    add_skill_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {
         Answer a;
         a["ok"] = true;
