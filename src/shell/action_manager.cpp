@@ -4,6 +4,8 @@
 
 #include "actors/player.hpp"
 #include "data/utilities.hpp"
+#include "items/item_skill_manager.hpp"
+#include "shell/input_handler.hpp"
 #include "shell/game_services.hpp"
 #include "shell/tick_manager.hpp"
 #include "ui/ui.hpp"
@@ -82,15 +84,33 @@ bool ActionManager::use_item(const std::string& item_id) {
     }
     std::string name = get_str(*item, "name");
     if (name.empty()) name = item_id;
-    const Json* skills = find_key(*item, "skills");
-    if (!skills || !is_truthy(*skills)) {
+    const Json* skill_list = find_key(*item, "skills");
+    if (!skill_list || !is_truthy(*skill_list)) {
         services_.add_message("You can't use " + name + ".");
         return false;
     }
-    // Item skills are used through the item-skill manager once it exists; until then the use fails
-    // with the failure line and the item stays as it was.
-    services_.add_message("Could not use " + name + ".");
-    return false;
+    ItemSkillManager* skills = services_.item_skill_manager();
+    if (!skills) {
+        services_.add_message("Could not use " + name + ".");
+        return false;
+    }
+    if (std::optional<std::string> reason = skills->use_block_reason(item_id)) {
+        services_.add_message(*reason);
+        return false;
+    }
+    // The first skill decides: a targeted one waits for a click on its target, anything else fires now.
+    const Json& first = skill_list->is_array() ? skill_list->front() : *skill_list;
+    if (to_upper(get_str(first, "target_type")) == "TARGET") {
+        services_.add_message("Click on a target to use " + name + ".");
+        // Until skill targeting exists, the next click on the world view is the target.
+        if (InputHandler* input = services_.input_handler()) input->pending_item_target = item_id;
+        return true;
+    }
+    if (!skills->use_item_skill(item_id)) {
+        services_.add_message("Could not use " + name + ".");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tw

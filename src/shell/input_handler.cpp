@@ -7,6 +7,7 @@
 #include "actors/player.hpp"
 #include "data/entity_resources.hpp"
 #include "data/utilities.hpp"
+#include "items/item_skill_manager.hpp"
 #include "persistence/user_prefs.hpp"
 #include "shell/constants.hpp"
 #include "shell/game_services.hpp"
@@ -155,6 +156,12 @@ void InputHandler::click_tile(int tile_x, int tile_y) {
     MovementManager* movement = services_.movement_manager();
     Area* current = world ? world->current_area() : nullptr;
     if (!current || !movement) return;
+    if (pending_item_target) {
+        std::string item_id = *pending_item_target;
+        pending_item_target.reset();
+        if (ItemSkillManager* skills = services_.item_skill_manager()) skills->use_item_skill(item_id, 0, std::make_pair(tile_x, tile_y));
+        return;
+    }
     pending_shrine.reset();
     pending_grave.reset();
 

@@ -57,6 +57,8 @@ public:
 
     std::optional<PendingShrine> pending_shrine;
     std::optional<PendingGrave> pending_grave;
+    // An item waiting for the click on its target (a stand-in until skill targeting exists).
+    std::optional<std::string> pending_item_target;
     // The creature last clicked: the combat manager takes it as its attack target once combat exists.
     RecordPtr attack_target;
 
