@@ -153,7 +153,7 @@ bool ItemManager::put_item_in_container(const std::string& item_id, const std::s
         say("The " + name + " is closed.");
         return false;
     }
-    RecordPtr item = player().get_inventory_item(item_id);
+    RecordPtr item = pack_record(item_id);
     if (!item) {
         say("You don't have that item.");
         return false;

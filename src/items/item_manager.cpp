@@ -132,9 +132,31 @@ RandomSource& ItemManager::random() { return hooks.random ? *hooks.random : serv
 // ---------------------------------------------------------------------------------------------------
 // Wearing
 
+RecordPtr ItemManager::full_record(const RecordPtr& entry) const {
+    if (!entry || entry->is_object()) return entry;
+    std::string id = get_item_id(entry);
+    if (AssetManager* assets = services_.assets()) {
+        auto cached = assets->items.find(id);
+        if (cached != assets->items.end() && cached->second) return std::make_shared<Json>(*cached->second);
+    }
+    return std::make_shared<Json>(Json{{"id", id}});
+}
+
+RecordPtr ItemManager::pack_record(const std::string& item_id) {
+    for (RecordPtr& entry : player().inventory) {
+        if (!entry || get_item_id(entry) != item_id) continue;
+        entry = full_record(entry);
+        AssetManager::migrate_item_record(*entry);
+        return entry;
+    }
+    return nullptr;
+}
+
 ItemManager::Resolved ItemManager::resolve(const std::string& item_id) {
-    if (RecordPtr held = player().get_inventory_item(item_id)) return {held, true};
-    return {services_.get_item_data(item_id), false};
+    if (RecordPtr held = pack_record(item_id)) return {held, true};
+    RecordPtr data = services_.get_item_data(item_id);
+    if (data) AssetManager::migrate_item_record(*data);
+    return {full_record(data), false};
 }
 
 GateResult ItemManager::offhand_weapon_gate(const Json& item_data, std::string_view slot) const {
@@ -307,7 +329,7 @@ void ItemManager::displace(const std::string& slot) {
 
 RecordPtr ItemManager::take_off(const std::string& slot) {
     Player& p = player();
-    RecordPtr old = p.get_equipped_item(slot);
+    RecordPtr old = full_record(p.get_equipped_item(slot));
     if (!old || is_two_handed_lock(old)) return nullptr;
     take_off_effects(old);
     if (is_two_handed_item(*worn_data(old))) clear_locks_naming(slot);
@@ -431,7 +453,7 @@ void ItemManager::release_to_pool(const RecordPtr& item) {
 
 bool ItemManager::drop_item(const std::string& item_id) {
     Player& p = player();
-    RecordPtr item = p.get_inventory_item(item_id);
+    RecordPtr item = pack_record(item_id);
     if (!item) {
         say("You don't have that item.");
         return false;
@@ -456,7 +478,7 @@ bool ItemManager::drop_item(const std::string& item_id) {
 }
 
 bool ItemManager::sacrifice_item(const std::string& item_id) {
-    RecordPtr item = player().get_inventory_item(item_id);
+    RecordPtr item = pack_record(item_id);
     if (!item) {
         say("You don't have that item.");
         return false;
@@ -503,6 +525,7 @@ bool ItemManager::pick_up_item(const RecordPtr& ground_item) {
         }
     }
     auto copy = std::make_shared<Json>(*ground_item);
+    AssetManager::migrate_item_record(*copy);
     (*copy)["status"] = "inventory";
     (*copy)["status_time"] = services_.now_ms();
     player().add_item(copy);

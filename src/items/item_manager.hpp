@@ -136,6 +136,11 @@ private:
         bool from_pack = false;
     };
     Resolved resolve(const std::string& item_id);
+    // The pack entry with that id as a full, up-to-date record: a bare id is replaced in place by the
+    // cache's record of it, and old keys are folded. Null when the pack lacks it.
+    RecordPtr pack_record(const std::string& item_id);
+    // A worn or carried entry as a full record (a bare id becomes the cache's record of it).
+    RecordPtr full_record(const RecordPtr& entry) const;
     bool equip_into_slot(const Resolved& item, const std::string& slot, bool announce);
     // Empties a worn slot the equip core needs, sending a real item back to the pack.
     void displace(const std::string& slot);

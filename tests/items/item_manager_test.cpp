@@ -488,3 +488,28 @@ TEST(ItemManagerCurses, FlippingAWornPenaltyChangesTheBodyAtOnce) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// Old records carry `value`, `magic` and `cursed` keys; a bare id stands for the cache's record.
+TEST(ItemManagerRecords, OldKeysAreFoldedAndBareIdsBecomeRecords) {
+    test::ItemWorld w;
+    w.start(R"([{"id": "old_mask", "name": "old mask", "item_type": "ARMOR", "wear_location": "head", "value": 20,
+                 "cursed": true, "magic": false, "grid_x": 20, "grid_y": 13},
+                {"id": "cached_cap", "name": "felt cap", "item_type": "ARMOR", "wear_location": "head", "cost": 6}])");
+    ASSERT_TRUE(w.items().get_at(20, 13));
+    RecordPtr mask = w.player().get_inventory_item("old_mask");
+    EXPECT_EQ(get_int(*mask, "cost"), 20);
+    EXPECT_FALSE(mask->contains("value") || mask->contains("cursed") || mask->contains("magic"));
+    ASSERT_TRUE(w.items().equip_item("old_mask"));
+    EXPECT_FALSE(w.items().unequip_item("head"));  // the folded curse binds
+    EXPECT_TRUE(w.items().uncurse_item("old_mask"));
+
+    w.player().inventory.push_back(std::make_shared<Json>("cached_cap"));
+    ASSERT_TRUE(w.items().sacrifice_item("cached_cap"));
+    EXPECT_EQ(w.last_message(), "You sacrifice felt cap and receive 3 gold.");
+}
+
+}  // namespace
+}  // namespace tw
