@@ -5,8 +5,8 @@
 #include "actors/player.hpp"
 #include "data/utilities.hpp"
 #include "items/item_skill_manager.hpp"
-#include "shell/input_handler.hpp"
 #include "shell/game_services.hpp"
+#include "shell/input_handler.hpp"
 #include "shell/tick_manager.hpp"
 #include "ui/ui.hpp"
 
@@ -32,14 +32,11 @@ bool ActionManager::perform_action(const std::string& action) {
         const TickManager* clock = services_.tick_manager();
         if (clock && clock->is_paused()) return false;
     }
-    // The Get, Open, Attack, Talk and Look commands wait for their target click once they exist; until
-    // then a command only says what it will ask for, and the click that follows walks as usual.
-    if (action == "get") {
-        services_.add_message("Click on a tile to pick up items.");
-        return true;
-    }
-    if (action == "open") {
-        services_.add_message("Click on a container to open it.");
+    // The Attack, Talk and Look commands wait for their target click once they exist; until then they
+    // only say what they will ask for. Get and Open take the next click on the world view.
+    if (action == "get" || action == "open") {
+        services_.add_message(action == "get" ? "Click on a tile to pick up items." : "Click on a container to open it.");
+        if (InputHandler* input = services_.input_handler()) input->pending_click = action;
         return true;
     }
     if (action == "attack") {
@@ -103,7 +100,7 @@ bool ActionManager::use_item(const std::string& item_id) {
     if (to_upper(get_str(first, "target_type")) == "TARGET") {
         services_.add_message("Click on a target to use " + name + ".");
         // Until skill targeting exists, the next click on the world view is the target.
-        if (InputHandler* input = services_.input_handler()) input->pending_item_target = item_id;
+        if (InputHandler* input = services_.input_handler()) input->pending_click = "use_item:" + item_id;
         return true;
     }
     if (!skills->use_item_skill(item_id)) {
