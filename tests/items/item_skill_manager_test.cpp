@@ -281,3 +281,23 @@ TEST_F(ItemUse, ATraitTheCharacterHasAnywayOutlastsTheRing) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// A worn item with one use is not in the pack to be taken away: its use is counted instead.
+TEST(ItemUseWorn, AOneUseItemWornIsSpentNotEndless) {
+    test::ItemWorld w;
+    w.start();
+    w.item_skills().hooks.fire = [](const ItemCast&) { return true; };
+    w.give(R"({"id": "brooch", "name": "ember brooch", "item_type": "JEWELRY", "wear_location": "neck",
+               "skills": [{"skill_id": "mend", "charges": 1}]})");
+    ASSERT_TRUE(w.items().equip_item("brooch"));
+    ASSERT_TRUE(w.item_skills().use_item_skill("brooch"));
+    EXPECT_EQ(w.last_message(), "Ember brooch has no charges remaining.");
+    EXPECT_TRUE(w.player().get_equipped_item("neck"));
+    EXPECT_EQ(w.item_skills().use_block_reason("brooch"), "ember brooch has no charges left.");
+}
+
+}  // namespace
+}  // namespace tw

@@ -2,7 +2,7 @@
 // north road, takes the kit out, wears it, and the character sheet's numbers follow.
 #include <gtest/gtest.h>
 
-#include "twdrive_script.hpp"
+#include "twdrive_runner.hpp"
 
 namespace tw {
 namespace {

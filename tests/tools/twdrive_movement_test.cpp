@@ -2,17 +2,18 @@
 // shrine and clicks the far side of the eastern neighbour; the walk must arrive.
 #include <gtest/gtest.h>
 
-#include "twdrive_script.hpp"
+#include "twdrive_runner.hpp"
 
 namespace tw {
 namespace {
 
-using test::run_twdrive_script;
 using test::twdrive_path;
+
+std::vector<nlohmann::json> run_script(const std::string& script) { return test::run_twdrive_script(script); }
 
 TEST(TwdriveMovement, AWalkFromTheHubShrineReachesTheFarSideOfTheNextArea) {
     ASSERT_TRUE(std::filesystem::exists(twdrive_path())) << twdrive_path();
-    auto answers = run_twdrive_script(
+    auto answers = run_script(
         "place test-hub 20 20\n"
         "walk 77 20\n"
         "position\n");
@@ -31,7 +32,7 @@ TEST(TwdriveMovement, AWalkFromTheHubShrineReachesTheFarSideOfTheNextArea) {
 }
 
 TEST(TwdriveMovement, KeysAndHeldKeysStepOnTheVirtualClock) {
-    auto answers = run_twdrive_script(
+    auto answers = run_script(
         "place test-hub 20 20\n"
         "key right\n"
         "hold left 1000\n"

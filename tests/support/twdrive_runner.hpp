@@ -1,6 +1,5 @@
 #pragma once
-// Runs the headless driver (built beside the test executable) on the shipped content with a script, and
-// parses its answers, one per script line.
+// Runs the built headless driver on the shipped content with a script and parses its answers.
 #include "source_dir.hpp"
 
 #include <array>
@@ -19,6 +18,7 @@ inline std::filesystem::path twdrive_path() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "twdrive";
 }
 
+// One parsed answer per script line (a line that is not JSON parses as a discarded value).
 inline std::vector<nlohmann::json> run_twdrive_script(const std::string& script) {
     TempDir dir;
     std::filesystem::path file = dir.write("script.tw", script);
