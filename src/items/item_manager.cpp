@@ -12,6 +12,7 @@
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
 #include "items/item_skill_manager.hpp"
+#include "rules/lock_formulas.hpp"
 #include "shell/game_config.hpp"
 #include "shell/game_services.hpp"
 #include "world/world.hpp"
@@ -112,7 +113,8 @@ ItemManager::ItemManager(GameServices& services) : services_(services) {
                nullptr;
     };
     hooks.pick_lock_skill_name = [](const Player& p) -> std::optional<std::string> {
-        if (known_skill_where(p, [](const Json& s) { return get_str(s, "name") == "Pick Lock"; })) return "Pick Lock";
+        if (known_skill_where(p, [](const Json& s) { return get_str(s, "name") == PICK_LOCK_SKILL_NAME; }))
+            return std::string(PICK_LOCK_SKILL_NAME);
         return std::nullopt;
     };
     hooks.aim_lock_pick = [](const std::string&) {};
@@ -447,6 +449,7 @@ void ItemManager::release_to_pool(const RecordPtr& item) {
     if (id.empty()) return;
     if (hooks.remove_from_skill_bar) hooks.remove_from_skill_bar(id);
     Json copy = *item;
+    copy.erase(ItemSkillManager::CHARGES_KEY);
     copy["status"] = "respawn_pool";
     if (hooks.track_item) hooks.track_item(id, copy);
 }

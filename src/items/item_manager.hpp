@@ -122,6 +122,10 @@ public:
     // container there (unlocked first when needed, its contents told when it opens).
     bool open_at(int grid_x, int grid_y);
 
+    // Takes a carried item out of the pack and the skill bar into the registry's respawn pool, where it
+    // waits to come back home whole (sacrifices, spent keys, used-up consumables).
+    void release_to_pool(const RecordPtr& item);
+
     // Curse services (the Witch).
     std::vector<std::string> get_cursed_items() const;
     int64_t curse_removal_cost(const std::string& item_id) const;
@@ -158,7 +162,6 @@ private:
     void remove_from_pack(const RecordPtr& item);
     // The record of a held item wherever it is (pack first, then worn), or null.
     RecordPtr held_item(const std::string& item_id) const;
-    void release_to_pool(const RecordPtr& item);
     RecordPtr fitting_key(const std::string& lock_id, const std::string& key_id) const;
     void unlock_with_key(const RecordPtr& lockable, const RecordPtr& key, std::string_view suffix);
     RecordPtr lockable_at(int grid_x, int grid_y, bool locked_only) const;

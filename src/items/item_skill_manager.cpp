@@ -200,18 +200,13 @@ void ItemSkillManager::spend_charge(const RecordPtr& item, int skill_index, int6
 }
 
 void ItemSkillManager::remove_used_up(const RecordPtr& item) {
+    if (ItemManager* items = services_.item_manager()) {
+        items->release_to_pool(item);
+        return;
+    }
     Player& player = *services_.player();
     auto it = std::find(player.inventory.begin(), player.inventory.end(), item);
     if (it != player.inventory.end()) player.inventory.erase(it);
-    std::string id = get_item_id(item);
-    if (id.empty()) return;
-    services_.remove_item_from_skill_bar(id);
-    // It waits to come back home whole: the spent count stays with the used-up copy.
-    Json copy = *item;
-    copy.erase(CHARGES_KEY);
-    copy["status"] = "respawn_pool";
-    if (ItemManager* items = services_.item_manager(); items && items->hooks.track_item) items->hooks.track_item(id, copy);
-    else services_.track_item(id, copy);
 }
 
 // ---------------------------------------------------------------------------------------------------
