@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "data/utilities.hpp"
 #include "rules/combat_formulas.hpp"
 #include "skills/skill_types.hpp"
+#include "rules/item_skill_types.hpp"
 #include "world/world.hpp"
 
 namespace tw {
@@ -476,7 +478,17 @@ private:
                     std::string skill = s.is_object() ? get_str(s, "skill_id") : "";
                     if (skill.empty()) problem(label + ": an item skill has no skill_id");
                     else if (!assets_.get_skill(skill)) problem(label + ": item skill " + in_quotes(skill) + " is not a skill");
+                    try {
+                        ItemSkill::from_record(s);
+                    } catch (const std::invalid_argument& e) {
+                        problem(label + ": item skill " + in_quotes(skill) + " cannot be read (" + e.what() + ")");
+                    }
                 }
+            // A consumable whose first skill spends no charges could never be used.
+            std::vector<std::optional<ItemSkill>> read = item_skills_of(item);
+            if (crumbles_when_depleted(type) && !read.empty() && read[0] &&
+                (!read[0]->charges || read[0]->target_type == SkillTargetType::PASSIVE))
+                problem(label + ": a " + to_lower(type) + " whose first skill has no charges can never be used");
         }
         if (std::string spell = get_str(item, "spell"); !spell.empty() && !assets_.get_skill(spell))
             problem(label + ": spell " + in_quotes(spell) + " is not a skill");

@@ -11,6 +11,8 @@
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "items/item_generator.hpp"
+#include "items/item_manager.hpp"
+#include "items/item_skill_manager.hpp"
 #include "shell/constants.hpp"
 #include "shell/display.hpp"
 #include "shell/action_manager.hpp"
@@ -155,10 +157,16 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
         renderer_->set_view_distance(static_cast<int>(config_.base_view_distance()));
     }
 
-    // 11. Input handler, movement manager, action manager (the other managers of this step join as built).
+    // 11. Input handler, item manager, item-skill manager, movement manager, action manager (the other
+    // managers of this step join as built).
     input_handler_ = std::make_unique<InputHandler>(*services_);
+    item_manager_ = std::make_unique<ItemManager>(*services_);
+    item_skill_manager_ = std::make_unique<ItemSkillManager>(*services_);
     movement_manager_ = std::make_unique<MovementManager>(*services_);
     action_manager_ = std::make_unique<ActionManager>(*services_);
+
+    // 12. Round listeners, first batch (the creature, respawn and shop managers join before the item skills).
+    tick_manager_->register_listener(item_skill_manager_.get());
 
     // 13. The click-to-move path finder, on the live player's traits and the terrain table.
     PathRules rules;

@@ -26,6 +26,8 @@ class GameConfig;
 class InputHandler;
 class Journal;
 class ItemGenerator;
+class ItemManager;
+class ItemSkillManager;
 class LiveItemSource;
 class MovementManager;
 class Player;
@@ -82,6 +84,8 @@ public:
     UserPrefs* prefs_ptr() { return prefs_.get(); }
     MovementManager* movement_manager() { return movement_manager_.get(); }
     InputHandler* input_handler() { return input_handler_.get(); }
+    ItemManager* item_manager() { return item_manager_.get(); }
+    ItemSkillManager* item_skill_manager() { return item_skill_manager_.get(); }
     ActionManager* action_manager() { return action_manager_.get(); }
     SimplePathfinder* flexible_pathfinder() { return flexible_pathfinder_.get(); }
     TransitionPrompt* transition_prompt() const { return transition_prompt_.get(); }
@@ -142,6 +146,8 @@ private:
     std::unique_ptr<UserPrefs> prefs_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<InputHandler> input_handler_;
+    std::unique_ptr<ItemManager> item_manager_;
+    std::unique_ptr<ItemSkillManager> item_skill_manager_;
     std::unique_ptr<MovementManager> movement_manager_;
     std::unique_ptr<ActionManager> action_manager_;
     std::unique_ptr<SimplePathfinder> flexible_pathfinder_;

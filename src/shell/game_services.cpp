@@ -6,6 +6,7 @@
 #include "data/utilities.hpp"
 #include "quests/journal.hpp"
 #include "shell/game.hpp"
+#include "ui/renderer.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
 #include "world/doors.hpp"
@@ -111,7 +112,21 @@ bool GameServices::break_control(const Entity&, int) { return false; }
 // The journal's strike count joins here once the journal exists.
 void GameServices::record_strike(const Entity&, std::string_view) {}
 
+void GameServices::track_item(std::string_view, const Json&) {}
+bool GameServices::update_item_status(std::string_view, std::string_view) { return false; }
+void GameServices::note_container_opened(std::string_view, std::string_view) {}
+void GameServices::witness_crime(std::string_view) {}
+void GameServices::remove_item_from_skill_bar(std::string_view) {}
+bool GameServices::player_in_combat() const { return in_combat(); }
+bool GameServices::player_acted_this_round() const { return false; }
+void GameServices::set_player_acted_this_round() {}
+void GameServices::refresh_view() {
+    if (Renderer* renderer = game_.renderer()) renderer->invalidate_fov();
+}
+
 Player* GameServices::player() { return &game_.player(); }
+ItemManager* GameServices::item_manager() { return game_.item_manager(); }
+ItemSkillManager* GameServices::item_skill_manager() { return game_.item_skill_manager(); }
 World* GameServices::world() { return &game_.world(); }
 UserPrefs* GameServices::prefs() { return game_.prefs_ptr(); }
 MovementManager* GameServices::movement_manager() { return game_.movement_manager(); }

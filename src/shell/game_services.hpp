@@ -22,6 +22,8 @@ class ItemGenerator;
 class MovementManager;
 class Player;
 class QuestManager;
+class ItemManager;
+class ItemSkillManager;
 class RandomSource;
 class SimplePathfinder;
 class SkillManager;
@@ -70,9 +72,27 @@ public:
     bool break_invisibility(const Entity& entity);
     bool break_control(const Entity& entity, int chance = 75);
     void record_strike(const Entity& mob, std::string_view damage_type);
+    // Item hand-overs, told to the item-state registry: a record's new home and status, a status
+    // alone (false when the registry does not track the id), a lockable whose reset clock starts.
+    // They do nothing until the registry exists.
+    void track_item(std::string_view item_id, const Json& item);
+    bool update_item_status(std::string_view item_id, std::string_view status);
+    void note_container_opened(std::string_view lockable_id, std::string_view area_id);
+    // The watch reacts to a crime the player just committed (once creatures have minds).
+    void witness_crime(std::string_view cry);
+    // Takes an item's button off the skill bar (once the bar holds items).
+    void remove_item_from_skill_bar(std::string_view item_id);
+    // The fight's one-action-per-round rule for the player (once fights exist: out of combat until then).
+    bool player_in_combat() const;
+    bool player_acted_this_round() const;
+    void set_player_acted_this_round();
+    // Drops the world view's cached sight, so an opened or smashed door shows at once.
+    void refresh_view();
 
     // Members of the game.
     Player* player();
+    ItemManager* item_manager();
+    ItemSkillManager* item_skill_manager();
     World* world();
     UserPrefs* prefs();
     MovementManager* movement_manager();
