@@ -13,6 +13,7 @@
 #include "items/item_generator.hpp"
 #include "items/item_manager.hpp"
 #include "items/item_skill_manager.hpp"
+#include "combat/combat_manager.hpp"
 #include "shell/constants.hpp"
 #include "shell/display.hpp"
 #include "shell/action_manager.hpp"
@@ -24,6 +25,7 @@
 #include "shell/tick_manager.hpp"
 #include "shell/version.hpp"
 #include "skills/skill_manager.hpp"
+#include "skills/timed_effects_manager.hpp"
 #include "ui/fonts.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/renderer.hpp"
@@ -184,10 +186,16 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     skill_manager_->sync_proficiency(*player_);
     resolver_ = std::make_unique<CombatResolver>(*assets_, *rng_);
     resolver_->skill_manager = skill_manager_.get();
+    combat_manager_ = std::make_unique<CombatManager>(*services_);
+    timed_effects_ = std::make_unique<TimedEffectsManager>(*services_);
 
     // 15. Round listeners, second batch, each right after it is built (the combat manager first, then
     // the skill manager, then regeneration, timed effects and terrain hazards).
+    tick_manager_->register_listener(combat_manager_.get());
     tick_manager_->register_listener(skill_manager_.get());
+    // (regeneration joins here)
+    tick_manager_->register_listener(timed_effects_.get());
+    // (terrain hazards join here)
 
     // 16. The journal (a new character's is empty) and the quest givers' manager; then saves, where a
     // headless game writes to a scratch folder.

@@ -36,6 +36,8 @@ class RandomSource;
 class Renderer;
 class SimplePathfinder;
 class SkillManager;
+class CombatManager;
+class TimedEffectsManager;
 class TransitionPrompt;
 class UserPrefs;
 class World;
@@ -92,6 +94,8 @@ public:
     Journal* journal() { return journal_.get(); }
     QuestManager* quest_manager() { return quest_manager_.get(); }
     SkillManager* skill_manager() { return skill_manager_.get(); }
+    CombatManager* combat_manager() { return combat_manager_.get(); }
+    TimedEffectsManager* timed_effects() { return timed_effects_.get(); }
     CombatResolver* resolver() { return resolver_.get(); }
     // The game's clock in ms: the time given to the latest update by a driver with a virtual clock (0
     // before the first update of a headless game), otherwise SDL's tick count.
@@ -155,6 +159,8 @@ private:
     std::unique_ptr<Journal> journal_;
     std::unique_ptr<QuestManager> quest_manager_;
     std::unique_ptr<SkillManager> skill_manager_;
+    std::unique_ptr<CombatManager> combat_manager_;
+    std::unique_ptr<TimedEffectsManager> timed_effects_;
     // The one resolver of the game; its passive-skill hook points at the skill manager.
     std::unique_ptr<CombatResolver> resolver_;
     std::optional<int64_t> virtual_now_;  // the latest time a driver passed to update

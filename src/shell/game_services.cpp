@@ -1,11 +1,13 @@
 #include "shell/game_services.hpp"
 
 #include "actors/player.hpp"
+#include "combat/combat_manager.hpp"
 #include "combat/ranges.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "quests/journal.hpp"
 #include "shell/game.hpp"
+#include "skills/timed_effects_manager.hpp"
 #include "ui/renderer.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
@@ -97,17 +99,25 @@ CombatGround GameServices::combat_ground() {
     return ground;
 }
 
-// The combat manager answers this once it exists.
-bool GameServices::in_combat() const { return false; }
+bool GameServices::in_combat() const {
+    const CombatManager* combat = game_.combat_manager();
+    return combat && combat->in_combat;
+}
 
-// The timed effects' ward joins here once they exist.
-int64_t GameServices::absorb_damage(const Entity&, int64_t incoming) { return incoming; }
+int64_t GameServices::absorb_damage(const Entity& target, int64_t incoming) {
+    TimedEffectsManager* effects = game_.timed_effects();
+    return effects ? effects->absorb_damage(target, incoming) : incoming;
+}
 
-// The timed effects break invisibility here once they exist.
-bool GameServices::break_invisibility(const Entity&) { return false; }
+bool GameServices::break_invisibility(const Entity& entity) {
+    TimedEffectsManager* effects = game_.timed_effects();
+    return effects && effects->break_invisibility(entity);
+}
 
-// The timed effects' control shaking joins here once they exist.
-bool GameServices::break_control(const Entity&, int) { return false; }
+bool GameServices::break_control(const Entity& entity, int chance) {
+    TimedEffectsManager* effects = game_.timed_effects();
+    return effects && effects->break_control(entity, chance);
+}
 
 // The journal's strike count joins here once the journal exists.
 void GameServices::record_strike(const Entity&, std::string_view) {}
@@ -140,6 +150,8 @@ AssetManager* GameServices::assets() { return &game_.assets(); }
 ItemGenerator* GameServices::item_generator() { return game_.item_generator(); }
 TickManager* GameServices::tick_manager() { return &game_.tick_manager(); }
 SkillManager* GameServices::skill_manager() { return game_.skill_manager(); }
+CombatManager* GameServices::combat() { return game_.combat_manager(); }
+TimedEffectsManager* GameServices::timed_effects() { return game_.timed_effects(); }
 CombatResolver* GameServices::resolver() { return game_.resolver(); }
 Display* GameServices::display() { return game_.display(); }
 int GameServices::screen_width() const { return game_.screen_width; }

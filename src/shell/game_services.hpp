@@ -27,6 +27,8 @@ class ItemSkillManager;
 class RandomSource;
 class SimplePathfinder;
 class SkillManager;
+class CombatManager;
+class TimedEffectsManager;
 class TransitionPrompt;
 class UI;
 class UserPrefs;
@@ -107,6 +109,9 @@ public:
     ItemGenerator* item_generator();
     TickManager* tick_manager();
     SkillManager* skill_manager();
+    // The fight and the timed effects (built in step 14).
+    CombatManager* combat();
+    TimedEffectsManager* timed_effects();
     // The game's one combat resolver, its passive-skill hook pointing at the skill manager.
     CombatResolver* resolver();
     Display* display();
