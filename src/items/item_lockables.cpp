@@ -12,6 +12,7 @@
 #include "items/item_manager.hpp"
 #include "rules/lock_formulas.hpp"
 #include "shell/game_services.hpp"
+#include "skills/skill_manager.hpp"
 #include "world/doors.hpp"
 #include "world/world.hpp"
 
@@ -276,12 +277,20 @@ bool ItemManager::attempt_pick(const RecordPtr& lockable, const std::string& loc
     Player& p = player();
     int64_t lock_level = std::clamp<int64_t>(get_int(*lockable, "lock_level", 1), 1, MAX_LOCK_LEVEL);
     int64_t agility = services_.assets()->effective_stat(Entity(p), "agility");
-    int64_t proficiency = std::clamp<int64_t>(get_int(p.skill_proficiency, PICK_LOCK_SKILL_ID, 0), 0, PICK_LOCK_PROFICIENCY_CAP);
+    SkillManager* skills = services_.skill_manager();
+    double known = skills ? skills->get_proficiency(Entity(p), PICK_LOCK_SKILL_ID)
+                          : static_cast<double>(get_int(p.skill_proficiency, PICK_LOCK_SKILL_ID, 0));
+    int64_t proficiency = std::clamp<int64_t>(truncate_to_int(known), 0, PICK_LOCK_PROFICIENCY_CAP);
     int64_t chance = lock_pick_chance(lock_level, p.level, agility, proficiency);
 
     say("You work at the " + name + "'s lock with your picks...");
-    if (!p.skill_proficiency.is_object()) p.skill_proficiency = Json::object();
-    p.skill_proficiency[PICK_LOCK_SKILL_ID] = std::min(PICK_LOCK_PROFICIENCY_CAP, proficiency + PICK_LOCK_PRACTICE);
+    // Every attempt teaches, success or not; the skill manager keeps the one ceiling for the skill.
+    if (skills) {
+        skills->raise_proficiency(p, PICK_LOCK_SKILL_ID, static_cast<double>(PICK_LOCK_PRACTICE));
+    } else {
+        if (!p.skill_proficiency.is_object()) p.skill_proficiency = Json::object();
+        p.skill_proficiency[PICK_LOCK_SKILL_ID] = std::min(PICK_LOCK_PROFICIENCY_CAP, proficiency + PICK_LOCK_PRACTICE);
+    }
 
     int roll = random().roll_pct();
     if (roll <= chance) {

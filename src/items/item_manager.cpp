@@ -11,10 +11,13 @@
 #include "data/assets.hpp"
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
+#include "items/item_generator.hpp"
 #include "items/item_skill_manager.hpp"
 #include "rules/lock_formulas.hpp"
 #include "shell/game_config.hpp"
 #include "shell/game_services.hpp"
+#include "skills/skill.hpp"
+#include "skills/skill_manager.hpp"
 #include "world/world.hpp"
 
 namespace tw {
@@ -102,19 +105,28 @@ ItemManager::ItemManager(GameServices& services) : services_(services) {
     };
     hooks.witness_crime = [this](const std::string& cry) { services_.witness_crime(cry); };
     hooks.remove_from_skill_bar = [this](const std::string& id) { services_.remove_item_from_skill_bar(id); };
-    // Stand-ins until the item generator and the skill manager answer these: the materials table, and
-    // the kits the content gives the character at its level.
+    // The item generator's materials decide what is metal; without a generator the file's table does.
     hooks.is_metal = [this](const Json& item) {
+        if (const ItemGenerator* generator = services_.item_generator()) return generator->is_metal(item);
         const Json* entry = find_key(*materials_, get_str(item, "material"));
         return entry && get_bool(*entry, "is_metal");
     };
-    hooks.knows_dual_wield = [](const Player& p) {
+    // What the player knows is the skill manager's answer (kits at its level and what trainers taught);
+    // the bare kits stand in for it in a game without one.
+    hooks.knows_dual_wield = [this](const Player& p) {
+        if (SkillManager* skills = services_.skill_manager()) return !skills->get_dual_wield(Entity(const_cast<Player&>(p))).empty();
         return known_skill_where(p, [](const Json& s) { return get_str(s, "skill_type") == DUAL_WIELD_SKILL_TYPE; }) !=
                nullptr;
     };
-    hooks.pick_lock_skill_name = [](const Player& p) -> std::optional<std::string> {
-        if (known_skill_where(p, [](const Json& s) { return get_str(s, "name") == PICK_LOCK_SKILL_NAME; }))
-            return std::string(PICK_LOCK_SKILL_NAME);
+    hooks.pick_lock_skill_name = [this](const Player& p) -> std::optional<std::string> {
+        bool knows = false;
+        if (SkillManager* skills = services_.skill_manager()) {
+            for (const SkillPtr& skill : skills->kit_of(Entity(const_cast<Player&>(p))).skills)
+                if (skill && (skill->skill_id == PICK_LOCK_SKILL_ID || skill->name == PICK_LOCK_SKILL_NAME)) knows = true;
+        } else {
+            knows = known_skill_where(p, [](const Json& s) { return get_str(s, "name") == PICK_LOCK_SKILL_NAME; }) != nullptr;
+        }
+        if (knows) return std::string(PICK_LOCK_SKILL_NAME);
         return std::nullopt;
     };
     hooks.aim_lock_pick = [](const std::string&) {};

@@ -11,6 +11,8 @@
 #include "items/item_manager.hpp"
 #include "rules/item_skill_types.hpp"
 #include "shell/game_services.hpp"
+#include "skills/skill.hpp"
+#include "skills/skill_manager.hpp"
 #include "world/world.hpp"
 
 namespace tw {
@@ -56,8 +58,30 @@ ItemSkillManager::ItemSkillManager(GameServices& services) : services_(services)
     hooks.in_combat = [this] { return services_.player_in_combat(); };
     hooks.acted_this_round = [this] { return services_.player_acted_this_round(); };
     hooks.mark_acted = [this] { services_.set_player_acted_this_round(); };
-    // The skill system joins here; until it does, an item fires nothing and is not spent.
-    hooks.fire = [](const ItemCast&) { return false; };
+    hooks.fire = [this](const ItemCast& cast) { return fire_through_skills(cast); };
+}
+
+// A temporary skill built from the free copy, used by the player on the target. The skill manager
+// knows which item delivers it for as long as it fires (item-delivered casts skip the casting gates
+// that only bind spells from memory), and forgets it even when the skill system throws.
+bool ItemSkillManager::fire_through_skills(const ItemCast& cast) {
+    Player* player = services_.player();
+    if (!player) return false;
+    Skill skill(cast.skill);
+    skill.required_level = cast.learn_level.value_or(std::max<int64_t>(1, get_int(cast.skill, "required_level", 1)));
+    skill.delivery_level = cast.level;
+    skill.ticks_remaining = 0;
+    SkillManager* skills = services_.skill_manager();
+    struct DeliveryScope {
+        SkillManager* skills;
+        DeliveryScope(SkillManager* s, const RecordPtr& item) : skills(s) {
+            if (skills) skills->_delivery_item = item;
+        }
+        ~DeliveryScope() {
+            if (skills) skills->_delivery_item = nullptr;
+        }
+    } scope(skills, cast.item);
+    return skill.use(Entity(*player), cast.target, services_);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -86,6 +86,7 @@ private:
     };
 
     // The live count of one skill of an item, created from the authored count when absent.
+    bool fire_through_skills(const ItemCast& cast);
     int64_t live_charges(const Json& item, int skill_index, int64_t authored) const;
     void spend_charge(const RecordPtr& item, int skill_index, int64_t authored);
     void remove_used_up(const RecordPtr& item);

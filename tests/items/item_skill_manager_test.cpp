@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "data/utilities.hpp"
+#include "skills/skill.hpp"
+#include "skills/skill_manager.hpp"
 #include "item_fixture.hpp"
 
 namespace tw {
@@ -297,6 +299,38 @@ TEST(ItemUseWorn, AOneUseItemWornIsSpentNotEndless) {
     EXPECT_EQ(w.last_message(), "Ember brooch has no charges remaining.");
     EXPECT_TRUE(w.player().get_equipped_item("neck"));
     EXPECT_EQ(w.item_skills().use_block_reason("brooch"), "ember brooch has no charges left.");
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// Through the real skill system: a potion heals, a wand hurts its target, and the skill manager knows the
+// delivering item only while it fires.
+TEST(ItemUseFires, PotionHealsAndWandStrikesThroughTheSkillSystem) {
+    test::ItemWorld w;
+    w.start();
+    Player& p = w.player();
+    p.current_hp = 1;
+    w.give(POTION_A);
+    ASSERT_TRUE(w.item_skills().use_item_skill("pot_a")) << w.last_message();
+    EXPECT_GT(p.current_hp, 1);
+    EXPECT_FALSE(p.has_item("pot_a"));
+    EXPECT_EQ(w.game().skill_manager()->_delivery_item, nullptr);
+
+    auto rat = std::make_shared<Json>(Json{{"id", "rat"}, {"name", "rat"}, {"grid_x", 21}, {"grid_y", 13},
+                                           {"hp", 500}, {"max_hp", 500}, {"level", 1}});
+    w.game().world().current_area()->mobs.push_back(rat);
+    w.give(WAND);
+    ASSERT_TRUE(w.item_skills().use_item_skill("wand1", 0, std::make_pair(21, 13))) << w.last_message();
+    // Hit or falter, the resolver rolled the wand's Bolt against the rat.
+    EXPECT_NE(w.last_message().find("Bolt"), std::string::npos) << w.last_message();
+    EXPECT_NE(w.last_message().find("rat"), std::string::npos) << w.last_message();
+    EXPECT_EQ(w.item_skills().get_current_charges("wand1", 0), 2);
+    // The wand's free copy leaves the class's own Bolt ready.
+    EXPECT_EQ(w.game().skill_manager()->get_skill("bolt")->ticks_remaining, 0);
 }
 
 }  // namespace
