@@ -128,8 +128,14 @@ void GameServices::note_container_opened(std::string_view, std::string_view) {}
 void GameServices::witness_crime(std::string_view) {}
 void GameServices::remove_item_from_skill_bar(std::string_view) {}
 bool GameServices::player_in_combat() const { return in_combat(); }
-bool GameServices::player_acted_this_round() const { return false; }
-void GameServices::set_player_acted_this_round() {}
+// The fight keeps the one-action-per-round flag: a skill or an item, not both.
+bool GameServices::player_acted_this_round() const {
+    const CombatManager* combat = game_.combat_manager();
+    return combat && combat->in_combat && combat->skill_used_this_round;
+}
+void GameServices::set_player_acted_this_round() {
+    if (CombatManager* combat = game_.combat_manager(); combat && combat->in_combat) combat->skill_used_this_round = true;
+}
 void GameServices::refresh_view() {
     if (Renderer* renderer = game_.renderer()) renderer->invalidate_fov();
 }

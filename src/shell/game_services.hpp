@@ -84,7 +84,7 @@ public:
     void witness_crime(std::string_view cry);
     // Takes an item's button off the skill bar (once the bar holds items).
     void remove_item_from_skill_bar(std::string_view item_id);
-    // The fight's one-action-per-round rule for the player (once fights exist: out of combat until then).
+    // The fight's one-action-per-round rule for the player (a skill or an item, not both).
     bool player_in_combat() const;
     bool player_acted_this_round() const;
     void set_player_acted_this_round();
