@@ -154,6 +154,27 @@ TEST(MessageLog, ScrollClampsAndStaysPutWhileScrolledBack) {
     EXPECT_EQ(log.lines().front(), "line 200");
 }
 
+// The arrows point where the hidden lines are: up at the newest view (older lines above), down once
+// scrolled all the way back (newer lines below), both in between, none when everything fits.
+TEST(MessageLog, ScrollArrowsPointAtTheHiddenLines) {
+    ScrollableTextArea log(SDL_Rect{0, 0, 400, 100}, 20, 2, 0);
+    std::deque<std::string> messages;
+    for (int i = 0; i < 3; ++i) messages.push_back("line " + std::to_string(i));
+    log.sync(messages, 3, fixed_metrics());
+    EXPECT_FALSE(log.scroll_arrows().up);
+    EXPECT_FALSE(log.scroll_arrows().down);
+    for (int i = 3; i < 12; ++i) messages.push_back("line " + std::to_string(i));
+    log.sync(messages, 12, fixed_metrics());
+    EXPECT_TRUE(log.scroll_arrows().up);
+    EXPECT_FALSE(log.scroll_arrows().down);
+    log.scroll_by(2);
+    EXPECT_TRUE(log.scroll_arrows().up);
+    EXPECT_TRUE(log.scroll_arrows().down);
+    log.scroll_by(100);
+    EXPECT_FALSE(log.scroll_arrows().up);
+    EXPECT_TRUE(log.scroll_arrows().down);
+}
+
 TEST(MessageLog, FullLogWrapsOnlyNewMessages) {
     ScrollableTextArea log(SDL_Rect{0, 0, 400, 100}, 20, 2, 0);
     std::deque<std::string> messages;

@@ -216,11 +216,12 @@ void ScrollableTextArea::draw(const Canvas& canvas, uint64_t now_ms) {
     else if (max_scroll_ > 0) draw_note("Scroll to see more", colors::text_normal);
     if (shown > 0) {
         float ax = static_cast<float>(rect.x + rect.w - 22);
-        if (scroll_offset_ > 0) {
+        ScrollArrows arrows = scroll_arrows();
+        if (arrows.up) {
             float ay = static_cast<float>(note_bottom + 4);
             draw::fill_triangle(r, {ax, ay + 10}, {ax + 20, ay + 10}, {ax + 10, ay}, colors::light_gray);
         }
-        if (scroll_offset_ < max_scroll_) {
+        if (arrows.down) {
             float ay = static_cast<float>(rect.y + rect.h - 16);
             draw::fill_triangle(r, {ax, ay}, {ax + 20, ay}, {ax + 10, ay + 10}, colors::light_gray);
         }

@@ -32,6 +32,13 @@ public:
     int visible_line_count() const;
     int line_height() const { return line_height_; }
     const std::vector<std::string>& lines() const { return flat_; }
+    // Which scroll arrows show: up while older lines are hidden above, down while newer lines are hidden
+    // below (the view is scrolled back from the newest line).
+    struct ScrollArrows {
+        bool up = false;
+        bool down = false;
+    };
+    ScrollArrows scroll_arrows() const { return {scroll_offset_ < max_scroll_, scroll_offset_ > 0}; }
     // Index of the first display line shown.
     int first_shown() const;
     // How many times a message was wrapped since construction (for checking the cache).
