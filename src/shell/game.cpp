@@ -246,6 +246,9 @@ WorldHooks Game::make_world_hooks() {
         assets_->add_area_mobs(area.mobs);
         // Sight is recomputed at once in a new area (after a portal the room is visible immediately).
         if (renderer_) renderer_->invalidate_fov();
+        // Crossing into a differently named place says where the player is and how dangerous it is.
+        if (!last_area_name_.empty() && area.name != last_area_name_) add_message(area_entry_line(area));
+        last_area_name_ = area.name;
     };
     hooks.add_global_items = [this](const std::vector<RecordPtr>& items) { assets_->add_area_items("limbo", items); };
     hooks.terrain_passable = [this](const std::string& terrain, const std::vector<std::string>& traits) {

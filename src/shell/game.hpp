@@ -131,6 +131,8 @@ private:
 
     const GameConfig& config_;
     std::unique_ptr<GameServices> services_;
+    // The name of the area the player was last in, for the line that says a new one was entered.
+    std::string last_area_name_;
     std::unique_ptr<EventManager> event_manager_;
     std::unique_ptr<Display> own_display_;
     Display* display_ = nullptr;

@@ -7,6 +7,7 @@
 #include "actors/player.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
+#include "items/item_manager.hpp"
 #include "shell/constants.hpp"
 #include "shell/game_services.hpp"
 #include "shell/tick_manager.hpp"
@@ -142,10 +143,24 @@ bool MovementManager::cross_edge(int nx, int ny) {
 bool MovementManager::set_position(Area& area, int x, int y) {
     if (world().current_area() != &area) world().load_area(area.id);
     Player& p = player();
+    bool moved = p.area_id != area.id || p.x != x || p.y != y;
     p.area_id = area.id;
     p.x = x;
     p.y = y;
+    if (moved) announce_items_here(area, x, y);
     return true;
+}
+
+// A newcomer walking over loot should notice it: one line naming what lies on the tile.
+void MovementManager::announce_items_here(const Area& area, int x, int y) {
+    const ItemManager* items = services_.item_manager();
+    if (!items) return;
+    std::string names;
+    for (const RecordPtr& item : items->pickable_items_at(area, x, y)) {
+        if (!names.empty()) names += ", ";
+        names += item_name(*item, "something");
+    }
+    if (!names.empty()) services_.add_message("You see here: " + names + ".");
 }
 
 bool MovementManager::place_player(const std::string& area_id, int x, int y) {

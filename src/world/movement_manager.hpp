@@ -87,6 +87,7 @@ private:
     bool clock_paused() const;
     // Moves the player within the current area, or into another area, without touching the walk.
     bool set_position(Area& area, int x, int y);
+    void announce_items_here(const Area& area, int x, int y);
     bool cross_edge(int nx, int ny);
     // The local steps of the global path that lie in the current area, up to the first that does not.
     void rebuild_local_path();

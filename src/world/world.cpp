@@ -426,4 +426,17 @@ std::optional<std::pair<int, int>> World::find_open_tile_near(const std::string&
     return nearest_open_tile(area->grid_size, x, y, open, max_radius);
 }
 
+std::string area_entry_line(const Area& area) {
+    std::string line = "<gold>You enter " + area.name;
+    if (area.level_range.is_object()) {
+        int64_t low = get_int(area.level_range, "min_level", 0);
+        int64_t high = get_int(area.level_range, "max_level", low);
+        if (low > 0 && high >= low) {
+            line += high == low ? " (level " + std::to_string(low) + ")"
+                                : " (levels " + std::to_string(low) + "\u2013" + std::to_string(high) + ")";
+        }
+    }
+    return line + ".</gold>";
+}
+
 }  // namespace tw

@@ -171,4 +171,8 @@ private:
     int files_parsed_ = 0;
 };
 
+// The log line for entering a differently named area: its name and, when authored, its level band
+// ("You enter Gorse Downs (levels 4–7).").
+std::string area_entry_line(const Area& area);
+
 }  // namespace tw

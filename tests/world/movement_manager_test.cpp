@@ -308,3 +308,47 @@ TEST_F(MovementTest, WalksWaitWhileTheClockIsPaused) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// Where the player is: a line on entering a differently named area (with its level band when authored),
+// none for a crossing between two areas of one name, and a line naming the items on a tile stepped onto.
+TEST(WhereYouAre, EnteringANewlyNamedAreaAndSteppingOntoItemsAreTold) {
+    test::MovementWorld w;
+    w.world_file(R"({"areas": {"0,0": "test-hub", "1,0": "east", "2,0": "far"}})");
+    w.limbo_file(R"({"areas": {}})");
+    w.area("test-hub", {}, R"({"area_name": "Home", "items": [
+      {"id": "coin1", "name": "copper coin", "item_type": "TREASURE", "grid_x": 21, "grid_y": 13},
+      {"id": "cup1", "name": "tin cup", "item_type": "TREASURE", "grid_x": 21, "grid_y": 13}]})");
+    w.area("east", {}, R"({"area_name": "Gorse Downs", "level_range": {"min_level": 4, "max_level": 7}})");
+    w.area("far", {}, R"({"area_name": "Gorse Downs", "level_range": {"min_level": 4, "max_level": 7}})");
+    w.start();
+    size_t before = w.game->messages().size();
+    ASSERT_TRUE(w.movement().move_player(1, 0));
+    EXPECT_EQ(w.last_message(), "You see here: copper coin, tin cup.");
+    ASSERT_TRUE(w.movement().move_player(1, 0));
+    EXPECT_EQ(w.game->messages().size(), before + 1);
+
+    w.place("test-hub", 39, 20);
+    ASSERT_TRUE(w.movement().move_player(1, 0));
+    EXPECT_EQ(w.last_message(), "<gold>You enter Gorse Downs (levels 4\u20137).</gold>");
+    size_t entered = w.game->messages().size();
+    w.place("east", 39, 20);
+    ASSERT_TRUE(w.movement().move_player(1, 0));
+    EXPECT_EQ(w.where(), "far 0,20");
+    EXPECT_EQ(w.game->messages().size(), entered);
+}
+
+TEST(WhereYouAre, TheEntryLineShowsOneLevelOrNoBand) {
+    Area area;
+    area.name = "Old Cellar";
+    EXPECT_EQ(area_entry_line(area), "<gold>You enter Old Cellar.</gold>");
+    area.level_range = Json{{"min_level", 9}, {"max_level", 9}};
+    EXPECT_EQ(area_entry_line(area), "<gold>You enter Old Cellar (level 9).</gold>");
+    area.level_range = Json{{"min_level", 9}, {"max_level", 3}};
+    EXPECT_EQ(area_entry_line(area), "<gold>You enter Old Cellar.</gold>");
+}
+
+}  // namespace
+}  // namespace tw
