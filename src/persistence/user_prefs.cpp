@@ -1,5 +1,9 @@
 #include "persistence/user_prefs.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 #include <nlohmann/json.hpp>
 
 #include "data/utilities.hpp"
@@ -32,5 +36,19 @@ std::string UserPrefs::get_string(const std::string& key, const std::string& def
 void UserPrefs::set(const std::string& key, const Json& value) { (*values_)[key] = value; }
 
 const Json& UserPrefs::values() const { return *values_; }
+
+double step_zoom(double current, int steps) {
+    constexpr int count = static_cast<int>(std::size(ZOOM_STEPS));
+    int nearest = 1;
+    double best = 1e300;
+    for (int i = 0; i < count; ++i) {
+        double gap = std::fabs(ZOOM_STEPS[i] - current);
+        if (gap < best) {
+            best = gap;
+            nearest = i;
+        }
+    }
+    return ZOOM_STEPS[std::clamp(nearest + steps, 0, count - 1)];
+}
 
 }  // namespace tw

@@ -7,6 +7,11 @@
 
 namespace tw {
 
+// The zoom values the settings offer (far, normal, close), and the one `steps` away from `current`
+// (positive zooms in), held at the ends; a value between them counts from the nearest.
+inline constexpr double ZOOM_STEPS[] = {0.5, 0.7, 0.9};
+double step_zoom(double current, int steps);
+
 class UserPrefs {
 public:
     UserPrefs();

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <exception>
 
+#include "persistence/user_prefs.hpp"
 #include "shell/constants.hpp"
 #include "shell/game_services.hpp"
 #include "shell/input_handler.hpp"
 #include "ui/canvas.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
+#include "ui/widgets/panel.hpp"
 #include "ui/ui.hpp"
 #include "world/movement_manager.hpp"
 
@@ -42,6 +44,27 @@ EventManager::EventManager(GameServices& services) : services_(services) {
         return true;
     });
     add_handler(SDL_WINDOWEVENT, [this](const SDL_Event& e) { return on_window(e); });
+    add_handler(SDL_MOUSEWHEEL, [this](const SDL_Event& e) { return on_wheel(e); });
+}
+
+// The wheel over the world view steps the zoom; the camera stays centred on the player by its nature.
+bool EventManager::on_wheel(const SDL_Event& event) {
+    UI* ui = services_.ui();
+    const Panel* view = ui ? ui->get_panel("world_view") : nullptr;
+    if (!view || event.wheel.y == 0) return false;
+    SDL_Point at{event.wheel.mouseX, event.wheel.mouseY};
+    if (!SDL_PointInRect(&at, &view->rect)) return false;
+    int steps = event.wheel.y > 0 ? 1 : -1;
+    if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+    step_zoom_preference(steps);
+    return true;
+}
+
+void EventManager::step_zoom_preference(int steps) {
+    UserPrefs* prefs = services_.prefs();
+    if (!prefs) return;
+    // Kept in memory as the preference; the settings panel persists it once it exists.
+    prefs->set("zoom", step_zoom(prefs->get_double("zoom", 0.7), steps));
 }
 
 void EventManager::add_handler(uint32_t type, Handler handler) { handlers_[type].push_back(std::move(handler)); }
@@ -108,6 +131,12 @@ bool EventManager::on_key_down(const SDL_Event& event) {
             return true;
         case SDLK_l:
             services_.perform_action("look");
+            return true;
+        case SDLK_PLUS: case SDLK_EQUALS: case SDLK_KP_PLUS:
+            step_zoom_preference(1);
+            return true;
+        case SDLK_MINUS: case SDLK_KP_MINUS:
+            step_zoom_preference(-1);
             return true;
         case SDLK_t:
             services_.perform_action("talk");

@@ -39,6 +39,9 @@ private:
     bool blocking_prompt_up() const;
 
     bool on_key_down(const SDL_Event& event);
+    bool on_wheel(const SDL_Event& event);
+    // Steps the zoom preference through the values the settings offer (positive zooms in).
+    void step_zoom_preference(int steps);
     bool on_mouse_down(const SDL_Event& event);
     bool on_mouse_up(const SDL_Event& event);
     bool on_window(const SDL_Event& event);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "movement_fixture.hpp"
+#include "persistence/user_prefs.hpp"
 #include "shell/action_manager.hpp"
 #include "shell/game_services.hpp"
 #include "shell/input_handler.hpp"
@@ -129,6 +130,43 @@ TEST_F(EventTest, AResizeReachesTheLayoutWhileAPromptIsOpen) {
     EXPECT_EQ(w.game->screen_width, 1300);
     EXPECT_EQ(w.game->ui()->width(), 1300);
     EXPECT_TRUE(w.game->transition_prompt()->active);
+}
+
+// Zoom steps through far, normal and close with the keys and the wheel over the world view, held at the
+// ends; a wheel over another panel leaves it alone.
+TEST_F(EventTest, KeysAndTheWheelOverTheWorldViewStepTheZoom) {
+    auto zoom = [&] { return w.game->prefs().get_double("zoom", 0); };
+    ASSERT_DOUBLE_EQ(zoom(), 0.7);
+    w.press(SDLK_EQUALS);
+    EXPECT_DOUBLE_EQ(zoom(), 0.9);
+    w.press(SDLK_KP_PLUS);
+    EXPECT_DOUBLE_EQ(zoom(), 0.9);
+    w.press(SDLK_MINUS);
+    w.press(SDLK_KP_MINUS);
+    EXPECT_DOUBLE_EQ(zoom(), 0.5);
+
+    auto wheel = [&](const char* panel, int y) {
+        const SDL_Rect& r = w.game->ui()->get_panel(panel)->rect;
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        e.wheel.mouseX = r.x + r.w / 2;
+        e.wheel.mouseY = r.y + r.h / 2;
+        events().pump_event(e);
+    };
+    wheel("world_view", 1);
+    EXPECT_DOUBLE_EQ(zoom(), 0.7);
+    wheel("left_panel", 1);
+    EXPECT_DOUBLE_EQ(zoom(), 0.7);
+    wheel("world_view", -1);
+    EXPECT_DOUBLE_EQ(zoom(), 0.5);
+}
+
+TEST(StepZoom, CountsFromTheNearestOfferedValue) {
+    EXPECT_DOUBLE_EQ(step_zoom(0.72, 1), 0.9);
+    EXPECT_DOUBLE_EQ(step_zoom(0.1, -1), 0.5);
+    EXPECT_DOUBLE_EQ(step_zoom(5.0, 1), 0.9);
+    EXPECT_DOUBLE_EQ(step_zoom(0.55, 0), 0.5);
 }
 
 }  // namespace

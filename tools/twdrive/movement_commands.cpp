@@ -43,6 +43,7 @@ std::optional<Key> key_named(std::string name) {
         {"return", {SDLK_RETURN, SDL_SCANCODE_RETURN}}, {"enter", {SDLK_RETURN, SDL_SCANCODE_RETURN}},
         {"backquote", {SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE}}, {"`", {SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE}},
         {"f5", {SDLK_F5, SDL_SCANCODE_F5}},           {"f9", {SDLK_F9, SDL_SCANCODE_F9}},
+        {"plus", {SDLK_EQUALS, SDL_SCANCODE_EQUALS}}, {"minus", {SDLK_MINUS, SDL_SCANCODE_MINUS}},
     };
     for (const auto& [n, k] : named)
         if (name == n) return k;
