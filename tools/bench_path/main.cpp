@@ -61,12 +61,19 @@ public:
     Bench(tw::Game& game, int limit)
         : game_(game), finder_(*game.flexible_pathfinder()), move_(*game.movement_manager()), limit_(limit) {}
 
-    Result search(const std::string& name, GlobalTile from, GlobalTile to) {
+    // One search, timed `runs` times; the median time counts (the machines are shared and noisy).
+    Result search(const std::string& name, GlobalTile from, GlobalTile to, int runs = 7) {
         Result r;
         r.name = name;
-        auto t0 = std::chrono::steady_clock::now();
-        std::vector<GlobalTile> path = finder_.find_path(from.first, from.second, to.first, to.second, limit_);
-        r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::vector<double> times;
+        std::vector<GlobalTile> path;
+        for (int i = 0; i < runs; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            path = finder_.find_path(from.first, from.second, to.first, to.second, limit_);
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::sort(times.begin(), times.end());
+        r.ms = times[times.size() / 2];
         r.expansions = finder_.last_expansions();
         r.probe = finder_.last_probe_expansions();
         r.length = path.size();
@@ -122,19 +129,24 @@ public:
     Result spread(GlobalTile me, int size) {
         Result worst;
         worst.name = "worst of the spread clicks";
+        GlobalTile worst_goal = me;
         double total = 0;
         int clicks = 0;
         for (const auto& [cell, id] : game_.world().world_grid())
             for (int y = 3; y < size; y += 7)
                 for (int x = 3; x < size; x += 7) {
                     GlobalTile goal{cell.first * size + x, cell.second * size + y};
-                    Result r = search(worst.name, me, goal);
+                    Result r = search(worst.name, me, goal, 1);
                     total += r.ms;
                     ++clicks;
-                    if (r.ms > worst.ms) worst = r;
+                    if (r.ms > worst.ms) {
+                        worst = r;
+                        worst_goal = goal;
+                    }
                 }
         std::printf("spread clicks: %d, mean %.2f ms\n", clicks, clicks ? total / clicks : 0.0);
-        return worst;
+        // The slowest click, timed again like the named cases.
+        return search(worst.name, me, worst_goal);
     }
 
     tw::Game& game_;
