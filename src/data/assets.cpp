@@ -21,6 +21,7 @@
 
 #include "actors/player.hpp"
 #include "combat/gear_bonuses.hpp"
+#include "data/json_reader.hpp"
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
 #include "rules/door_formulas.hpp"
@@ -71,14 +72,16 @@ const Json& empty_object() {
     return empty;
 }
 
-// Reads and parses a JSON file; throws std::runtime_error with a readable reason.
-Json read_json_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("No such file or cannot open: " + path.string());
-    std::stringstream buf;
-    buf << in.rdbuf();
+// Reads and parses a data file through the one JSON reader; throws std::runtime_error with a readable reason.
+Json read_data_file(const fs::path& path) {
+    std::string text;
     try {
-        return Json::parse(buf.str());
+        text = read_text_file(path);
+    } catch (const std::exception&) {
+        throw std::runtime_error("No such file or cannot open: " + path.string());
+    }
+    try {
+        return parse_json_text(text);
     } catch (const Json::exception& e) {
         throw std::runtime_error(e.what());
     }
@@ -214,7 +217,7 @@ void AssetManager::report(const std::string& line) const {
 Json AssetManager::keyed_list(const std::string& filename, const char* id_key) {
     fs::path path = data_dir / filename;
     try {
-        Json data = read_json_file(path);
+        Json data = read_data_file(path);
         if (!data.is_array()) throw std::runtime_error("expected a list of records, found " + type_word(data));
         validate_schema(data, path);
         Json table = Json::object();
@@ -251,7 +254,7 @@ void AssetManager::load_skills() {
     skills = Json::object();
     fs::path path = data_dir / "skills.json";
     try {
-        Json data = read_json_file(path);
+        Json data = read_data_file(path);
         if (data.is_array()) {
             validate_schema(data, path);
             for (size_t i = 0; i < data.size(); ++i) {
@@ -353,7 +356,7 @@ void AssetManager::load_stat_definitions() {
     stat_definitions = Json::object();
     fs::path path = data_dir / "stat_definitions.json";
     try {
-        Json data = read_json_file(path);
+        Json data = read_data_file(path);
         if (!data.is_object()) throw std::runtime_error("expected an object with a 'stats' list, found " + type_word(data));
         const Json* list = find_key(data, "stats");
         if (!list || !list->is_array()) throw std::runtime_error("'stats' is not a list");
@@ -463,7 +466,7 @@ void AssetManager::load_equipment_slots() {
 }
 
 Json AssetManager::read_object_file(const fs::path& path) const {
-    Json data = read_json_file(path);
+    Json data = read_data_file(path);
     if (!data.is_object()) throw std::runtime_error("expected an object, found " + type_word(data));
     validate_schema(data, path);
     return data;
@@ -474,7 +477,7 @@ void AssetManager::validate_schema(const Json& data, const fs::path& source) con
     fs::path schema_path = data_dir / "schemas" / (name + ".schema.json");
     if (!fs::exists(schema_path)) return;
     try {
-        nlohmann::json schema_doc = nlohmann::json::parse(std::ifstream(schema_path));
+        nlohmann::json schema_doc = nlohmann::json::parse(read_data_file(schema_path).dump());
         nlohmann::json target = nlohmann::json::parse(data.dump());
         valijson::Schema schema;
         valijson::SchemaParser parser;

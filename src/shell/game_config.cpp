@@ -1,11 +1,11 @@
 #include "shell/game_config.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
+#include "data/json_reader.hpp"
 #include "data/utilities.hpp"
 #include "shell/paths.hpp"
 
@@ -68,12 +68,12 @@ void GameConfig::load(const std::filesystem::path& path_in) {
     try {
         std::error_code ec;
         if (std::filesystem::exists(path, ec)) {
-            std::ifstream in(path);
-            if (!in) throw std::runtime_error("cannot open " + path.string());
+            std::string text = read_text_file(path);
             Json file;
             try {
-                file = Json::parse(in);
-            } catch (const nlohmann::json::parse_error& e) {
+                file = parse_json_text(text);
+            } catch (const std::exception& e) {
+                // Not JSON, or nested deeper than any real configuration.
                 std::cout << "Error parsing config file: " << e.what() << ", using defaults" << std::endl;
                 *config_ = defaults();
                 return;

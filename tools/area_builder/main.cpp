@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/json_reader.hpp"
 #include "data/utilities.hpp"
 #include "shell/paths.hpp"
 #include "world/area_generation.hpp"
@@ -28,13 +29,8 @@ void usage() {
 }
 
 bool read_json(const fs::path& path, Json& out) {
-    std::ifstream in(path);
-    if (!in) {
-        std::cerr << "area_builder: cannot open " << path.string() << "\n";
-        return false;
-    }
     try {
-        out = Json::parse(in, nullptr, true, true);
+        out = tw::read_json_file(path, true);  // recipes may carry comments
     } catch (const std::exception& e) {
         std::cerr << "area_builder: " << path.string() << ": " << e.what() << "\n";
         return false;
