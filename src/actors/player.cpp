@@ -315,7 +315,7 @@ void Player::rebuild_gear_derived_fields(AssetManager& asset_manager) {
     max_mp = mp_max;
 }
 
-void Player::refresh_traits(const AssetManager& asset_manager) {
+std::set<std::string> Player::known_skill_ids(const AssetManager& asset_manager) const {
     std::set<std::string> known;
     for (const Json* rec : {asset_manager.get_race(race), asset_manager.get_class(char_class)}) {
         if (!rec) continue;
@@ -329,7 +329,11 @@ void Player::refresh_traits(const AssetManager& asset_manager) {
         }
     }
     known.insert(learned_skills.begin(), learned_skills.end());
-    for (const std::string& id : known) {
+    return known;
+}
+
+void Player::refresh_traits(const AssetManager& asset_manager) {
+    for (const std::string& id : known_skill_ids(asset_manager)) {
         const Json* skill = asset_manager.get_skill(id);
         if (!skill || get_str(*skill, "skill_type") != "passive") continue;
         for (const std::string& t : string_list(get_field_or_null(*skill, "grants_traits")))

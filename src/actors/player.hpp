@@ -143,6 +143,8 @@ public:
     void rebuild_gear_derived_fields(AssetManager& assets);
     // Adds the traits of every passive skill the character knows; never removes any.
     void refresh_traits(const AssetManager& assets);
+    // The skill ids the character knows: its race and class kits at its level, and what it was taught.
+    std::set<std::string> known_skill_ids(const AssetManager& assets) const;
 
     // Position
     void move(int64_t dx, int64_t dy);

@@ -13,6 +13,7 @@
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
 #include "rules/combat_formulas.hpp"
+#include "rules/mob_power.hpp"
 
 namespace tw {
 
@@ -28,7 +29,6 @@ constexpr std::string_view DODGE = "dodge";
 constexpr std::string_view CRITICAL_HITS = "critical_hits";
 constexpr std::string_view PASSIVE_MODIFIER = "passive_modifier";
 constexpr std::string_view DAMAGE = "damage";
-constexpr std::string_view ELITE = "elite";
 constexpr std::string_view ARMOR = "armor";
 constexpr std::string_view RESISTANCES = "resistances";
 
@@ -53,7 +53,6 @@ constexpr double DEFAULT_CRIT_MULT = 1.5;  // damage multiplier
 constexpr double DEFAULT_BLOCK_REDUCTION = 0.5;  // fraction of a blocked hit removed
 constexpr int64_t DEFAULT_UNARMED_MIN = 1;
 constexpr int64_t DEFAULT_UNARMED_MAX = 3;
-constexpr double DEFAULT_ELITE_DAMAGE_MULT = 1.3;
 constexpr double DEFAULT_ARMOR_FLAT = 0.3;       // damage per armour point
 constexpr double DEFAULT_ARMOR_PERCENT = 0.02;   // fraction per armour point
 constexpr double DEFAULT_ARMOR_MAX_PERCENT = 0.75;
@@ -550,7 +549,7 @@ BaseDamage CombatResolver::calculate_base_damage(const Entity& attacker, std::op
 
 double CombatResolver::elite_damage_mult(const Entity& attacker) const {
     if (!is_mob(attacker) || !is_truthy(get_field(attacker, "elite"))) return 1.0;
-    return config_value(ELITE, "damage_mult", DEFAULT_ELITE_DAMAGE_MULT);
+    return elite_value(get_combat_config(), "damage_mult");
 }
 
 double CombatResolver::apply_critical_damage(double damage, const Entity& attacker) const {

@@ -26,6 +26,7 @@
 #include "data/utilities.hpp"
 #include "rules/door_formulas.hpp"
 #include "rules/item_skill_types.hpp"
+#include "rules/mob_power.hpp"
 
 namespace tw {
 
@@ -36,7 +37,6 @@ namespace {
 // Defaults the curves use when a file lacks the key.
 constexpr double DEFAULT_BASE_HP = 10;
 constexpr double DEFAULT_BASE_MP = 20;
-constexpr double DEFAULT_ELITE_HP_MULT = 1.5;
 constexpr int64_t DEFAULT_ROLL_LOW = 3;
 constexpr int64_t DEFAULT_ROLL_HIGH = 18;
 constexpr double MIN_TERRAIN_SPEED = 0.001;
@@ -187,7 +187,7 @@ AssetManager::AssetManager(fs::path data_dir_in, bool load_textures, SDL_Rendere
 
 AssetManager::~AssetManager() {
     for (auto& [key, tex] : scaled_textures_) SDL_DestroyTexture(tex);
-    for (auto* table : {&terrain_images_, &item_images_, &mob_images_})
+    for (auto* table : {&terrain_images_, &item_images_, &item_file_images_, &mob_images_})
         for (auto& [key, surface] : *table) SDL_FreeSurface(surface);
 }
 
@@ -752,6 +752,20 @@ SDL_Texture* AssetManager::get_item_texture(std::string_view item_id, int tile_s
     return scaled_texture(scaled_texture_key("item", item_id, tile_size), it->second, tile_size);
 }
 
+SDL_Texture* AssetManager::get_item_texture_for(const Json& item, int tile_size) {
+    std::string id = get_str(item, "id");
+    if (!id.empty() && item_images_.count(id)) return get_item_texture(id, tile_size);
+    std::string file = get_str(item, "graphic_file");
+    if (!renderer_ || file.empty()) return nullptr;
+    auto it = item_file_images_.find(file);
+    if (it == item_file_images_.end()) {
+        // Remembered even when it fails, so a missing picture is looked for once, not every frame.
+        it = item_file_images_.emplace(file, load_image(images_dir / "items" / file, "item", file)).first;
+    }
+    if (!it->second) return nullptr;
+    return scaled_texture(scaled_texture_key("itemfile", file, tile_size), it->second, tile_size);
+}
+
 SDL_Texture* AssetManager::get_mob_texture(std::string_view mob_id, int tile_size) {
     auto it = mob_images_.find(std::string(mob_id));
     if (it == mob_images_.end()) return nullptr;
@@ -919,12 +933,7 @@ int64_t AssetManager::mob_max_hp(const Json& mob) const {
     const Json* stored = find_key(mob, "stats");
     StatMap stats = stored && stored->is_object() ? stats_from_json(*stored) : base_stats_for(race, cls);
     int64_t hp = max_hp_for(race_or_empty(race), class_or_empty(cls), level, stats);
-    if (get_bool(mob, "elite", false)) {
-        double mult = get_double(section(combat_config, "elite"), "hp_mult", DEFAULT_ELITE_HP_MULT);
-        if (!std::isfinite(mult) || mult <= 0) mult = DEFAULT_ELITE_HP_MULT;
-        hp = round_half_even(static_cast<double>(hp) * mult);
-    }
-    return hp;
+    return apply_elite_hp(hp, get_bool(mob, "elite", false), combat_config).value_or(hp);
 }
 
 int64_t AssetManager::max_mp(const Player& player) const {
@@ -1273,7 +1282,7 @@ RecordPtr AssetManager::get_item_data(std::string_view item_id) {
     };
 
     // A random item has no authored home: its live record is the truth.
-    if (live_items_ && item_id.substr(0, 4) == "rnd_") {
+    if (live_items_ && is_random_item_id(item_id)) {
         RecordPtr live = held();
         if (!live) live = live_items_->find_ground_item(item_id);
         if (live) {
@@ -1301,6 +1310,24 @@ RecordPtr AssetManager::get_item_data(std::string_view item_id) {
         }
     }
     return nullptr;
+}
+
+void AssetManager::register_item(const Json& item, bool replace) {
+    std::string id = get_str(item, "id");
+    if (id.empty()) return;
+    if (!replace && items.count(id)) return;
+    auto copy = std::make_shared<Json>(item);
+    convert_item_skills(*copy);
+    migrate_item_record(*copy);
+    items[id] = std::move(copy);
+}
+
+bool AssetManager::release_item(std::string_view item_id) {
+    if (!is_random_item_id(item_id)) return false;
+    auto it = items.find(item_id);
+    if (it == items.end()) return false;
+    items.erase(it);
+    return true;
 }
 
 std::optional<std::string> AssetManager::imperceptible_label(std::string_view item_id, const Player* player) {

@@ -114,6 +114,9 @@ public:
     // Textures (null without a renderer or an image). Scaled copies are cached per id and tile size.
     SDL_Texture* get_terrain_texture(std::string_view terrain_id, int tile_size);
     SDL_Texture* get_item_texture(std::string_view item_id, int tile_size);
+    // An item's picture: its own image when one was loaded for its id, else the picture its
+    // `graphic_file` names, loaded once and shared by every item that names it (generated items).
+    SDL_Texture* get_item_texture_for(const Json& item, int tile_size);
     SDL_Texture* get_mob_texture(std::string_view mob_id, int tile_size);
     // The cache key of a scaled copy: "{terrain}_{size}", "item_{id}_{size}", "mob_{id}_{size}".
     static std::string scaled_texture_key(std::string_view kind, std::string_view id, int tile_size);
@@ -176,6 +179,14 @@ public:
     void add_area_items(std::string_view area_id, const Json& area_items);
     // The authoritative record of an item (the live record for random and held items), or null.
     RecordPtr get_item_data(std::string_view item_id);
+    // A copy of an item record enters the cache under its id (a generated item, or one the player
+    // holds that the cache lacks); `replace` false keeps an entry the cache already has.
+    void register_item(const Json& item, bool replace = true);
+    // A random item ("rnd_" id) left play (sold, used up, despawned, lost with its creature): its cache
+    // entry goes, so generated records never pile up. Authored items stay cached as templates. True when
+    // an entry was removed.
+    bool release_item(std::string_view item_id);
+    static bool is_random_item_id(std::string_view item_id) { return item_id.substr(0, 4) == "rnd_"; }
     // What the player may see of an item (a masked or reduced copy), or null.
     std::optional<Json> get_item_display_data(std::string_view item_id, const Player* player);
     std::set<std::string> visible_detection_flags(std::string_view item_id, const Player* player);
@@ -233,6 +244,7 @@ private:
     mutable std::vector<std::string> problems_;
     std::map<std::string, SDL_Surface*> terrain_images_;
     std::map<std::string, SDL_Surface*> item_images_;
+    std::map<std::string, SDL_Surface*> item_file_images_;  // by graphic file; null: missing or broken
     std::map<std::string, SDL_Surface*> mob_images_;
     std::map<std::string, SDL_Texture*> scaled_textures_;
 };

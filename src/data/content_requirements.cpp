@@ -1,7 +1,11 @@
 #include "data/content_requirements.hpp"
 
+#include <algorithm>
+#include <array>
 #include <map>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +14,8 @@
 #include "data/item_type_registry.hpp"
 #include "data/utilities.hpp"
 #include "rules/combat_formulas.hpp"
+#include "skills/skill_types.hpp"
+#include "rules/item_skill_types.hpp"
 #include "world/world.hpp"
 
 namespace tw {
@@ -71,6 +77,91 @@ std::vector<std::string> missing_required_content(const AssetManager& assets) {
         if (!stats.count(std::string(stat))) out.push_back("stat '" + std::string(stat) + "' is missing");
     const Json* tiers = find_key(assets.game_constants, "stat_roll_tiers");
     if (!tiers || !find_key(*tiers, "normal")) out.push_back("stat_roll_tiers has no 'normal' tier");
+    return out;
+}
+
+namespace {
+
+template <size_t N>
+bool listed(const std::array<std::string_view, N>& words, std::string_view word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// Checks one skill record; `say` receives each problem (without the skill's label).
+class SkillAudit {
+public:
+    explicit SkillAudit(const AssetManager& assets) : stats_(assets.stat_ids()) {
+        if (const Json* types = find_key(assets.game_constants, "damage_types"); types && types->is_array())
+            for (const Json& t : *types)
+                if (t.is_string()) damage_types_.insert(to_lower(t.get<std::string>()));
+    }
+
+    void check(const std::string& id, const Json& rec, std::vector<std::string>& out) const {
+        auto say = [&](const std::string& what) { out.push_back("skill '" + id + "': " + what); };
+        auto text = [&rec](const char* key) -> std::optional<std::string> {
+            const Json* v = find_key(rec, key);
+            if (!v || v->is_null()) return std::nullopt;
+            return v->is_string() ? v->get<std::string>() : v->dump();
+        };
+
+        std::string type = text("skill_type").value_or("basic");
+        if (!listed(SKILL_TYPES, type)) say("unknown skill type '" + type + "'");
+        std::string effect = text("effect").value_or(type);
+        if (effect == SKILL_TYPE_HEALING) effect = std::string(EFFECT_HEAL);
+        if (auto e = text("effect"); e && !known_effect(effect)) say("unknown effect kind '" + *e + "'");
+        if (auto t = text("target_type"); t && !listed(TARGET_TYPES, *t)) say("unknown target type '" + *t + "'");
+        if (auto shape = text("aoe_shape"); shape && !listed(AOE_SHAPES, *shape)) say("unknown area shape '" + *shape + "'");
+        if (auto stat = text("scaling_stat"); stat && !stats_.count(to_lower(*stat))) say("unknown stat '" + *stat + "'");
+        if (auto dt = text("damage_type"); dt && !damage_types_.empty() && !damage_types_.count(to_lower(*dt)))
+            say("unknown damage type '" + *dt + "'");
+        if (auto dir = text("movement_direction"); dir && !listed(MOVEMENT_DIRECTIONS, *dir))
+            say("unknown movement direction '" + *dir + "'");
+
+        std::optional<std::string> effect_type = text("effect_type");
+        if (effect == EFFECT_BUFF || effect == EFFECT_DEBUFF) {
+            if (!effect_type) say("a " + effect + " without an effect_type changes nothing");
+            else if (!known_buff_kind(*effect_type)) say("unknown " + effect + " kind '" + *effect_type + "'");
+        }
+        if (effect == EFFECT_DOT && effect_type && !listed(DOT_CONDITIONS, *effect_type))
+            say("unknown damage-over-time condition '" + *effect_type + "'");
+        if (const Json* sd = find_key(rec, "secondary_debuff"); sd && sd->is_object()) {
+            std::string kind = get_str(*sd, "effect_type");
+            if (!kind.empty() && !known_buff_kind(kind)) say("unknown secondary debuff kind '" + kind + "'");
+        }
+        std::optional<std::string> modifier = text("modifier");
+        if (effect == EFFECT_PASSIVE_MODIFIER && !modifier) say("a passive modifier without a modifier kind");
+        if (modifier && !listed(PASSIVE_MODIFIER_KINDS, *modifier)) say("unknown passive modifier kind '" + *modifier + "'");
+        std::optional<std::string> control = text("control");
+        if (effect == EFFECT_CONTROL && !control) say("a control skill without a control kind");
+        if (control && !listed(CONTROL_KINDS, *control)) say("unknown control kind '" + *control + "'");
+    }
+
+private:
+    static bool known_effect(std::string_view effect) {
+        return listed(HANDLED_EFFECTS, effect) || effect == EFFECT_PICK_LOCK || effect == EFFECT_BASIC ||
+               effect == EFFECT_PASSIVE || effect == EFFECT_EXTRA_ATTACK || effect == EFFECT_PASSIVE_MODIFIER ||
+               effect == EFFECT_DUAL_WIELD;
+    }
+    // A buff or debuff changes a buff kind, a stat, or the resistance to a known damage type.
+    bool known_buff_kind(const std::string& kind) const {
+        if (listed(BUFF_EFFECT_KINDS, kind) || stats_.count(kind)) return true;
+        if (kind.size() > RESIST_SUFFIX.size() && kind.ends_with(RESIST_SUFFIX)) {
+            std::string type = kind.substr(0, kind.size() - RESIST_SUFFIX.size());
+            return damage_types_.empty() || damage_types_.count(type);
+        }
+        return false;
+    }
+
+    std::set<std::string> stats_;
+    std::set<std::string> damage_types_;
+};
+
+}  // namespace
+
+std::vector<std::string> skill_vocabulary_problems(const AssetManager& assets) {
+    std::vector<std::string> out;
+    SkillAudit audit(assets);
+    for (auto it = assets.skills.begin(); it != assets.skills.end(); ++it) audit.check(it.key(), it.value(), out);
     return out;
 }
 
@@ -390,7 +481,17 @@ private:
                     std::string skill = s.is_object() ? get_str(s, "skill_id") : "";
                     if (skill.empty()) problem(label + ": an item skill has no skill_id");
                     else if (!assets_.get_skill(skill)) problem(label + ": item skill " + in_quotes(skill) + " is not a skill");
+                    try {
+                        ItemSkill::from_record(s);
+                    } catch (const std::invalid_argument& e) {
+                        problem(label + ": item skill " + in_quotes(skill) + " cannot be read (" + e.what() + ")");
+                    }
                 }
+            // A consumable whose first skill spends no charges could never be used.
+            std::vector<std::optional<ItemSkill>> read = item_skills_of(item);
+            if (crumbles_when_depleted(type) && !read.empty() && read[0] &&
+                (!read[0]->charges || read[0]->target_type == SkillTargetType::PASSIVE))
+                problem(label + ": a " + to_lower(type) + " whose first skill has no charges can never be used");
         }
         if (std::string spell = get_str(item, "spell"); !spell.empty() && !assets_.get_skill(spell))
             problem(label + ": spell " + in_quotes(spell) + " is not a skill");

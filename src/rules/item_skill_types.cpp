@@ -17,6 +17,10 @@ std::string_view target_type_name(SkillTargetType type) {
     }
 }
 
+std::string_view usage_type_name(SkillUsageType type) {
+    return type == SkillUsageType::DURATION ? "DURATION" : "CHARGES";
+}
+
 ItemSkill ItemSkill::from_record(const Json& record) {
     if (!record.is_object()) throw std::invalid_argument("item skill is not a record");
     ItemSkill s;
@@ -60,5 +64,73 @@ Json ItemSkill::to_record() const {
 }
 
 Json normalize_item_skill(const Json& record) { return ItemSkill::from_record(record).to_record(); }
+
+std::vector<std::optional<ItemSkill>> item_skills_of(const Json& item) {
+    std::vector<std::optional<ItemSkill>> out;
+    const Json* list = find_key(item, "skills");
+    if (!list || !list->is_array()) return out;
+    for (const Json& entry : *list) {
+        try {
+            out.emplace_back(ItemSkill::from_record(entry));
+        } catch (const std::exception&) {
+            out.emplace_back(std::nullopt);
+        }
+    }
+    return out;
+}
+
+ItemSkillDefaults get_skill_defaults_for_item_type(std::string_view item_type) {
+    using U = SkillUsageType;
+    using T = SkillTargetType;
+    struct Row {
+        std::string_view type;
+        ItemSkillDefaults defaults;
+    };
+    static const Row rows[] = {
+        {"POTION", {U::CHARGES, T::SELF, 1}},       {"SCROLL", {U::CHARGES, T::TARGET, 1}},
+        {"WAND", {U::CHARGES, T::TARGET, 10}},      {"STAFF", {U::CHARGES, T::SELF, 10}},
+        {"WEAPON", {U::DURATION, T::TARGET, 300}},  {"ARMOR", {U::DURATION, T::SELF, 600}},
+        {"JEWELRY", {U::DURATION, T::PASSIVE, -1}},
+    };
+    std::string type = to_upper(item_type);
+    for (const Row& r : rows)
+        if (r.type == type) return r.defaults;
+    return {U::CHARGES, T::SELF, 1};
+}
+
+ItemSkill create_default_skill_for_item_type(std::string_view item_type, std::string_view skill_id, int64_t skill_level) {
+    ItemSkillDefaults d = get_skill_defaults_for_item_type(item_type);
+    ItemSkill s;
+    s.skill_id = std::string(skill_id);
+    s.skill_level = skill_level;
+    s.target_type = d.target;
+    if (d.usage == SkillUsageType::CHARGES) s.charges = d.amount.value_or(1);
+    else s.duration = d.amount.value_or(DEFAULT_SKILL_DURATION_TICKS);
+    return s;
+}
+
+std::optional<std::string> consumable_category(std::string_view item_type) {
+    std::string type = to_upper(item_type);
+    if (type == "WAND" || type == "STAFF" || type == "POTION" || type == "SCROLL") return type;
+    return std::nullopt;
+}
+
+bool crumbles_when_depleted(std::string_view item_type) {
+    std::string type = to_upper(item_type);
+    return type == "POTION" || type == "SCROLL" || type == "WAND" || type == "STAFF" || type == "ORB";
+}
+
+std::optional<DeviceRestriction> device_restriction(std::string_view item_type) {
+    std::string type = to_upper(item_type);
+    if (type == "SCROLL")
+        return DeviceRestriction{"no_scroll",
+                                 "You can't make sense of the arcane script -- scrolls aren't for the likes of you."};
+    if (type == "WAND")
+        return DeviceRestriction{"no_wand", "You can't channel a wand -- such magic devices aren't for the likes of you."};
+    if (type == "STAFF")
+        return DeviceRestriction{"no_wand",
+                                 "You can't channel a staff -- such magic devices aren't for the likes of you."};
+    return std::nullopt;
+}
 
 }  // namespace tw

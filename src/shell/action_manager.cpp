@@ -4,7 +4,10 @@
 
 #include "actors/player.hpp"
 #include "data/utilities.hpp"
+#include "quests/quest_manager.hpp"
+#include "items/item_skill_manager.hpp"
 #include "shell/game_services.hpp"
+#include "shell/input_handler.hpp"
 #include "shell/tick_manager.hpp"
 #include "ui/ui.hpp"
 
@@ -30,14 +33,11 @@ bool ActionManager::perform_action(const std::string& action) {
         const TickManager* clock = services_.tick_manager();
         if (clock && clock->is_paused()) return false;
     }
-    // The Get, Open, Attack, Talk and Look commands wait for their target click once they exist; until
-    // then a command only says what it will ask for, and the click that follows walks as usual.
-    if (action == "get") {
-        services_.add_message("Click on a tile to pick up items.");
-        return true;
-    }
-    if (action == "open") {
-        services_.add_message("Click on a container to open it.");
+    // The Attack, Talk and Look commands wait for their target click once they exist; until then they
+    // only say what they will ask for. Get and Open take the next click on the world view.
+    if (action == "get" || action == "open") {
+        services_.add_message(action == "get" ? "Click on a tile to pick up items." : "Click on a container to open it.");
+        if (InputHandler* input = services_.input_handler()) input->pending_click = action;
         return true;
     }
     if (action == "attack") {
@@ -62,8 +62,14 @@ bool ActionManager::perform_action(const std::string& action) {
         services_.set_running(false);
         return true;
     }
-    // The game menu, the map and the journal are overlays that join here once they are built.
-    if (action == "menu" || action == "map" || action == "journal") return true;
+    // The game menu and the map are overlays that join here once they are built.
+    if (action == "menu" || action == "map") return true;
+    if (action == "journal") {
+        // Until the journal overlay exists, the contracts and their progress are told in the log.
+        if (const QuestManager* quests = services_.quest_manager())
+            for (const std::string& line : quests->contract_summary()) services_.add_message(line);
+        return true;
+    }
     if (action.rfind(USE_ITEM_PREFIX, 0) == 0) return use_item(action.substr(USE_ITEM_PREFIX.size()));
     return false;
 }
@@ -82,15 +88,33 @@ bool ActionManager::use_item(const std::string& item_id) {
     }
     std::string name = get_str(*item, "name");
     if (name.empty()) name = item_id;
-    const Json* skills = find_key(*item, "skills");
-    if (!skills || !is_truthy(*skills)) {
+    const Json* skill_list = find_key(*item, "skills");
+    if (!skill_list || !is_truthy(*skill_list)) {
         services_.add_message("You can't use " + name + ".");
         return false;
     }
-    // Item skills are used through the item-skill manager once it exists; until then the use fails
-    // with the failure line and the item stays as it was.
-    services_.add_message("Could not use " + name + ".");
-    return false;
+    ItemSkillManager* skills = services_.item_skill_manager();
+    if (!skills) {
+        services_.add_message("Could not use " + name + ".");
+        return false;
+    }
+    if (std::optional<std::string> reason = skills->use_block_reason(item_id)) {
+        services_.add_message(*reason);
+        return false;
+    }
+    // The first skill decides: a targeted one waits for a click on its target, anything else fires now.
+    const Json& first = skill_list->is_array() ? skill_list->front() : *skill_list;
+    if (to_upper(get_str(first, "target_type")) == "TARGET") {
+        services_.add_message("Click on a target to use " + name + ".");
+        // Until skill targeting exists, the next click on the world view is the target.
+        if (InputHandler* input = services_.input_handler()) input->pending_click = "use_item:" + item_id;
+        return true;
+    }
+    if (!skills->use_item_skill(item_id)) {
+        services_.add_message("Could not use " + name + ".");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tw

@@ -130,6 +130,11 @@ bool EventManager::on_escape() {
         services_.add_message(MSG_MOVEMENT_CANCELLED);
         return true;
     }
+    // A Get, an Open or an item's aim waiting for its click.
+    if (InputHandler* input = services_.input_handler(); input && input->pending_click) {
+        input->pending_click.reset();
+        return true;
+    }
     return false;
 }
 

@@ -5,9 +5,15 @@
 
 #include <SDL.h>
 
+#include "actors/loot_spawner.hpp"
 #include "actors/player.hpp"
+#include "combat/resolver.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
+#include "items/item_generator.hpp"
+#include "items/item_manager.hpp"
+#include "items/item_skill_manager.hpp"
+#include "combat/combat_manager.hpp"
 #include "shell/constants.hpp"
 #include "shell/display.hpp"
 #include "shell/action_manager.hpp"
@@ -19,6 +25,8 @@
 #include "shell/paths.hpp"
 #include "shell/tick_manager.hpp"
 #include "shell/version.hpp"
+#include "skills/skill_manager.hpp"
+#include "skills/timed_effects_manager.hpp"
 #include "ui/fonts.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/renderer.hpp"
@@ -30,6 +38,8 @@
 #include "world/world.hpp"
 #include "data/random_source.hpp"
 #include "persistence/user_prefs.hpp"
+#include "quests/journal.hpp"
+#include "quests/quest_manager.hpp"
 
 namespace tw {
 
@@ -76,7 +86,9 @@ private:
 
 }  // namespace
 
-Game::Game(bool headless_in, Display* display) : config_(get_config()) {
+Game::Game(bool headless_in, Display* display) : Game(headless_in, display, nullptr) {}
+
+Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng) : config_(get_config()) {
     // 1. Flags, the services facade and the event manager.
     headless = headless_in;
     running = true;
@@ -97,16 +109,23 @@ Game::Game(bool headless_in, Display* display) : config_(get_config()) {
     tick_manager_ = std::make_unique<TickManager>(config_);
     tick_manager_->set_services(services_.get());
 
-    // 6. Content folders and the asset manager, which loads every data file (the item generator joins here).
+    // 6. Content folders, the asset manager, which loads every data file, and the random item generator.
     // Images are loaded only for a real window: headless rules never need them.
     data_dir = paths::get_data_dir();
     areas_dir = paths::get_areas_dir();
     // Headless games draw too (screenshots, benchmarks), on a software renderer.
     SDL_Renderer* image_renderer = display_ ? display_->renderer() : nullptr;
     assets_ = std::make_unique<AssetManager>(data_dir, true, image_renderer, paths::get_assets_dir() / "images");
+    // The disguises get their seed from the character (creation or a loaded save).
+    item_generator_ = std::make_unique<ItemGenerator>(data_dir);
+    for (const std::string& problem : item_generator_->problems()) std::cout << "Warning: " << problem << std::endl;
 
-    rng_ = std::make_unique<RandomSource>();
-    rng_->seed_from_entropy();
+    if (rng) {
+        rng_ = std::move(rng);
+    } else {
+        rng_ = std::make_unique<RandomSource>();
+        rng_->seed_from_entropy();
+    }
 
     // 7. The player, then the world on the areas folder; the item cache finds live items through both.
     player_ = std::make_unique<Player>();
@@ -141,10 +160,16 @@ Game::Game(bool headless_in, Display* display) : config_(get_config()) {
         renderer_->set_view_distance(static_cast<int>(config_.base_view_distance()));
     }
 
-    // 11. Input handler, movement manager, action manager (the other managers of this step join as built).
+    // 11. Input handler, item manager, item-skill manager, movement manager, action manager (the other
+    // managers of this step join as built).
     input_handler_ = std::make_unique<InputHandler>(*services_);
+    item_manager_ = std::make_unique<ItemManager>(*services_);
+    item_skill_manager_ = std::make_unique<ItemSkillManager>(*services_);
     movement_manager_ = std::make_unique<MovementManager>(*services_);
     action_manager_ = std::make_unique<ActionManager>(*services_);
+
+    // 12. Round listeners, first batch (the creature, respawn and shop managers join before the item skills).
+    tick_manager_->register_listener(item_skill_manager_.get());
 
     // 13. The click-to-move path finder, on the live player's traits and the terrain table.
     PathRules rules;
@@ -156,7 +181,27 @@ Game::Game(bool headless_in, Display* display) : config_(get_config()) {
     rules.traits = [this] { return player_->get_all_traits(); };
     flexible_pathfinder_ = std::make_unique<SimplePathfinder>(*world_, std::move(rules));
 
-    // 16. Saves: a headless game writes to a scratch folder.
+    // 14. The skill manager, then proficiency in line with what the player knows; the one combat
+    // resolver, its passive hook on the skill manager (the combat manager joins here and uses it).
+    skill_manager_ = std::make_unique<SkillManager>(*services_);
+    skill_manager_->sync_proficiency(*player_);
+    resolver_ = std::make_unique<CombatResolver>(*assets_, *rng_);
+    resolver_->skill_manager = skill_manager_.get();
+    combat_manager_ = std::make_unique<CombatManager>(*services_);
+    timed_effects_ = std::make_unique<TimedEffectsManager>(*services_);
+
+    // 15. Round listeners, second batch, each right after it is built (the combat manager first, then
+    // the skill manager, then regeneration, timed effects and terrain hazards).
+    tick_manager_->register_listener(combat_manager_.get());
+    tick_manager_->register_listener(skill_manager_.get());
+    // (regeneration joins here)
+    tick_manager_->register_listener(timed_effects_.get());
+    // (terrain hazards join here)
+
+    // 16. The journal (a new character's is empty) and the quest givers' manager; then saves, where a
+    // headless game writes to a scratch folder.
+    journal_ = std::make_unique<Journal>();
+    quest_manager_ = std::make_unique<QuestManager>(*services_, QuestTuning::from_config(config_));
     playtime_seconds = 0;
     if (headless) {
         saves_dir_ = make_scratch_saves_dir();
@@ -177,9 +222,24 @@ WorldHooks Game::make_world_hooks() {
     hooks.stamp_mob = [this](Json& mob, const std::string& area_id) {
         assets_->stamp_mob_spawn_fields(mob, area_id, *rng_);
     };
+    // A creature spawns in one order everywhere: stamped, then its loot rolled, then its worn gear folded
+    // in once. At an area's first load the fold waits until the area is live (area_loaded below), so
+    // authored gear named by id resolves against the area's own items; a respawn folds at once.
+    hooks.roll_mob_loot = [this](Json& mob, Area& area) {
+        if (item_generator_) roll_mob_loot(mob, *item_generator_, *assets_, *rng_);
+        if (world_ && world_->get_live_area(area.id) == &area) assets_->apply_mob_gear_bonuses(mob);
+    };
+    hooks.roll_container_loot = [this](Area& area) {
+        if (item_generator_) roll_area_containers(area, *item_generator_, *assets_, *rng_);
+    };
     hooks.area_loaded = [this](Area& area) {
         // Art for an area drawn across a seam is ready before the player ever steps in.
         assets_->preload_area_images(area.mobs, area.items);
+        // Creatures fight with their gear from the start, even across a seam in an area never current.
+        const std::vector<RecordPtr> mobs = area.mobs;
+        for (const RecordPtr& mob : mobs)
+            if (mob && !get_str(*mob, "id").empty()) assets_->apply_mob_gear_bonuses(*mob);
+        // The item-state registry takes the area's unique items here once it exists.
         if (renderer_) renderer_->invalidate_fov();
     };
     hooks.area_became_current = [this](Area& area) {

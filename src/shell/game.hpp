@@ -19,17 +19,26 @@ namespace tw {
 
 class ActionManager;
 class AssetManager;
+class CombatResolver;
 class Display;
 class EventManager;
 class FontCache;
 class GameConfig;
 class InputHandler;
+class Journal;
+class ItemGenerator;
+class ItemManager;
+class ItemSkillManager;
 class LiveItemSource;
 class MovementManager;
 class Player;
+class QuestManager;
 class RandomSource;
 class Renderer;
 class SimplePathfinder;
+class SkillManager;
+class CombatManager;
+class TimedEffectsManager;
 class TransitionPrompt;
 class UserPrefs;
 class World;
@@ -41,6 +50,9 @@ class Game {
 public:
     // `display` is the window kept across rebuilt games; when null, the game opens its own.
     explicit Game(bool headless, Display* display = nullptr);
+    // The same with `rng` as the random source of play (tests script it); when null, one is seeded
+    // from entropy.
+    Game(bool headless, Display* display, std::unique_ptr<RandomSource> rng);
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -66,6 +78,8 @@ public:
 
     GameServices& services() { return *services_; }
     AssetManager& assets() { return *assets_; }
+    // The random item generator (built right after the asset manager, on its data folder).
+    ItemGenerator* item_generator() { return item_generator_.get(); }
     Player& player() { return *player_; }
     World& world() { return *world_; }
     Renderer* renderer() { return renderer_.get(); }
@@ -73,9 +87,17 @@ public:
     UserPrefs* prefs_ptr() { return prefs_.get(); }
     MovementManager* movement_manager() { return movement_manager_.get(); }
     InputHandler* input_handler() { return input_handler_.get(); }
+    ItemManager* item_manager() { return item_manager_.get(); }
+    ItemSkillManager* item_skill_manager() { return item_skill_manager_.get(); }
     ActionManager* action_manager() { return action_manager_.get(); }
     SimplePathfinder* flexible_pathfinder() { return flexible_pathfinder_.get(); }
     TransitionPrompt* transition_prompt() const { return transition_prompt_.get(); }
+    Journal* journal() { return journal_.get(); }
+    QuestManager* quest_manager() { return quest_manager_.get(); }
+    SkillManager* skill_manager() { return skill_manager_.get(); }
+    CombatManager* combat_manager() { return combat_manager_.get(); }
+    TimedEffectsManager* timed_effects() { return timed_effects_.get(); }
+    CombatResolver* resolver() { return resolver_.get(); }
     // The game's clock in ms: the time given to the latest update by a driver with a virtual clock (0
     // before the first update of a headless game), otherwise SDL's tick count.
     int64_t now_ms() const;
@@ -124,6 +146,7 @@ private:
     std::unique_ptr<UI> ui_;
     std::unique_ptr<TickManager> tick_manager_;
     std::unique_ptr<AssetManager> assets_;
+    std::unique_ptr<ItemGenerator> item_generator_;
     std::unique_ptr<Player> player_;
     // Where the item cache finds live items: the player now, the world's areas once it exists.
     std::unique_ptr<LiveItemSource> live_items_;
@@ -132,6 +155,8 @@ private:
     std::unique_ptr<UserPrefs> prefs_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<InputHandler> input_handler_;
+    std::unique_ptr<ItemManager> item_manager_;
+    std::unique_ptr<ItemSkillManager> item_skill_manager_;
     std::unique_ptr<MovementManager> movement_manager_;
     std::unique_ptr<ActionManager> action_manager_;
     std::unique_ptr<SimplePathfinder> flexible_pathfinder_;
@@ -140,6 +165,13 @@ private:
         void operator()(SDL_Surface* surface) const;
     };
     std::unique_ptr<SDL_Surface, SurfaceFree> world_snapshot_;
+    std::unique_ptr<Journal> journal_;
+    std::unique_ptr<QuestManager> quest_manager_;
+    std::unique_ptr<SkillManager> skill_manager_;
+    std::unique_ptr<CombatManager> combat_manager_;
+    std::unique_ptr<TimedEffectsManager> timed_effects_;
+    // The one resolver of the game; its passive-skill hook points at the skill manager.
+    std::unique_ptr<CombatResolver> resolver_;
     std::optional<int64_t> virtual_now_;  // the latest time a driver passed to update
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;

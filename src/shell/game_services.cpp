@@ -1,11 +1,18 @@
 #include "shell/game_services.hpp"
 
 #include "actors/player.hpp"
+#include "combat/combat_manager.hpp"
+#include "combat/ranges.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
+#include "quests/journal.hpp"
 #include "shell/game.hpp"
+#include "skills/timed_effects_manager.hpp"
+#include "ui/renderer.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
+#include "world/doors.hpp"
+#include "world/world.hpp"
 
 namespace tw {
 
@@ -16,8 +23,8 @@ RecordPtr GameServices::get_item_data(std::string_view item_id) { return game_.a
 int64_t GameServices::credit_gold(int64_t amount) {
     Player& player = game_.player();
     if (amount <= 0) return player.money;
-    player.money += amount;
-    // The journal's gold-earned tally joins here once the journal exists.
+    player.money = saturating_add(player.money, amount);
+    if (Journal* tally = journal()) tally->record_gold(amount);
     return player.money;
 }
 
@@ -55,7 +62,81 @@ void GameServices::request_autosave(std::string_view) {
     // The save coordinator's autosave (with its reason) is called from here once saving exists.
 }
 
+RandomSource& GameServices::rng() { return game_.rng(); }
+
+CombatGround GameServices::combat_ground() {
+    CombatGround ground;
+    World* world = &game_.world();
+    AssetManager* assets = &game_.assets();
+    ground.player = &game_.player();
+    ground.current_area = world->current_area() ? world->current_area()->id : game_.player().area_id;
+    ground.assets = assets;
+    // Areas of the other grid share cell numbers with this one but do not touch it.
+    std::string here = ground.current_area;
+    ground.area = [world, here](std::string_view id) -> std::optional<AreaPlacement> {
+        std::string area_id(id);
+        Area* area = world->get_live_area(area_id);
+        if (!area || &world->grid_for_area(area_id) != &world->grid_for_area(here)) return std::nullopt;
+        return AreaPlacement{area->world_x, area->world_y, area->grid_size};
+    };
+    ground.creatures = [world](std::string_view id) {
+        Area* area = world->get_live_area(std::string(id));
+        return area ? area->mobs : std::vector<RecordPtr>{};
+    };
+    ground.passable = [world, assets](std::string_view id, int64_t x, int64_t y, const std::vector<std::string>& traits) {
+        Area* area = world->get_live_area(std::string(id));
+        if (!area || !area->in_bounds(static_cast<int>(x), static_cast<int>(y))) return false;
+        const std::string* terrain = area->terrain_at(static_cast<int>(x), static_cast<int>(y));
+        return terrain && !terrain->empty() && assets->is_terrain_passable(*terrain, traits);
+    };
+    ground.closed_door = [world](std::string_view id, int64_t x, int64_t y) {
+        Area* area = world->get_live_area(std::string(id));
+        return area && blocking_door_at(*area, static_cast<int>(x), static_cast<int>(y)) != nullptr;
+    };
+    ground.transition_source = [world](std::string_view id, int64_t x, int64_t y) {
+        return world->find_transition(std::string(id), static_cast<int>(x), static_cast<int>(y)).has_value();
+    };
+    return ground;
+}
+
+bool GameServices::in_combat() const {
+    const CombatManager* combat = game_.combat_manager();
+    return combat && combat->in_combat;
+}
+
+int64_t GameServices::absorb_damage(const Entity& target, int64_t incoming) {
+    TimedEffectsManager* effects = game_.timed_effects();
+    return effects ? effects->absorb_damage(target, incoming) : incoming;
+}
+
+bool GameServices::break_invisibility(const Entity& entity) {
+    TimedEffectsManager* effects = game_.timed_effects();
+    return effects && effects->break_invisibility(entity);
+}
+
+bool GameServices::break_control(const Entity& entity, int chance) {
+    TimedEffectsManager* effects = game_.timed_effects();
+    return effects && effects->break_control(entity, chance);
+}
+
+// The journal's strike count joins here once the journal exists.
+void GameServices::record_strike(const Entity&, std::string_view) {}
+
+void GameServices::track_item(std::string_view, const Json&) {}
+bool GameServices::update_item_status(std::string_view, std::string_view) { return false; }
+void GameServices::note_container_opened(std::string_view, std::string_view) {}
+void GameServices::witness_crime(std::string_view) {}
+void GameServices::remove_item_from_skill_bar(std::string_view) {}
+bool GameServices::player_in_combat() const { return in_combat(); }
+bool GameServices::player_acted_this_round() const { return false; }
+void GameServices::set_player_acted_this_round() {}
+void GameServices::refresh_view() {
+    if (Renderer* renderer = game_.renderer()) renderer->invalidate_fov();
+}
+
 Player* GameServices::player() { return &game_.player(); }
+ItemManager* GameServices::item_manager() { return game_.item_manager(); }
+ItemSkillManager* GameServices::item_skill_manager() { return game_.item_skill_manager(); }
 World* GameServices::world() { return &game_.world(); }
 UserPrefs* GameServices::prefs() { return game_.prefs_ptr(); }
 MovementManager* GameServices::movement_manager() { return game_.movement_manager(); }
@@ -66,7 +147,12 @@ TransitionPrompt* GameServices::transition_prompt() { return game_.transition_pr
 const TransitionPrompt* GameServices::transition_prompt() const { return game_.transition_prompt(); }
 void GameServices::render() { game_.render(); }
 AssetManager* GameServices::assets() { return &game_.assets(); }
+ItemGenerator* GameServices::item_generator() { return game_.item_generator(); }
 TickManager* GameServices::tick_manager() { return &game_.tick_manager(); }
+SkillManager* GameServices::skill_manager() { return game_.skill_manager(); }
+CombatManager* GameServices::combat() { return game_.combat_manager(); }
+TimedEffectsManager* GameServices::timed_effects() { return game_.timed_effects(); }
+CombatResolver* GameServices::resolver() { return game_.resolver(); }
 Display* GameServices::display() { return game_.display(); }
 int GameServices::screen_width() const { return game_.screen_width; }
 int GameServices::screen_height() const { return game_.screen_height; }
@@ -82,5 +168,7 @@ bool GameServices::is_awaiting_choice() const { return game_.is_awaiting_choice(
 void GameServices::close_all_world_panels() { game_.close_all_world_panels(); }
 bool GameServices::perform_action(const std::string& action) { return game_.perform_action(action); }
 UI* GameServices::ui() { return game_.ui(); }
+Journal* GameServices::journal() { return game_.journal(); }
+QuestManager* GameServices::quest_manager() { return game_.quest_manager(); }
 
 }  // namespace tw

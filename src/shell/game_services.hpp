@@ -13,16 +13,27 @@ namespace tw {
 
 class ActionManager;
 class AssetManager;
+class CombatResolver;
 class Game;
 class Display;
 class InputHandler;
+class Journal;
+class ItemGenerator;
 class MovementManager;
 class Player;
+class QuestManager;
+class ItemManager;
+class ItemSkillManager;
+class RandomSource;
 class SimplePathfinder;
+class SkillManager;
+class CombatManager;
+class TimedEffectsManager;
 class TransitionPrompt;
 class UI;
 class UserPrefs;
 class World;
+struct CombatGround;
 
 class GameServices {
 public:
@@ -32,7 +43,8 @@ public:
     void add_message(std::string_view text);
     // The asset manager's item lookup; nullptr when unknown or when no asset manager exists.
     RecordPtr get_item_data(std::string_view item_id);
-    // The single path for gold income. Returns the player's new total (unchanged for amounts <= 0).
+    // The single path for gold income, recorded in the journal as gold earned. Returns the player's new
+    // total (unchanged for amounts <= 0).
     int64_t credit_gold(int64_t amount);
     // The single path for experience, to `target` (the player when null); returns the amount awarded
     // (0 when refused). Adds no message: each caller writes its own.
@@ -48,8 +60,41 @@ public:
     // Asks the save policy for an autosave with a reason ("transition", ...). Saving joins here.
     void request_autosave(std::string_view reason);
 
+    // The one random source of play (saved with the game).
+    RandomSource& rng();
+    // The grid geometry's view of the live world: the player, the current area, the loaded areas of the
+    // same grid, their creatures, terrain, closed doors and transition tiles.
+    CombatGround combat_ground();
+
+    // Join points of the fight and the timed effects, answered plainly until those exist: whether a
+    // fight runs; the damage left after the target's ward; breaking invisibility; a struck target's
+    // chance to shake off control; the journal's count of the player's strikes on a creature.
+    bool in_combat() const;
+    int64_t absorb_damage(const Entity& target, int64_t incoming);
+    bool break_invisibility(const Entity& entity);
+    bool break_control(const Entity& entity, int chance = 75);
+    void record_strike(const Entity& mob, std::string_view damage_type);
+    // Item hand-overs, told to the item-state registry: a record's new home and status, a status
+    // alone (false when the registry does not track the id), a lockable whose reset clock starts.
+    // They do nothing until the registry exists.
+    void track_item(std::string_view item_id, const Json& item);
+    bool update_item_status(std::string_view item_id, std::string_view status);
+    void note_container_opened(std::string_view lockable_id, std::string_view area_id);
+    // The watch reacts to a crime the player just committed (once creatures have minds).
+    void witness_crime(std::string_view cry);
+    // Takes an item's button off the skill bar (once the bar holds items).
+    void remove_item_from_skill_bar(std::string_view item_id);
+    // The fight's one-action-per-round rule for the player (once fights exist: out of combat until then).
+    bool player_in_combat() const;
+    bool player_acted_this_round() const;
+    void set_player_acted_this_round();
+    // Drops the world view's cached sight, so an opened or smashed door shows at once.
+    void refresh_view();
+
     // Members of the game.
     Player* player();
+    ItemManager* item_manager();
+    ItemSkillManager* item_skill_manager();
     World* world();
     UserPrefs* prefs();
     MovementManager* movement_manager();
@@ -60,7 +105,15 @@ public:
     const TransitionPrompt* transition_prompt() const;
     void render();
     AssetManager* assets();
+    // The random item generator; nullptr when the game has none.
+    ItemGenerator* item_generator();
     TickManager* tick_manager();
+    SkillManager* skill_manager();
+    // The fight and the timed effects (built in step 14).
+    CombatManager* combat();
+    TimedEffectsManager* timed_effects();
+    // The game's one combat resolver, its passive-skill hook pointing at the skill manager.
+    CombatResolver* resolver();
     Display* display();
     int screen_width() const;
     int screen_height() const;
@@ -76,6 +129,9 @@ public:
     void close_all_world_panels();
     bool perform_action(const std::string& action);
     UI* ui();
+    // The character's journal (with its quest log) and the quest givers' manager; null until built.
+    Journal* journal();
+    QuestManager* quest_manager();
     // The whole game, for the few callers that need it (ending a run after a hardcore death).
     Game& game() { return game_; }
 

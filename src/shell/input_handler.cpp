@@ -7,6 +7,8 @@
 #include "actors/player.hpp"
 #include "data/entity_resources.hpp"
 #include "data/utilities.hpp"
+#include "items/item_manager.hpp"
+#include "items/item_skill_manager.hpp"
 #include "persistence/user_prefs.hpp"
 #include "shell/constants.hpp"
 #include "shell/game_services.hpp"
@@ -155,6 +157,17 @@ void InputHandler::click_tile(int tile_x, int tile_y) {
     MovementManager* movement = services_.movement_manager();
     Area* current = world ? world->current_area() : nullptr;
     if (!current || !movement) return;
+    if (pending_click) {
+        std::string what = *pending_click;
+        pending_click.reset();
+        ItemManager* items = services_.item_manager();
+        ItemSkillManager* skills = services_.item_skill_manager();
+        if (what == "get" && items) items->get_at(tile_x, tile_y);
+        else if (what == "open" && items) items->open_at(tile_x, tile_y);
+        else if (what.rfind("use_item:", 0) == 0 && skills)
+            skills->use_item_skill(what.substr(9), 0, std::make_pair(int64_t{tile_x}, int64_t{tile_y}));
+        return;
+    }
     pending_shrine.reset();
     pending_grave.reset();
 

@@ -57,6 +57,10 @@ public:
 
     std::optional<PendingShrine> pending_shrine;
     std::optional<PendingGrave> pending_grave;
+    // What the next click on the world view does instead of walking: "get", "open", or "use_item:{id}"
+    // for an item waiting for its target. A stand-in until the Get and Open commands and skill
+    // targeting exist; Escape clears it.
+    std::optional<std::string> pending_click;
     // The creature last clicked: the combat manager takes it as its attack target once combat exists.
     RecordPtr attack_target;
 

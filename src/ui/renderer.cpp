@@ -1,5 +1,6 @@
 #include "ui/renderer.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <numbers>
@@ -81,6 +82,26 @@ void draw_letter(TextCache* text, const std::string& name, int cx, int cy, int s
 }
 
 }  // namespace
+
+std::optional<SDL_Color> item_icon_tint(const Json& item) {
+    std::string text = get_str(item, "icon_tint");
+    if (text.size() != 7 || text[0] != '#') return std::nullopt;
+    int channel[3];
+    for (int i = 0; i < 3; ++i) {
+        int value = 0;
+        for (int k = 1 + 2 * i; k < 3 + 2 * i; ++k) {
+            char c = text[static_cast<size_t>(k)];
+            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0) return std::nullopt;
+            value = value * 16 + digit;
+        }
+        channel[i] = value;
+    }
+    int top = std::max({channel[0], channel[1], channel[2]});
+    if (top == 0) return std::nullopt;
+    auto scaled = [top](int v) { return static_cast<Uint8>(std::min(255, v * 255 / top)); };
+    return rgb(scaled(channel[0]), scaled(channel[1]), scaled(channel[2]));
+}
 
 Renderer::Renderer(SDL_Renderer* sdl, int screen_width, int screen_height, World& world,
                    std::optional<std::string> sight_mode_override)
@@ -235,9 +256,12 @@ void Renderer::draw_area(Area& area, int dx, int dy, const Camera& cam, Player& 
         int half = E / 2;
         SDL_Rect box{o.x + (E - half) / 2, o.y + (E - half) / 2, half, half};
         if (!overlaps(box, viewport_)) continue;
-        std::string id = get_str(it, "id");
-        if (SDL_Texture* tex = assets.get_item_texture(id, half)) {
+        if (SDL_Texture* tex = assets.get_item_texture_for(it, half)) {
+            // Textures are shared between items: the tint is set for this copy only.
+            std::optional<Color> tint = item_icon_tint(it);
+            if (tint) SDL_SetTextureColorMod(tex, tint->r, tint->g, tint->b);
             SDL_RenderCopy(sdl_, tex, nullptr, &box);
+            if (tint) SDL_SetTextureColorMod(tex, 255, 255, 255);
         } else {
             Rgb c = AssetManager::get_item_color(it);
             draw::fill_rect(sdl_, box, rgb(c.r, c.g, c.b));

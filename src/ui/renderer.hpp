@@ -21,6 +21,11 @@ class UserPrefs;
 class World;
 struct Area;
 
+// The colour mod that shows a generated item's material on its icon: its `icon_tint` ("#rrggbb")
+// brightened until its strongest channel is full, so the icon takes the material's hue without going
+// dark. None for an item without a tint (or a black or malformed one).
+std::optional<SDL_Color> item_icon_tint(const Json& item);
+
 class Renderer {
 public:
     static constexpr int TILE_SIZE = 64;

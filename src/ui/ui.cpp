@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "actors/player.hpp"
+#include "data/assets.hpp"
+#include "items/item_manager.hpp"
 #include "shell/game_services.hpp"
 #include "ui/draw.hpp"
 #include "ui/panels/character_panel.hpp"
@@ -101,7 +104,37 @@ bool UI::handle_event(const SDL_Event& event, uint64_t now_ms) {
         return true;
     }
     if (status_panel_->handle_event(event, now_ms)) return true;
+    if (handle_equipment_event(event)) return true;
     return false;
+}
+
+bool UI::handle_equipment_event(const SDL_Event& event) {
+    if (showing_use_panel || !player_ || !assets_ || !services_) return false;
+    const SDL_Rect& panel = panels_.at("right_panel").rect;
+    Json layout = assets_->get_race_equipment_layout(player_->race);
+    if (event.type == SDL_MOUSEWHEEL) {
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        SDL_Rect list = pack_list_area(panel, layout);
+        if (mx < list.x || my < list.y || mx >= list.x + list.w || my >= list.y + list.h) return false;
+        int most = std::max(0, static_cast<int>(player_->inventory.size()) - pack_rows_visible(list));
+        pack_first_row_ = std::clamp(pack_first_row_ - event.wheel.y, 0, most);
+        return true;
+    }
+    if (event.type != SDL_MOUSEBUTTONDOWN || (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT))
+        return false;
+    EquipmentClick click = equipment_view_click(panel, layout, *player_, event.button.x, event.button.y,
+                                                event.button.button == SDL_BUTTON_RIGHT, pack_first_row_);
+    ItemManager* items = services_->item_manager();
+    if (click.kind == EquipmentClick::Kind::none || !items) return false;
+    switch (click.kind) {
+        case EquipmentClick::Kind::wear: items->equip_item(click.item_id); break;
+        case EquipmentClick::Kind::use: services_->perform_action("use_item:" + click.item_id); break;
+        case EquipmentClick::Kind::drop: items->drop_item(click.item_id); break;
+        case EquipmentClick::Kind::take_off: items->unequip_item(click.slot); break;
+        case EquipmentClick::Kind::none: break;
+    }
+    return true;
 }
 
 void UI::toggle_use_panel() {
@@ -121,7 +154,7 @@ void UI::draw_side_panels(const Canvas& canvas) {
     const SDL_Rect& right = panels_.at("right_panel").rect;
     if (player_ && assets_) {
         draw_character_sheet(canvas, left, *player_, *assets_);
-        draw_equipment_view(canvas, right, *player_, *assets_, area_);
+        draw_equipment_view(canvas, right, *player_, *assets_, area_, pack_first_row_);
         return;
     }
     canvas.text->draw_centered("Character", left.x + left.w / 2, left.y + 10, colors::text_heading, font_sizes::large, true);

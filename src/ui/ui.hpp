@@ -73,6 +73,8 @@ private:
     void build_widgets();
     void draw_side_panels(const Canvas& canvas);
     void draw_skill_bar(const Canvas& canvas);
+    // Clicks and the wheel on the equipment view: wear, use, drop and take off through the item actions.
+    bool handle_equipment_event(const SDL_Event& event);
 
     GameServices* services_;
     const Player* player_ = nullptr;
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<ActionPanel> action_panel_;
     std::unique_ptr<StatusPanel> status_panel_;
     std::optional<std::string> last_action_;
+    int pack_first_row_ = 0;  // rows of the pack list scrolled away
 };
 
 }  // namespace tw

@@ -68,6 +68,17 @@ TEST(AssetTextures, LoadedWithARendererAndCachedPerSize) {
         EXPECT_FALSE(assets.get_item_texture("bad", 32));
         EXPECT_FALSE(assets.get_item_texture("bad", 32));
         EXPECT_FALSE(assets.get_item_texture("plain", 32));
+        // Generated items never enter an area file: they share one picture per graphic file.
+        Json first = Json::parse(R"({"id": "rnd_000000000001", "graphic_file": "sword.png"})");
+        Json second = Json::parse(R"({"id": "rnd_000000000002", "graphic_file": "sword.png"})");
+        SDL_Texture* shared = assets.get_item_texture_for(first, 32);
+        ASSERT_TRUE(shared);
+        EXPECT_EQ(assets.get_item_texture_for(second, 32), shared);
+        Json cracked = Json::parse(R"({"id": "rnd_000000000003", "graphic_file": "broken.png"})");
+        EXPECT_FALSE(assets.get_item_texture_for(cracked, 32));
+        EXPECT_FALSE(assets.get_item_texture_for(cracked, 32));
+        // An item with its own loaded picture keeps it.
+        EXPECT_EQ(assets.get_item_texture_for(Json::parse(R"({"id": "blade"})"), 32), assets.get_item_texture("blade", 32));
         std::string text = log.text();
         auto count = [&text](const std::string& needle) {
             size_t n = 0;
@@ -76,7 +87,8 @@ TEST(AssetTextures, LoadedWithARendererAndCachedPerSize) {
         };
         EXPECT_EQ(count("Warning: Failed to load terrain texture '001'"), 1u) << text;
         EXPECT_EQ(count("Warning: Failed to load item texture 'bad'"), 1u) << text;
-        EXPECT_EQ(count("'plain'"), 0u) << text;  // an image that is simply absent is skipped quietly
+        EXPECT_EQ(count("'plain'"), 0u) << text;
+        EXPECT_EQ(count("Warning: Failed to load item texture 'broken.png'"), 1u) << text;  // an image that is simply absent is skipped quietly
     }
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(canvas);

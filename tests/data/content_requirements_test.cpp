@@ -68,6 +68,57 @@ TEST(ContentRequirements, CompleteContentHasNoProblems) {
 }
 
 
+TEST(ContentRequirements, SkillsSpeakOnlyTheVocabularyTheGameKnows) {
+    test::TempDir dir;
+    auto data = test::copy_basic_fixture(dir);
+    dir.write("data/game_constants.json", R"({"damage_types": ["slash", "fire", "holy"]})");
+    struct Case {
+        const char* record;
+        const char* problem;  // "" for a sound record
+    } cases[] = {
+        {R"({"skill_type": "damage", "damage_type": "fire", "aoe_shape": "cone", "scaling_stat": "smarts"})", ""},
+        {R"({"skill_type": "buff", "effect_type": "fire_resist"})", ""},
+        {R"({"skill_type": "debuff", "effect_type": "agility", "secondary_debuff": {"effect_type": "armor"}})", ""},
+        {R"({"skill_type": "healing", "effect": "heal"})", ""},
+        {R"({"skill_type": "zap"})", "unknown skill type 'zap'"},
+        {R"({"skill_type": "damage", "effect": "smite"})", "unknown effect kind 'smite'"},
+        {R"({"skill_type": "damage", "aoe_shape": "ring"})", "unknown area shape 'ring'"},
+        {R"({"skill_type": "damage", "scaling_stat": "charm"})", "unknown stat 'charm'"},
+        {R"({"skill_type": "damage", "damage_type": "frost"})", "unknown damage type 'frost'"},
+        {R"({"skill_type": "damage", "target_type": "everyone"})", "unknown target type 'everyone'"},
+        {R"({"skill_type": "buff", "effect_type": "luck"})", "unknown buff kind 'luck'"},
+        {R"({"skill_type": "buff"})", "a buff without an effect_type changes nothing"},
+        {R"({"skill_type": "debuff", "effect_type": "frost_resist"})", "unknown debuff kind 'frost_resist'"},
+        {R"({"skill_type": "dot", "effect_type": "rot"})", "unknown damage-over-time condition 'rot'"},
+        {R"({"skill_type": "dot", "secondary_debuff": {"effect_type": "speed"}})", "unknown secondary debuff kind 'speed'"},
+        {R"({"skill_type": "passive_modifier", "modifier": "luck"})", "unknown passive modifier kind 'luck'"},
+        {R"({"skill_type": "passive_modifier"})", "a passive modifier without a modifier kind"},
+        {R"({"skill_type": "control", "control": "charm"})", "unknown control kind 'charm'"},
+        {R"({"skill_type": "control"})", "a control skill without a control kind"},
+        {R"({"skill_type": "movement", "movement_direction": "sideways"})", "unknown movement direction 'sideways'"},
+    };
+    Json records = Json::array();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Json rec = Json::parse(cases[i].record);
+        rec["skill_id"] = "s" + std::to_string(i);
+        records.push_back(rec);
+    }
+    dir.write("data/skills.json", records.dump());
+    auto assets = test::load_assets(data);
+    std::vector<std::string> problems = skill_vocabulary_problems(*assets);
+    size_t expected = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::string label = "skill 's" + std::to_string(i) + "': ";
+        if (*cases[i].problem) {
+            ++expected;
+            EXPECT_TRUE(mentions(problems, label + cases[i].problem)) << cases[i].record;
+        } else {
+            EXPECT_FALSE(mentions(problems, label)) << cases[i].record;
+        }
+    }
+    EXPECT_EQ(problems.size(), expected);
+}
+
 // A small world that is sound against the basic data fixture: the hub (with a creature, a ring, a
 // potion, a chest and its key, and a stair down), a crypt on the limbo grid, and the starting kit.
 using AreaFiles = std::map<std::string, Json>;
@@ -154,6 +205,10 @@ TEST(WorldAudit, EachFaultIsReported) {
          [](AreaFiles& f) { hub_item(f, "hub-ring")["wear_location"] = "ring"; }},
         {"item 'hub-potion': item skill 'item_mana' is not a skill",
          [](AreaFiles& f) { hub_item(f, "hub-potion")["skills"][0]["skill_id"] = "item_mana"; }},
+        {"item 'hub-potion': item skill 'heal' cannot be read (unknown item skill target type 'ALLY')",
+         [](AreaFiles& f) { hub_item(f, "hub-potion")["skills"][0]["target_type"] = "ALLY"; }},
+        {"item 'hub-potion': a potion whose first skill has no charges can never be used",
+         [](AreaFiles& f) { hub_item(f, "hub-potion")["skills"][0] = {{"skill_id", "heal"}, {"duration", 20}}; }},
         {"item 'hub-ring': unknown item_type 'TRINKET'", [](AreaFiles& f) { hub_item(f, "hub-ring")["item_type"] = "TRINKET"; }},
         {"item 'hub-ring': image 'ring_gold.png' is not made by the art manifest",
          [](AreaFiles& f) { hub_item(f, "hub-ring")["graphic_file"] = "ring_gold.png"; }},

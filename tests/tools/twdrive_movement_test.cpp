@@ -1,46 +1,15 @@
 // Runs the headless driver on the shipped world with a short script: the player stands on the hub's
 // shrine and clicks the far side of the eastern neighbour; the walk must arrive.
-#include "source_dir.hpp"
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <string>
-#include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "test_support.hpp"
+#include "twdrive_runner.hpp"
 
 namespace tw {
 namespace {
 
-std::filesystem::path twdrive_path() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "twdrive";
-}
+using test::twdrive_path;
 
-// One parsed answer per script line.
-std::vector<nlohmann::json> run_script(const std::string& script) {
-    test::TempDir dir;
-    std::filesystem::path file = dir.write("walk.tw", script);
-    std::string command = "SDL_VIDEODRIVER=dummy '" + twdrive_path().string() + "' --base '" TW_SOURCE_DIR "' '" +
-                          file.string() + "' 2>/dev/null";
-    std::vector<nlohmann::json> answers;
-    FILE* out = ::popen(command.c_str(), "r");
-    if (!out) return answers;
-    std::string line;
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), out)) {
-        line += buf.data();
-        if (!line.empty() && line.back() == '\n') {
-            answers.push_back(nlohmann::json::parse(line, nullptr, false));
-            line.clear();
-        }
-    }
-    ::pclose(out);
-    return answers;
-}
+std::vector<nlohmann::json> run_script(const std::string& script) { return test::run_twdrive_script(script); }
 
 TEST(TwdriveMovement, AWalkFromTheHubShrineReachesTheFarSideOfTheNextArea) {
     ASSERT_TRUE(std::filesystem::exists(twdrive_path())) << twdrive_path();

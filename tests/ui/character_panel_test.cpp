@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "actors/player.hpp"
 #include "world/world.hpp"
 
 namespace tw {
@@ -42,6 +43,56 @@ TEST(CharacterPanel, EquipmentCellsFollowTheRaceLayout) {
     int left = cells[1].rect.x - 1, right = cells[2].rect.x + cells[2].rect.w + 1;
     EXPECT_LE(std::abs((left - panel.x) - (panel.x + panel.w - right)), 1);  // centred
     EXPECT_TRUE(equipment_cells(panel, Json::array()).empty());
+}
+
+}  // namespace tw
+
+namespace tw {
+
+TEST(CharacterPanel, PackListRowsAndWhatAClickAsksFor) {
+    Json layout = Json::parse(R"([
+        {"slot_id": "mainhand", "panel": {"row": 0, "col": 0}},
+        {"slot_id": "torso", "panel": {"row": 0, "col": 1}}])");
+    SDL_Rect panel{764, 0, 260, 768};
+    Player p;
+    p.equipment["mainhand"] = std::make_shared<Json>(Json::parse(R"({"id": "sword", "name": "sword"})"));
+    p.equipment["torso"] = nullptr;
+    for (int i = 0; i < 40; ++i)
+        p.inventory.push_back(std::make_shared<Json>(Json{{"id", "stone" + std::to_string(i)}, {"name", "stone"}}));
+    p.inventory[0] = std::make_shared<Json>(Json::parse(R"({"id": "cap", "name": "leather cap", "wear_location": "head"})"));
+    p.inventory[1] = std::make_shared<Json>(Json::parse(R"({"id": "tonic", "name": "tonic", "skills": [{"skill_id": "mend"}]})"));
+    p.inventory[2] = std::make_shared<Json>(Json::parse(R"({"id": "ring", "name": "ring", "wear_location": "none"})"));
+
+    SDL_Rect area = pack_list_area(panel, layout);
+    std::vector<SlotCell> cells = equipment_cells(panel, layout);
+    EXPECT_GT(area.y, cells[0].rect.y + cells[0].rect.h);
+    EXPECT_LE(area.y + area.h, panel.y + panel.h);
+    std::vector<PackRow> rows = pack_list_rows(area, p, 0);
+    ASSERT_EQ(static_cast<int>(rows.size()), pack_rows_visible(area));
+    EXPECT_EQ(rows[0].label, "Leather cap");
+    EXPECT_EQ(rows[0].hint, "wear");
+    EXPECT_EQ(rows[1].hint, "use");
+    EXPECT_EQ(rows[2].hint, "");
+    // Scrolled past the end, the list stops at its last full page.
+    std::vector<PackRow> last = pack_list_rows(area, p, 1000);
+    EXPECT_EQ(last.back().item_id, "stone39");
+
+    struct Case { const char* name; int x, y; bool right; EquipmentClick::Kind kind; std::string id, slot; } cases[] = {
+        {"worn slot", cells[0].rect.x + 5, cells[0].rect.y + 5, false, EquipmentClick::Kind::take_off, "", "mainhand"},
+        {"empty slot", cells[1].rect.x + 5, cells[1].rect.y + 5, false, EquipmentClick::Kind::none, "", ""},
+        {"worn slot, right", cells[0].rect.x + 5, cells[0].rect.y + 5, true, EquipmentClick::Kind::none, "", ""},
+        {"wearable", rows[0].rect.x + 5, rows[0].rect.y + 5, false, EquipmentClick::Kind::wear, "cap", ""},
+        {"usable", rows[1].rect.x + 5, rows[1].rect.y + 5, false, EquipmentClick::Kind::use, "tonic", ""},
+        {"neither", rows[2].rect.x + 5, rows[2].rect.y + 5, false, EquipmentClick::Kind::use, "ring", ""},
+        {"right drops", rows[1].rect.x + 5, rows[1].rect.y + 5, true, EquipmentClick::Kind::drop, "tonic", ""},
+        {"outside", panel.x + 2, panel.y + 2, false, EquipmentClick::Kind::none, "", ""},
+    };
+    for (const Case& c : cases) {
+        EquipmentClick click = equipment_view_click(panel, layout, p, c.x, c.y, c.right, 0);
+        EXPECT_EQ(click.kind, c.kind) << c.name;
+        EXPECT_EQ(click.item_id, c.id) << c.name;
+        EXPECT_EQ(click.slot, c.slot) << c.name;
+    }
 }
 
 }  // namespace tw

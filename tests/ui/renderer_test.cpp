@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL_image.h>
+
 #include "actors/player.hpp"
 #include "data/assets.hpp"
 #include "fixture_assets.hpp"
@@ -148,6 +150,56 @@ TEST_F(RendererTest, HealthBarsFollowThePreference) {
         bool good_bar = near(px, 0, 200, 0, 10);  // the standard scheme's "good" above half health
         EXPECT_EQ(good_bar, c.bar) << c.pref << " " << c.hp;
     }
+}
+
+TEST(ItemIconTint, BrightensTheMaterialColourToFullStrength) {
+    struct Case {
+        const char* item;
+        std::optional<SDL_Color> tint;
+    };
+    const Case cases[] = {
+        {R"({"icon_tint": "#804020"})", SDL_Color{255, 127, 63, 255}},
+        {R"({"icon_tint": "#ffFFff"})", SDL_Color{255, 255, 255, 255}},
+        {R"({"icon_tint": "#000000"})", std::nullopt},
+        {R"({"icon_tint": "#12345"})", std::nullopt},
+        {R"({"icon_tint": "#12345g"})", std::nullopt},
+        {R"({"icon_tint": 7})", std::nullopt},
+        {R"({"name": "plain"})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::optional<SDL_Color> tint = item_icon_tint(Json::parse(c.item));
+        ASSERT_EQ(tint.has_value(), c.tint.has_value()) << c.item;
+        if (tint) {
+            EXPECT_EQ(tint->r, c.tint->r) << c.item;
+            EXPECT_EQ(tint->g, c.tint->g) << c.item;
+            EXPECT_EQ(tint->b, c.tint->b) << c.item;
+        }
+    }
+}
+
+TEST_F(RendererTest, AGeneratedItemShowsItsTypeIconInItsMaterialColourWhateverItsCurse) {
+    // A white picture, so the pixel is the tint itself.
+    std::filesystem::create_directories(dir.path() / "assets" / "images" / "items");
+    SDL_Surface* white = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(white, nullptr, 0xFFFFFFFFu);
+    ASSERT_EQ(IMG_SavePNG(white, (dir.path() / "assets" / "images" / "items" / "blade.png").string().c_str()), 0);
+    SDL_FreeSurface(white);
+    place("test-hub", 20, 13);
+    auto blade = [](int x, const char* extra) {
+        Json item = Json::parse(R"({"name": "copper blade", "item_type": "WEAPON", "material": "copper",
+                                   "graphic_file": "blade.png", "icon_tint": "#804020", "random": true, "grid_y": 13})");
+        item["grid_x"] = x;
+        item["id"] = "rnd_00000000000" + std::to_string(x % 10);
+        item.update(Json::parse(extra));
+        return std::make_shared<Json>(item);
+    };
+    auto& items = game->world().current_area()->items;
+    items.push_back(blade(21, R"({"traits": ["magic"], "identified_name": "mighty copper blade"})"));
+    items.push_back(blade(22, R"({"traits": ["magic", "cursed"], "identified_name": "feeble copper blade"})"));
+    SDL_Color plain = pixel(W / 2 + 64 + 32, H / 2 + 32);
+    SDL_Color cursed = pixel(W / 2 + 2 * 64 + 32, H / 2 + 32);
+    EXPECT_TRUE(near(plain, 255, 127, 63, 3)) << int(plain.r) << "," << int(plain.g) << "," << int(plain.b);
+    EXPECT_TRUE(near(cursed, plain.r, plain.g, plain.b, 0)) << "a curse does not show on the ground";
 }
 
 }  // namespace tw

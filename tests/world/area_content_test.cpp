@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "actors/mob_authoring.hpp"
+#include "data/assets.hpp"
 #include "data/utilities.hpp"
+#include "test_support.hpp"
 #include "world/area_generation.hpp"
 
 namespace tw::areagen {
@@ -191,10 +194,17 @@ TEST(WorldContent, CreaturesFitTheirAreasAndTiles) {
 
 TEST(WorldContent, CommittedAreasMatchTheirRecipes) {
     Json templates = load(ROOT / "tools" / "area_builder" / "templates.json");
+    // The builder bakes every creature's peer power with the shipped tables.
+    std::unique_ptr<AssetManager> assets;
+    {
+        test::CaptureStdout quiet;
+        assets = std::make_unique<AssetManager>(ROOT / "data", false);
+    }
     int checked = 0;
     for (const auto& e : fs::directory_iterator(ROOT / "tools" / "area_builder" / "recipes")) {
         Json recipe = load(e.path());
         AreaBuild b = build_area(recipe, rules(), templates);
+        bake_area_mobs(*assets, b.area);
         EXPECT_TRUE(b.errors.empty()) << e.path();
         std::ifstream in(AREAS / (get_str(recipe, "id") + ".area"), std::ios::binary);
         std::string committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

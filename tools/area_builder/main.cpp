@@ -1,10 +1,13 @@
 // area_builder: turns area recipes (tools/area_builder/recipes/*.json) into area files (areas/*.area),
-// printing an ASCII preview of each. `--all` rebuilds every recipe; `--check` only compares the result
-// with the committed file, so a stale area is caught without rewriting it.
+// printing an ASCII preview of each. Every creature that is not hand-tuned gets its peer power baked in
+// (stats, armour, hit and damage bonuses for its race, class and level), so the game reads it as stored.
+// `--all` rebuilds every recipe; `--check` only compares the result with the committed file, so a stale
+// area (or one baked with older numbers) is caught without rewriting it.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "data/json_reader.hpp"
+#include "actors/mob_authoring.hpp"
+#include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "shell/paths.hpp"
 #include "world/area_generation.hpp"
@@ -93,6 +98,19 @@ int main(int argc, char** argv) {
     if (!read_json(base / "data" / "terrain_types.json", terrain)) return 1;
     if (fs::exists(tool_dir / "templates.json") && !read_json(tool_dir / "templates.json", templates)) return 1;
     tw::areagen::TerrainRules rules(terrain);
+    // The race, class and stat tables the bake reads; the loader's chatter stays out of the preview.
+    std::unique_ptr<tw::AssetManager> assets;
+    {
+        std::ostringstream loader_log;
+        std::streambuf* old = std::cout.rdbuf(loader_log.rdbuf());
+        assets = std::make_unique<tw::AssetManager>(base / "data", false);
+        std::cout.rdbuf(old);
+    }
+    if (!assets->load_failures().empty()) {
+        for (const std::string& f : assets->load_failures())
+            std::cerr << "area_builder: data file " << f << " failed to load; creatures cannot be baked\n";
+        return 1;
+    }
 
     int failed = 0, stale = 0, written = 0;
     for (const fs::path& path : recipes) {
@@ -108,6 +126,7 @@ int main(int argc, char** argv) {
             continue;
         }
         tw::areagen::AreaBuild build = tw::areagen::build_area(recipe, rules, templates);
+        tw::bake_area_mobs(*assets, build.area);
         if (!quiet && !tw::get_bool(recipe, "store_only")) {
             std::cout << "== " << id << " (" << tw::get_str(build.area, "area_name") << ")\n"
                       << tw::areagen::ascii_preview(build.grid) << tw::areagen::preview_legend(build.grid);

@@ -15,6 +15,7 @@
 #include "data/assets.hpp"
 #include "persistence/user_prefs.hpp"
 #include "shell/game_config.hpp"
+#include "skills/skill_manager.hpp"
 #include "ui/renderer.hpp"
 #include "world/world.hpp"
 
@@ -86,6 +87,32 @@ int main(int argc, char** argv) {
                 game.render();
             });
             std::printf("frame 1024x768 with a new message each frame (full log): %.3f ms\n", ms);
+        }
+        if (only.empty() || only == "skills") {
+            // Passive totals are read on every swing and dodge roll: a level-40 fighter (six passives, two of
+            // them parries) and a level-30 beast, each read many times per timing.
+            constexpr int READS = 10000;
+            tw::SkillManager& skills = *game.skill_manager();
+            tw::Player& hero = game.player();
+            hero.char_class = "000";
+            hero.level = 40;
+            hero.update_stats(game.assets());
+            skills.sync_proficiency(hero);
+            auto beast = std::make_shared<tw::Json>(tw::Json{
+                {"name", "wolf"}, {"race", "101"}, {"class_type", "100"}, {"level", 30}, {"hp", 50}});
+            volatile double sink = 0;
+            for (auto [label, who] : {std::pair{"player", tw::Entity(&hero)}, std::pair{"creature", tw::Entity(beast)}}) {
+                double ms = median_ms([&, who = who] {
+                    double total = 0;
+                    for (int i = 0; i < READS; ++i) total += skills.passive_modifier_total(who, "parry");
+                    sink = sink + total;
+                });
+                std::printf("passive modifier total (%s): %.3f us per read\n", label, ms * 1000.0 / READS);
+            }
+            double ms = median_ms([&] {
+                for (int i = 0; i < READS; ++i) sink = sink + static_cast<double>(skills.get_skills_for_character("000", "000", 40).size());
+            });
+            std::printf("kit listing (cached, 17 skills): %.3f us per call\n", ms * 1000.0 / READS);
         }
     }
     SDL_Quit();

@@ -1,7 +1,9 @@
 // content_check: loads the shipped data files and areas headless and fails (exit 1) on any problem
 // the game would only warn about: a file that does not load, a cross-reference or schema problem,
-// unsound curve tuning, a missing entry the program relies on, or an area record that disagrees with
-// the data files or names a picture the art manifest does not make. Run by the test script and CI.
+// unsound curve tuning, a missing entry the program relies on, a random-item table that names an
+// unknown skill or picture or lacks a word pool, or an area record that disagrees with the data files or
+// names a picture the art manifest does not make. Rungs of the contract ladder that no creature of
+// the world serves are reported as warnings. Run by the test script and CI.
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -14,6 +16,8 @@
 #include "data/content_requirements.hpp"
 #include "art/art_manifest.hpp"
 #include "data/utilities.hpp"
+#include "items/item_generator.hpp"
+#include "quests/ladder_coverage.hpp"
 #include "shell/paths.hpp"
 #include "world/world.hpp"
 
@@ -73,10 +77,15 @@ int main(int argc, char** argv) {
         if (is_problem_line(line)) problems.push_back(line);
     for (const std::string& file : assets->load_failures()) problems.push_back("file failed to load: " + file);
     for (const std::string& missing : tw::missing_required_content(*assets)) problems.push_back("required content: " + missing);
+    tw::ItemGenerator generator(data_dir);
+    for (const std::string& p : generator.content_problems(*assets, images)) problems.push_back("random items: " + p);
+    for (const std::string& bad : tw::skill_vocabulary_problems(*assets)) problems.push_back("skills: " + bad);
     // Loading every area prints the loader's own warnings (shown for their detail); the audit reports
     // each failure itself.
     std::vector<std::string> world_problems = tw::world_content_problems(*assets, world, images);
     for (const std::string& p : world_problems) problems.push_back("areas: " + p);
+    // Rungs of the contract ladder the world cannot serve yet: a warning until the world reaches them.
+    std::vector<std::string> ladder_warnings = tw::ladder_gaps(tw::ladder_coverage(world, assets.get()));
 
     std::cout << "\ncontent_check: " << data_dir.string() << ": " << assets->terrain_types.size() << " terrains, "
               << assets->races.size() << " races, " << assets->classes.size() << " classes, " << assets->skills.size()
@@ -84,6 +93,7 @@ int main(int argc, char** argv) {
               << " stats\n"
               << "content_check: " << tw::paths::get_areas_dir().string() << ": " << world.areas().size()
               << " areas loaded, " << images.size() << " pictures in the art manifest\n";
+    for (const std::string& w : ladder_warnings) std::cout << "content_check: warning: contract ladder: " << w << "\n";
     if (problems.empty()) {
         std::cout << "content_check: OK, no problems found" << std::endl;
         return 0;

@@ -2,6 +2,7 @@
 
 #include "shell/display.hpp"
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 
@@ -28,6 +29,14 @@ int64_t int_arg(const Args& args, size_t index, const char* name) {
     return v;
 }
 
+Answer messages_since(tw::Game& game, uint64_t serial) {
+    Answer list = Answer::array();
+    uint64_t added = game.message_serial() - serial;
+    size_t n = std::min<uint64_t>(added, game.messages().size());
+    for (size_t i = game.messages().size() - n; i < game.messages().size(); ++i) list.push_back(game.messages()[i]);
+    return list;
+}
+
 std::optional<Answer> resize_from_args(Driver& driver, const Args& args, size_t index) {
     if (args.size() < index + 2) return std::nullopt;
     int64_t w = int_arg(args, index, "width"), h = int_arg(args, index + 1, "height");
@@ -52,6 +61,10 @@ Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {
     add_data_commands(*this);
     add_world_commands(*this);
     add_movement_commands(*this);
+    add_quest_commands(*this);
+    add_loot_commands(*this);
+    add_skill_commands(*this);
+    add_item_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {
         Answer a;
         a["ok"] = true;

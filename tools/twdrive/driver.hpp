@@ -47,6 +47,9 @@ Answer error(const std::string& text);
 // Parses a whole number argument; throws std::invalid_argument with a readable message.
 int64_t int_arg(const Args& args, size_t index, const char* name);
 
+// The message-log lines added since `serial` (a `message_serial` taken earlier).
+Answer messages_since(tw::Game& game, uint64_t serial);
+
 // Resizes the window from optional <width> <height> arguments at `index`; an error answer when they are bad.
 std::optional<Answer> resize_from_args(Driver& driver, const Args& args, size_t index);
 // Writes the current frame to `file`: {"ok", "file", "width", "height"}, or an error answer.
@@ -57,5 +60,9 @@ void add_shell_commands(Driver& driver);
 void add_world_commands(Driver& driver);
 void add_data_commands(Driver& driver);
 void add_movement_commands(Driver& driver);
+void add_quest_commands(Driver& driver);
+void add_loot_commands(Driver& driver);
+void add_skill_commands(Driver& driver);
+void add_item_commands(Driver& driver);
 
 }  // namespace twdrive

@@ -81,15 +81,6 @@ Answer position_of(Driver& d) {
     return a;
 }
 
-// The message-log lines added since `serial`.
-Answer messages_since(tw::Game& g, uint64_t serial) {
-    Answer list = Answer::array();
-    uint64_t added = g.message_serial() - serial;
-    size_t n = std::min<uint64_t>(added, g.messages().size());
-    for (size_t i = g.messages().size() - n; i < g.messages().size(); ++i) list.push_back(g.messages()[i]);
-    return list;
-}
-
 Key key_arg(const Args& args, size_t index) {
     if (index >= args.size()) throw std::invalid_argument("missing argument <name>");
     auto key = key_named(args[index]);

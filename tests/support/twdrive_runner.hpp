@@ -1,0 +1,43 @@
+#pragma once
+// Runs the built headless driver on the shipped content with a script and parses its answers.
+#include "source_dir.hpp"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "test_support.hpp"
+
+namespace tw::test {
+
+inline std::filesystem::path twdrive_path() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "twdrive";
+}
+
+// One parsed answer per script line (a line that is not JSON parses as a discarded value).
+inline std::vector<nlohmann::json> run_twdrive_script(const std::string& script) {
+    TempDir dir;
+    std::filesystem::path file = dir.write("script.tw", script);
+    std::string command = "SDL_VIDEODRIVER=dummy '" + twdrive_path().string() + "' --base '" TW_SOURCE_DIR "' '" +
+                          file.string() + "' 2>/dev/null";
+    std::vector<nlohmann::json> answers;
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out) return answers;
+    std::string line;
+    std::array<char, 4096> buf{};
+    while (std::fgets(buf.data(), buf.size(), out)) {
+        line += buf.data();
+        if (!line.empty() && line.back() == '\n') {
+            answers.push_back(nlohmann::json::parse(line, nullptr, false));
+            line.clear();
+        }
+    }
+    ::pclose(out);
+    return answers;
+}
+
+}  // namespace tw::test
