@@ -154,6 +154,10 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     // The first status colour read applies the player's colour scheme.
     reset_color_scheme();
     set_color_scheme_preference_source([prefs = prefs_.get()] { return prefs->get_string("color_scheme", "standard"); });
+    // A scheme chosen later (a settings panel, a driver) takes effect on the next frame.
+    prefs_->set_change_listener([prefs = prefs_.get()](const std::string& key, const Json&) {
+        if (key == "color_scheme") apply_color_scheme(prefs->get_string("color_scheme", "standard"));
+    });
     if (display_ && display_->renderer()) {
         renderer_ = std::make_unique<Renderer>(display_->renderer(), screen_width, screen_height, *world_,
                                                headless ? std::optional<std::string>("fog") : std::nullopt);

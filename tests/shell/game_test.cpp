@@ -9,7 +9,10 @@
 
 #include "actors/player.hpp"
 #include "shell/display.hpp"
+#include "shell/constants.hpp"
+#include "ui/text_cache.hpp"
 #include "ui/ui.hpp"
+#include "ui/ui_style.hpp"
 #include "world/world.hpp"
 #include "data/assets.hpp"
 #include "shell/paths.hpp"
@@ -125,6 +128,35 @@ TEST_F(GameTest, RenderKeepsACopyOfTheWorldViewBeforeOverlays) {
     game_->set_screen_size(1200, 800);
     game_->render();
     EXPECT_EQ(game_->world_snapshot()->w, game_->ui()->get_panel("world_view")->rect.w);
+}
+
+TEST_F(GameTest, AColourSchemeChosenAfterTheFirstFrameTakesEffect) {
+    game_->render();  // the first frame applies the stored preference
+    EXPECT_EQ(active_color_scheme(), "standard");
+    game_->prefs().set("color_scheme", "colorblind");
+    EXPECT_EQ(active_color_scheme(), "colorblind");
+    game_->prefs().set("color_scheme", "standard");
+    EXPECT_EQ(active_color_scheme(), "standard");
+}
+
+// Every action button's label stays inside its border at every window width from the smallest up
+// (narrow rows switch to short labels and one smaller size).
+TEST_F(GameTest, ActionLabelsFitTheirButtonsAtEveryWidth) {
+    ASSERT_NE(game_->text(), nullptr);
+    TextCache& text = *game_->text();
+    for (int width = MIN_WIDTH; width <= 1600; width += 25) {
+        game_->set_screen_size(width, MIN_HEIGHT);
+        ActionPanel& row = game_->ui()->action_panel();
+        const int size = row.label_size(text);
+        for (const Button& b : row.buttons) {
+            SDL_Point extent = text.measure(b.label(text), size);
+            EXPECT_LE(extent.x, b.label_room()) << width << " px: " << b.label(text) << " at size " << size;
+            EXPECT_LE(extent.y, b.rect.h) << width << " px: " << b.label(text);
+        }
+    }
+    // The whole words come back once there is room.
+    game_->set_screen_size(1400, 800);
+    for (const Button& b : game_->ui()->action_panel().buttons) EXPECT_EQ(b.label(text), b.text);
 }
 
 }  // namespace
