@@ -9,6 +9,7 @@
 
 #include "actors/player.hpp"
 #include "shell/display.hpp"
+#include "persistence/user_prefs.hpp"
 #include "shell/constants.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/ui.hpp"
