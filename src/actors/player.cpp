@@ -8,6 +8,7 @@
 #include "data/entity_resources.hpp"
 #include "data/utilities.hpp"
 #include "rules/item_skill_types.hpp"
+#include "rules/saturating.hpp"
 
 namespace tw {
 
@@ -228,6 +229,34 @@ Json Player::pop_field(std::string_view key, const Json& def) {
     return *old;
 }
 
+bool Player::is_typed_list(std::string_view key) {
+    for (std::string_view typed : {"traits", "learned_skills", "inventory", "identified_items", "identified_appearances",
+                                   "auto_use_skills", "discovered_shrines"})
+        if (key == typed) return true;
+    return false;
+}
+
+void Player::append_to_list(std::string_view key, const Json& value) {
+    if (key == "traits") {
+        if (value.is_string()) add_trait(value.get<std::string>());
+    } else if (key == "inventory") {
+        if (value.is_object()) add_item(std::make_shared<Json>(value));
+    } else if (key == "learned_skills") {
+        if (value.is_string() && !contains(learned_skills, value.get<std::string>()))
+            learned_skills.push_back(value.get<std::string>());
+    } else if (is_typed_list(key)) {
+        Json list = typed_list(key);
+        list.push_back(value);
+        set_field(key, list);
+    }
+}
+
+Json Player::typed_list(std::string_view key) const {
+    if (key == "traits") return to_json(traits);
+    std::optional<Json> v = get_field(key);
+    return v && v->is_array() ? *v : Json::array();
+}
+
 Json& Player::list_field(std::string_view key) {
     if (key == "buffs") return buffs;
     if (key == "debuffs") return debuffs;
@@ -262,7 +291,7 @@ void Player::update_stats(AssetManager& asset_manager) {
     std::vector<std::string> slot_ids;
     for (const Json& slot : asset_manager.get_race_equipment_layout(race)) {
         std::string id = get_str(slot, "slot_id");
-        if (!id.empty()) slot_ids.push_back(id);
+        if (!id.empty() && !contains(slot_ids, id)) slot_ids.push_back(id);
     }
     bool matches = !equipment.empty() && equipment.size() == slot_ids.size() &&
                    std::all_of(slot_ids.begin(), slot_ids.end(), [this](const std::string& s) { return equipment.count(s) > 0; });
@@ -270,7 +299,7 @@ void Player::update_stats(AssetManager& asset_manager) {
         for (const auto& [slot, item] : equipment) {
             if (item && item->is_object() && !is_two_handed_lock(item)) {
                 (*item)["status"] = "inventory";
-                inventory.push_back(item);
+                add_item(item);
             }
         }
         equipment.clear();
@@ -579,8 +608,8 @@ void Player::change_item_bonuses(const Json* item_data, int sign) {
     adjust_combat_bonuses(Entity(this), *bonus, sign);
     if (assets) {
         // Stat-scaled changes reach the pools at once, on top of the flat hp/mp the fold added.
-        max_hp += assets->max_hp(*this) - hp_before;
-        max_mp += assets->max_mp(*this) - mp_before;
+        max_hp = saturating_add(max_hp, saturating_sub(assets->max_hp(*this), hp_before));
+        max_mp = saturating_add(max_mp, saturating_sub(assets->max_mp(*this), mp_before));
     }
     current_hp = std::min(current_hp, max_hp);
     current_mp = std::min(current_mp, max_mp);

@@ -133,7 +133,16 @@ public:
     // Removes a transient field: a real field is reset to `def`, a side key is erased; returns the old value.
     Json pop_field(std::string_view key, const Json& def);
     // The live list of a list-valued record field (buffs, debuffs, active_effects, paths, side keys).
+    // Not for the typed lists below, which are no JSON lists.
     Json& list_field(std::string_view key);
+    // Lists held as typed members: traits, learned_skills, inventory, identified_items,
+    // identified_appearances, auto_use_skills, discovered_shrines.
+    static bool is_typed_list(std::string_view key);
+    // Appends to a typed list through its own operation: a trait through add_trait, an item record
+    // into the pack through add_item, an id into its set; a value of the wrong shape is ignored.
+    void append_to_list(std::string_view key, const Json& value);
+    // A typed list as JSON (the permanent traits only, without those buffs grant).
+    Json typed_list(std::string_view key) const;
 
     // Stats from race and class: baseline stats, equipment layout, full pools, traits.
     void update_stats(AssetManager& assets);

@@ -9,6 +9,7 @@
 
 #include "data/utilities.hpp"
 #include "rules/combat_formulas.hpp"
+#include "rules/saturating.hpp"
 
 namespace tw {
 
@@ -36,15 +37,15 @@ void adjust_combat_bonuses(const Entity& entity, const Json& bonuses, int sign) 
             StatMap stats = get_stats(entity);
             auto found = stats.find(key);
             int64_t current = found == stats.end() ? DEFAULT_STAT_STARTING : found->second;
-            set_stat(entity, key, current + truncate_to_int(delta));
+            set_stat(entity, key, saturating_add(current, truncate_to_int(delta)));
         } else if (key == "hp") {
-            set_field(entity, "max_hp", get_max_hp(entity) + truncate_to_int(delta));
+            set_field(entity, "max_hp", saturating_add(get_max_hp(entity), truncate_to_int(delta)));
         } else if (key == "mp") {
             bool has_pool = is_player(entity) || (entity.record() && entity.record()->contains("max_mp"));
-            if (has_pool) set_field(entity, "max_mp", get_max_mp(entity) + truncate_to_int(delta));
+            if (has_pool) set_field(entity, "max_mp", saturating_add(get_max_mp(entity), truncate_to_int(delta)));
         } else if (key == "damage" || key == "hit") {
             std::string field = key + "_bonus";
-            set_field(entity, field, as_int(get_field(entity, field, 0), 0) + truncate_to_int(delta));
+            set_field(entity, field, saturating_add(as_int(get_field(entity, field, 0), 0), truncate_to_int(delta)));
         } else if (key.size() > RESIST_SUFFIX.size() &&
                    key.compare(key.size() - RESIST_SUFFIX.size(), RESIST_SUFFIX.size(), RESIST_SUFFIX) == 0) {
             std::string type = key.substr(0, key.size() - RESIST_SUFFIX.size());

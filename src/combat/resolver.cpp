@@ -501,8 +501,10 @@ BaseDamage CombatResolver::calculate_base_damage(const Entity& attacker, std::op
         out.weapon = equipped_item_data(assets, *entry);
         if (out.weapon) {
             const Json& w = *out.weapon;
-            damage = static_cast<double>(
-                rng.randint(get_int(w, "min_damage", unarmed_min), get_int(w, "max_damage", unarmed_max)));
+            // A record with its bounds the wrong way round draws between them all the same.
+            int64_t low = get_int(w, "min_damage", unarmed_min);
+            int64_t high = get_int(w, "max_damage", unarmed_max);
+            damage = static_cast<double>(rng.randint(std::min(low, high), std::max(low, high)));
             out.damage_type = get_str(w, "damage_type", "physical");
             out.verb = get_str(w, "verb");
         } else {
@@ -582,8 +584,8 @@ int64_t CombatResolver::total_armor(const Entity& defender) const {
     }
     if (is_mob(defender)) total += as_double(get_field(defender, "armor"), 0.0);
     total += buff_total(defender, "armor", true);
-    // Armour debuffs can strip armour away but never turn it into extra damage.
-    return std::max<int64_t>(0, truncate_to_int(total));
+    // Debuffs can push armour below nothing; negative armour then adds to the damage taken.
+    return truncate_to_int(total);
 }
 
 int64_t CombatResolver::apply_armor(double damage, const Entity& defender, double armor_pierce) const {

@@ -21,8 +21,10 @@
 
 #include "actors/player.hpp"
 #include "combat/gear_bonuses.hpp"
+#include "data/json_reader.hpp"
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
+#include "rules/saturating.hpp"
 #include "rules/door_formulas.hpp"
 #include "rules/item_skill_types.hpp"
 #include "rules/mob_power.hpp"
@@ -71,14 +73,16 @@ const Json& empty_object() {
     return empty;
 }
 
-// Reads and parses a JSON file; throws std::runtime_error with a readable reason.
-Json read_json_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("No such file or cannot open: " + path.string());
-    std::stringstream buf;
-    buf << in.rdbuf();
+// Reads and parses a data file through the one JSON reader; throws std::runtime_error with a readable reason.
+Json read_data_file(const fs::path& path) {
+    std::string text;
     try {
-        return Json::parse(buf.str());
+        text = read_text_file(path);
+    } catch (const std::exception&) {
+        throw std::runtime_error("No such file or cannot open: " + path.string());
+    }
+    try {
+        return parse_json_text(text);
     } catch (const Json::exception& e) {
         throw std::runtime_error(e.what());
     }
@@ -214,7 +218,7 @@ void AssetManager::report(const std::string& line) const {
 Json AssetManager::keyed_list(const std::string& filename, const char* id_key) {
     fs::path path = data_dir / filename;
     try {
-        Json data = read_json_file(path);
+        Json data = read_data_file(path);
         if (!data.is_array()) throw std::runtime_error("expected a list of records, found " + type_word(data));
         validate_schema(data, path);
         Json table = Json::object();
@@ -245,13 +249,32 @@ void AssetManager::load_terrain_types() {
 
 void AssetManager::load_classes() { classes = keyed_list("classes.json", "id"); }
 
-void AssetManager::load_races() { races = keyed_list("races.json", "id"); }
+void AssetManager::load_races() {
+    races = keyed_list("races.json", "id");
+    // A body names each slot once: a repeated slot id would leave worn gear with two places to be.
+    for (auto it = races.begin(); it != races.end(); ++it) {
+        auto layout = it.value().find("equipment_layout");
+        if (layout == it.value().end() || !layout->is_array()) continue;
+        std::set<std::string> seen;
+        Json kept = Json::array();
+        for (const Json& slot : *layout) {
+            std::string id = get_str(slot, "slot_id");
+            if (!id.empty() && !seen.insert(id).second) {
+                report(cat("Warning: races.json race '", it.key(), "' equipment_layout repeats slot '", id,
+                           "'; the repeat is ignored"));
+                continue;
+            }
+            kept.push_back(slot);
+        }
+        *layout = std::move(kept);
+    }
+}
 
 void AssetManager::load_skills() {
     skills = Json::object();
     fs::path path = data_dir / "skills.json";
     try {
-        Json data = read_json_file(path);
+        Json data = read_data_file(path);
         if (data.is_array()) {
             validate_schema(data, path);
             for (size_t i = 0; i < data.size(); ++i) {
@@ -353,7 +376,7 @@ void AssetManager::load_stat_definitions() {
     stat_definitions = Json::object();
     fs::path path = data_dir / "stat_definitions.json";
     try {
-        Json data = read_json_file(path);
+        Json data = read_data_file(path);
         if (!data.is_object()) throw std::runtime_error("expected an object with a 'stats' list, found " + type_word(data));
         const Json* list = find_key(data, "stats");
         if (!list || !list->is_array()) throw std::runtime_error("'stats' is not a list");
@@ -463,7 +486,7 @@ void AssetManager::load_equipment_slots() {
 }
 
 Json AssetManager::read_object_file(const fs::path& path) const {
-    Json data = read_json_file(path);
+    Json data = read_data_file(path);
     if (!data.is_object()) throw std::runtime_error("expected an object, found " + type_word(data));
     validate_schema(data, path);
     return data;
@@ -474,7 +497,7 @@ void AssetManager::validate_schema(const Json& data, const fs::path& source) con
     fs::path schema_path = data_dir / "schemas" / (name + ".schema.json");
     if (!fs::exists(schema_path)) return;
     try {
-        nlohmann::json schema_doc = nlohmann::json::parse(std::ifstream(schema_path));
+        nlohmann::json schema_doc = nlohmann::json::parse(read_data_file(schema_path).dump());
         nlohmann::json target = nlohmann::json::parse(data.dump());
         valijson::Schema schema;
         valijson::SchemaParser parser;
@@ -660,11 +683,18 @@ SDL_Surface* AssetManager::load_image(const fs::path& path, std::string_view kin
     return image;
 }
 
+bool AssetManager::image_name_is_safe(const std::string& file, std::string_view kind, std::string_view id) const {
+    if (is_safe_relative_path(file)) return true;
+    // An absolute path or one climbing out of the images folder is never opened.
+    report(cat("Warning: ignoring ", kind, " image '", file, "' of '", id, "' - not a file name inside its images folder"));
+    return false;
+}
+
 void AssetManager::load_terrain_textures() {
     if (!renderer_) return;
     for (auto it = terrain_types.begin(); it != terrain_types.end(); ++it) {
         std::string file = get_str(it.value(), "graphic_file");
-        if (file.empty()) continue;
+        if (file.empty() || !image_name_is_safe(file, "terrain", it.key())) continue;
         fs::path path = images_dir / "terrain" / file;
         if (!fs::exists(path)) {
             // Named but absent: one line, and the flat colour stands in.
@@ -679,6 +709,7 @@ void AssetManager::load_item_image(const Json& item) {
     std::string id = get_str(item, "id");
     std::string file = get_str(item, "graphic_file");
     if (!renderer_ || id.empty() || file.empty() || item_images_.count(id)) return;
+    if (!image_name_is_safe(file, "item", id)) return;
     if (SDL_Surface* image = load_image(images_dir / "items" / file, "item", id)) item_images_[id] = image;
 }
 
@@ -686,6 +717,7 @@ void AssetManager::load_mob_image(const Json& mob) {
     std::string id = get_str(mob, "id");
     std::string file = get_str(mob, "graphic_file");
     if (!renderer_ || id.empty() || file.empty() || mob_images_.count(id)) return;
+    if (!image_name_is_safe(file, "mob", id)) return;
     if (SDL_Surface* image = load_image(images_dir / "mobs" / file, "mob", id)) mob_images_[id] = image;
 }
 
@@ -757,7 +789,8 @@ SDL_Texture* AssetManager::get_item_texture_for(const Json& item, int tile_size)
     auto it = item_file_images_.find(file);
     if (it == item_file_images_.end()) {
         // Remembered even when it fails, so a missing picture is looked for once, not every frame.
-        it = item_file_images_.emplace(file, load_image(images_dir / "items" / file, "item", file)).first;
+        SDL_Surface* image = image_name_is_safe(file, "item", file) ? load_image(images_dir / "items" / file, "item", file) : nullptr;
+        it = item_file_images_.emplace(file, image).first;
     }
     if (!it->second) return nullptr;
     return scaled_texture(scaled_texture_key("itemfile", file, tile_size), it->second, tile_size);
@@ -897,26 +930,38 @@ std::pair<std::string, std::string> AssetManager::trait_info(std::string_view tr
 // ---------------------------------------------------------------------------------------------------
 // Curves
 
+namespace {
+
+// A number of a curve (base pools, per-level gains, minimums, the experience curve) read from data is
+// kept within this of zero, so hostile values give large, sane results instead of wrapped ones.
+constexpr double MAX_CURVE_NUMBER = 1.0e9;
+
+double curve_number(const Json& rec, std::string_view key, double def) {
+    return std::clamp(get_double(rec, key, def), -MAX_CURVE_NUMBER, MAX_CURVE_NUMBER);
+}
+
+}  // namespace
+
 double AssetManager::leveling_value(std::string_view sec, std::string_view key, double def) const {
-    return get_double(section(leveling_config, sec), key, def);
+    return curve_number(section(leveling_config, sec), key, def);
 }
 
 int64_t AssetManager::max_hp_for(const Json& race, const Json& cls, int64_t level, const StatMap& stats) const {
-    return compute_max_hp(get_double(race, "base_hp", DEFAULT_BASE_HP), leveling_value("hp_formula", "flat_per_level", 5),
-                          get_double(race, "hp_per_level", 0), get_double(cls, "hp_per_level", 0), level, stats,
+    return compute_max_hp(curve_number(race, "base_hp", DEFAULT_BASE_HP), leveling_value("hp_formula", "flat_per_level", 5),
+                          curve_number(race, "hp_per_level", 0), curve_number(cls, "hp_per_level", 0), level, stats,
                           stat_definitions, truncate_to_int(leveling_value("minimums", "hp", 1)));
 }
 
 int64_t AssetManager::max_mp_for(const Json& race, const Json& cls, int64_t level, const StatMap& stats) const {
-    return compute_max_mp(get_bool(cls, "uses_mana", false), get_double(race, "base_mp", DEFAULT_BASE_MP),
-                          leveling_value("mp_formula", "flat_per_level", 5), get_double(race, "mp_per_level", 0),
-                          get_double(cls, "mp_per_level", 0), level, stats, stat_definitions,
+    return compute_max_mp(get_bool(cls, "uses_mana", false), curve_number(race, "base_mp", DEFAULT_BASE_MP),
+                          leveling_value("mp_formula", "flat_per_level", 5), curve_number(race, "mp_per_level", 0),
+                          curve_number(cls, "mp_per_level", 0), level, stats, stat_definitions,
                           truncate_to_int(leveling_value("minimums", "mp", 0)));
 }
 
 int64_t AssetManager::max_hp(const Player& player) const {
-    return max_hp_for(race_or_empty(player.race), class_or_empty(player.char_class), player.level, player.stats) +
-           truncate_to_int(leveling_value("hp_formula", "player_hp_floor", 0));
+    return saturating_add(max_hp_for(race_or_empty(player.race), class_or_empty(player.char_class), player.level, player.stats),
+                          truncate_to_int(leveling_value("hp_formula", "player_hp_floor", 0)));
 }
 
 int64_t AssetManager::mob_max_hp(const Json& mob) const {
@@ -959,11 +1004,21 @@ int64_t AssetManager::door_max_hp(std::string_view material, int64_t level) cons
 
 int64_t AssetManager::xp_for_level(int64_t level) const {
     if (level <= 1) return 0;
+    level = std::min(level, MAX_XP_LEVEL);
     double base = leveling_value("xp_curve", "base_per_level", 500);
     double exponent = leveling_value("xp_curve", "exponent", 1.0);
-    double sum = 0.0;
-    for (int64_t l = 1; l < level; ++l) sum += std::pow(static_cast<double>(l), exponent);
-    double total = sum * base;
+    if (xp_sums_.empty() || xp_sums_exponent_ != exponent) {
+        xp_sums_.assign(1, 0.0);  // xp_sums_[n] is the sum over l = 1 .. n
+        xp_sums_exponent_ = exponent;
+    }
+    // Added in the same order as a plain loop would, so every level gets exactly the loop's value.
+    const size_t wanted = static_cast<size_t>(level - 1);
+    if (xp_sums_.size() <= wanted) {
+        xp_sums_.reserve(wanted + 1);
+        for (size_t l = xp_sums_.size(); l <= wanted; ++l)
+            xp_sums_.push_back(xp_sums_.back() + std::pow(static_cast<double>(l), exponent));
+    }
+    double total = xp_sums_[wanted] * base;
     // A steep curve saturates instead of wrapping around.
     constexpr double LIMIT = 9.0e18;
     if (!std::isfinite(total) || total > LIMIT) return static_cast<int64_t>(LIMIT);

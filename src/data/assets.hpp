@@ -155,7 +155,10 @@ public:
     int64_t max_mp(const Player& player) const;
     Json mob_max_mp(const Json& mob) const;  // a hand-tuned creature's own `mp`, null included
     int64_t door_max_hp(std::string_view material, int64_t level) const;
+    // Experience needed for a level; levels above MAX_XP_LEVEL count as that level (the answer comes
+    // from cached sums, so a hostile level costs no more than a real one).
     int64_t xp_for_level(int64_t level) const;
+    static constexpr int64_t MAX_XP_LEVEL = 100'000;
     double xp_modifier(const Entity& entity) const;
     // A levelling tuning value, after load-time sanitising (defaults for absent or invalid values).
     double leveling_value(std::string_view section, std::string_view key, double def) const;
@@ -226,6 +229,8 @@ private:
     void report(const std::string& line) const;
 
     SDL_Surface* load_image(const std::filesystem::path& path, std::string_view kind, std::string_view id) const;
+    // A graphic file name from data that stays inside its images folder; otherwise a warning and false.
+    bool image_name_is_safe(const std::string& file, std::string_view kind, std::string_view id) const;
     SDL_Texture* scaled_texture(const std::string& key, SDL_Surface* image, int tile_size);
     void load_item_image(const Json& item);
     void load_mob_image(const Json& mob);
@@ -247,6 +252,10 @@ private:
     std::map<std::string, SDL_Surface*> item_file_images_;  // by graphic file; null: missing or broken
     std::map<std::string, SDL_Surface*> mob_images_;
     std::map<std::string, SDL_Texture*> scaled_textures_;
+    // Running sums of l^exponent for l = 1, 2, ..., grown on demand up to MAX_XP_LEVEL, and the
+    // exponent they were summed with (a changed curve starts them again).
+    mutable std::vector<double> xp_sums_;
+    mutable double xp_sums_exponent_ = 0.0;
 };
 
 }  // namespace tw

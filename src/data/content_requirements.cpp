@@ -380,6 +380,9 @@ private:
                 problem(label + ": destination area " + in_quotes(*dest) + " is missing or does not load");
                 continue;
             }
+            if (!world_.grid_position_of(*dest))
+                problem(label + ": destination area " + in_quotes(*dest) +
+                        " is on neither world grid (it would stand alone, its edges leading nowhere)");
             const Json* dx = find_key(t, "dest_x");
             const Json* dy = find_key(t, "dest_y");
             if (!dx || !dy || !dx->is_number_integer() || !dy->is_number_integer()) {

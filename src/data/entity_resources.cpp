@@ -58,16 +58,41 @@ Json get_list(const Entity& entity, std::string_view key) {
     return v.is_array() ? v : Json::array();
 }
 
-Json& ensure_list(const Entity& entity, std::string_view key) {
-    if (Player* p = entity.player()) return p->list_field(key);
-    if (Json* rec = entity.record()) {
+EntityList ensure_list(const Entity& entity, std::string_view key) {
+    EntityList list;
+    list.key_ = std::string(key);
+    if (Player* p = entity.player()) {
+        if (Player::is_typed_list(key)) list.player_ = p;
+        else list.json_ = &p->list_field(key);
+    } else if (Json* rec = entity.record()) {
         Json& slot = (*rec)[std::string(key)];
         if (!slot.is_array()) slot = Json::array();
-        return slot;
+        list.json_ = &slot;
+    } else {
+        static thread_local Json scratch;
+        scratch = Json::array();
+        list.json_ = &scratch;
     }
-    static thread_local Json scratch;
-    scratch = Json::array();
-    return scratch;
+    return list;
+}
+
+void EntityList::push_back(const Json& value) {
+    if (json_) json_->push_back(value);
+    else if (player_) player_->append_to_list(key_, value);
+}
+
+void EntityList::push_back(const RecordPtr& item) {
+    if (!item) return;
+    if (player_ && key_ == "inventory") player_->add_item(item);
+    else push_back(*item);
+}
+
+size_t EntityList::size() const { return json_ ? json_->size() : snapshot().size(); }
+
+Json EntityList::snapshot() const {
+    if (json_) return *json_;
+    if (!player_) return Json::array();
+    return player_->typed_list(key_);
 }
 
 void set_list(const Entity& entity, std::string_view key, const Json& values) {

@@ -53,8 +53,31 @@ void set_field(const Entity& entity, std::string_view key, const Json& value);
 Json pop_field(const Entity& entity, std::string_view key, const Json& def = nullptr);
 // A copy of a list field, or an empty list.
 Json get_list(const Entity& entity, std::string_view key);
+// The live list of one field, for appending: what is pushed lands in the entity itself, whichever
+// shape it has. A creature's list is its record's own; the player's typed lists (traits, learned
+// skills, the pack, identified ids, auto-use skills, discovered shrines) take values through their own
+// operations (a pushed item record enters the pack through its one add path); the player's other
+// lists are its own JSON lists. Short-lived: use it at once, never keep it.
+class EntityList {
+public:
+    void push_back(const Json& value);
+    // Appends the record itself (identity kept) to the pack; other lists take a copy.
+    void push_back(const RecordPtr& item);
+    size_t size() const;
+    // A copy of the list as it stands.
+    Json snapshot() const;
+    // The JSON list itself, when the field is one; null for the player's typed lists.
+    Json* json() const { return json_; }
+
+private:
+    friend EntityList ensure_list(const Entity& entity, std::string_view key);
+    Player* player_ = nullptr;
+    std::string key_;
+    Json* json_ = nullptr;
+};
+
 // The live list, created empty when absent (for appending). Null entity: a scratch list.
-Json& ensure_list(const Entity& entity, std::string_view key);
+EntityList ensure_list(const Entity& entity, std::string_view key);
 void set_list(const Entity& entity, std::string_view key, const Json& values);
 
 // Identity

@@ -23,6 +23,12 @@ const Json* find_key(const Json& rec, std::string_view key) {
 }
 
 int64_t as_int(const Json& v, int64_t def) {
+    if (v.is_number_unsigned()) {
+        // A value above the signed range stops at its top instead of reading as a negative number.
+        uint64_t u = v.get<uint64_t>();
+        return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                              : static_cast<int64_t>(u);
+    }
     if (v.is_number_integer()) return v.get<int64_t>();
     if (v.is_number_float()) {
         double d = v.get<double>();
@@ -82,14 +88,42 @@ bool is_truthy(const Json& rec, std::string_view key) {
     return v && is_truthy(*v);
 }
 
+namespace {
+
+// A double beyond the 64-bit range stops at its end (a cast would be undefined and wraps in practice).
+// 2^63 is exact as a double; everything below it converts exactly after rounding or truncation.
+int64_t saturate_to_int(double whole) {
+    constexpr double TOP = 9223372036854775808.0;  // 2^63
+    if (whole >= TOP) return std::numeric_limits<int64_t>::max();
+    if (whole < -TOP) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(whole);
+}
+
+}  // namespace
+
 int64_t round_half_even(double value) {
     if (!std::isfinite(value)) return 0;
-    return static_cast<int64_t>(std::nearbyint(value));
+    return saturate_to_int(std::nearbyint(value));
 }
 
 int64_t truncate_to_int(double value) {
     if (!std::isfinite(value)) return 0;
-    return static_cast<int64_t>(std::trunc(value));
+    return saturate_to_int(std::trunc(value));
+}
+
+bool is_safe_relative_path(std::string_view name) {
+    constexpr size_t MAX_NAME = 255;
+    if (name.empty() || name.size() > MAX_NAME) return false;
+    size_t start = 0;
+    while (true) {
+        size_t end = name.find('/', start);
+        std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        for (char c : part)
+            if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
 }
 
 std::string to_lower(std::string_view text) {

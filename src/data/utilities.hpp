@@ -28,11 +28,13 @@ const Json* find_key(const Json& rec, std::string_view key);
 // Absent, null, false, 0, "" and empty containers are false.
 bool is_truthy(const Json& value);
 bool is_truthy(const Json& rec, std::string_view key);
-// Conversions of a single value, with the same tolerance.
+// Conversions of a single value, with the same tolerance. An integer above the signed range reads as
+// its top; a fraction beyond about 9e18 reads as the default.
 int64_t as_int(const Json& value, int64_t def = 0);
 double as_double(const Json& value, double def = 0.0);
 
-// Round half to even (never std::round), and truncation towards zero.
+// Round half to even (never std::round), and truncation towards zero. A finite value beyond the 64-bit
+// range stops at its end; infinity and NaN give 0.
 int64_t round_half_even(double value);
 int64_t truncate_to_int(double value);
 
@@ -43,6 +45,10 @@ constexpr int64_t floor_div(int64_t a, int64_t b) {
     return q;
 }
 constexpr int64_t floor_mod(int64_t a, int64_t b) { return a - floor_div(a, b) * b; }
+
+// A file name from data that stays inside its folder: relative, '/'-separated parts, none of them
+// empty, "." or "..", and no back slashes, drive colons or control characters.
+bool is_safe_relative_path(std::string_view name);
 
 // Plain text: ASCII case conversion and surrounding white space.
 std::string to_lower(std::string_view text);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/assets.hpp"
+#include "data/json_reader.hpp"
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
 #include "rules/combat_formulas.hpp"
@@ -118,12 +119,6 @@ const std::vector<std::string> SCROLL_LABELS = {
 // The disguised types, and which spell pool each draws from.
 const std::array<std::pair<const char*, const char*>, 4> DISGUISED_TYPES = {
     {{"POTION", "defensive"}, {"STAFF", "defensive"}, {"WAND", "offensive"}, {"SCROLL", "offensive"}}};
-
-Json read_json_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path.string());
-    return Json::parse(in);
-}
 
 // Underscores in authored names show as blanks.
 std::string display_words(std::string_view name) {

@@ -9,6 +9,7 @@
 
 #include "actors/player.hpp"
 #include "data/assets.hpp"
+#include "data/json_reader.hpp"
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
 #include "items/item_generator.hpp"
@@ -44,10 +45,13 @@ int64_t item_cost(const Json* item) {
 
 // The materials table of random_items.json, when that file is present: the metal test reads it.
 Json load_materials(const std::filesystem::path& data_dir) {
-    std::ifstream in(data_dir / "random_items.json");
-    if (!in) return Json::object();
-    Json doc = Json::parse(in, nullptr, false);
-    const Json* materials = doc.is_discarded() ? nullptr : find_key(doc, "materials");
+    Json doc;
+    try {
+        doc = read_json_file(data_dir / "random_items.json");
+    } catch (const std::exception&) {
+        return Json::object();  // the item generator reports the file's trouble
+    }
+    const Json* materials = find_key(doc, "materials");
     return materials && materials->is_object() ? *materials : Json::object();
 }
 

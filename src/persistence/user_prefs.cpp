@@ -33,7 +33,10 @@ std::string UserPrefs::get_string(const std::string& key, const std::string& def
     return get_str(*values_, key, get_str(defaults(), key, def));
 }
 
-void UserPrefs::set(const std::string& key, const Json& value) { (*values_)[key] = value; }
+void UserPrefs::set(const std::string& key, const Json& value) {
+    (*values_)[key] = value;
+    if (listener_) listener_(key, value);
+}
 
 const Json& UserPrefs::values() const { return *values_; }
 

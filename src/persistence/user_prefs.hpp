@@ -1,6 +1,8 @@
 #pragma once
 // The player's interface preferences (zoom, gridlines, sight display, health bars, colour scheme).
 // Held in memory with their defaults; the settings panel reads and writes them here.
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "data/json_types.hpp"
@@ -20,13 +22,18 @@ public:
     double get_double(const std::string& key, double def = 0.0) const;
     bool get_bool(const std::string& key, bool def = false) const;
     std::string get_string(const std::string& key, const std::string& def = "") const;
+    // Stores a value and tells the change listener, so a preference takes effect whoever sets it.
     void set(const std::string& key, const Json& value);
+    void set_change_listener(std::function<void(const std::string& key, const Json& value)> listener) {
+        listener_ = std::move(listener);
+    }
     const Json& values() const;
 
     static const Json& defaults();
 
 private:
     std::shared_ptr<Json> values_;
+    std::function<void(const std::string&, const Json&)> listener_;
 };
 
 }  // namespace tw

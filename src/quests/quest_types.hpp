@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "rules/saturating.hpp"  // counters read from saves never wrap round
+
 namespace tw {
 
 // Giver roles (a creature's `behavior`) and the contract kinds they give. An unknown role gives hunts.
@@ -41,13 +43,5 @@ inline bool is_milestone_level(int64_t level) {
 
 // A role as the player reads it: each word lower-cased with a capital first letter ("Mobmaster").
 std::string role_title(std::string_view role);
-
-// Counters read from saves are added without wrapping round.
-inline int64_t saturating_add(int64_t a, int64_t b) {
-    int64_t out = 0;
-    if (__builtin_add_overflow(a, b, &out))
-        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    return out;
-}
 
 }  // namespace tw

@@ -26,13 +26,20 @@ const Json& definition_of(const Json& stat_definitions, std::string_view stat) {
     return def && def->is_object() ? *def : empty_object();
 }
 
+// A stat number from data, within MAX_STAT_NUMBER of zero.
+int64_t stat_number(const Json& value) { return std::clamp<int64_t>(as_int(value), -MAX_STAT_NUMBER, MAX_STAT_NUMBER); }
+int64_t stat_number(const Json& rec, std::string_view key, int64_t def) {
+    const Json* v = find_key(rec, key);
+    return v ? std::clamp<int64_t>(as_int(*v, def), -MAX_STAT_NUMBER, MAX_STAT_NUMBER) : def;
+}
+
 }  // namespace
 
 StatMap stats_from_json(const Json& stats) {
     StatMap out;
     if (!stats.is_object()) return out;
     for (auto it = stats.begin(); it != stats.end(); ++it) {
-        if (it.value().is_number()) out[it.key()] = as_int(it.value());
+        if (it.value().is_number()) out[it.key()] = stat_number(it.value());
     }
     return out;
 }
@@ -111,19 +118,23 @@ Json sum_gear_bonuses(const std::vector<Json>& bonuses) {
 StatMap compute_creation_stats(const Json& race_base_stats, const Json& class_modifiers, const Json& roll,
                                const Json& stat_definitions) {
     StatMap out;
-    if (!stat_definitions.is_object()) return out;
-    for (auto it = stat_definitions.begin(); it != stat_definitions.end(); ++it) {
-        const std::string& stat = it.key();
-        const Json& def = it.value().is_object() ? it.value() : empty_object();
-        int64_t starting = get_int(def, "starting_value", DEFAULT_STAT_STARTING);
-        int64_t soft_cap = get_int(def, "soft_cap", DEFAULT_STAT_SOFT_CAP);
-        int64_t value = get_int(race_base_stats, stat, starting) + get_int(class_modifiers, stat, 0);
+    auto add = [&](const std::string& stat, const Json& def) {
+        int64_t starting = stat_number(def, "starting_value", DEFAULT_STAT_STARTING);
+        int64_t soft_cap = stat_number(def, "soft_cap", DEFAULT_STAT_SOFT_CAP);
+        int64_t value = stat_number(race_base_stats, stat, starting) + stat_number(class_modifiers, stat, 0);
         if (roll.is_number()) {
-            value += as_int(roll) - starting;
+            value += stat_number(roll) - starting;
         } else if (roll.is_object()) {
-            value += get_int(roll, stat, starting) - starting;
+            value += stat_number(roll, stat, starting) - starting;
         }
         out[stat] = std::clamp<int64_t>(value, 1, std::max<int64_t>(1, soft_cap));
+    };
+    if (stat_definitions.is_object() && !stat_definitions.empty()) {
+        for (auto it = stat_definitions.begin(); it != stat_definitions.end(); ++it)
+            add(it.key(), it.value().is_object() ? it.value() : empty_object());
+    } else {
+        // Definitions that failed to load still leave race and class in the stats, on the defaults.
+        for (std::string_view stat : STAT_NAMES) add(std::string(stat), empty_object());
     }
     return out;
 }
@@ -131,9 +142,9 @@ StatMap compute_creation_stats(const Json& race_base_stats, const Json& class_mo
 int64_t compute_stat_cap(const Json& race_base_stats, const Json& class_modifiers, std::string_view stat_id,
                          const Json& stat_definitions) {
     const Json& def = definition_of(stat_definitions, stat_id);
-    int64_t starting = get_int(def, "starting_value", DEFAULT_STAT_STARTING);
-    int64_t cap = get_int(def, "cap", DEFAULT_STAT_CAP);
-    return cap + (get_int(race_base_stats, stat_id, starting) - starting) + get_int(class_modifiers, stat_id, 0);
+    int64_t starting = stat_number(def, "starting_value", DEFAULT_STAT_STARTING);
+    int64_t cap = stat_number(def, "cap", DEFAULT_STAT_CAP);
+    return cap + (stat_number(race_base_stats, stat_id, starting) - starting) + stat_number(class_modifiers, stat_id, 0);
 }
 
 double crit_chance_pct(double base_crit, double max_crit, double main_stat, double main_per_point, double fortune,

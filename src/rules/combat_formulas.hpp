@@ -27,6 +27,9 @@ inline constexpr double STAT_HIGH_MULT = 2.0;
 inline constexpr int64_t DEFAULT_STAT_STARTING = 10;
 inline constexpr int64_t DEFAULT_STAT_SOFT_CAP = 18;
 inline constexpr int64_t DEFAULT_STAT_CAP = 25;
+// Any one stat number read from data (a race's base, a class modifier, a roll, a creature's stats, a
+// cap) is kept within this many points of zero, so sums of a few of them stay far from the 64-bit ends.
+inline constexpr int64_t MAX_STAT_NUMBER = 1'000'000;
 
 // A stat map read from a record's `stats` object (numbers only; other values are skipped).
 StatMap stats_from_json(const Json& stats);
@@ -46,9 +49,9 @@ std::optional<std::string> record_class_id(const Json& creature);
 // Bonus records summed key by key (keys lower-cased; numbers only).
 Json sum_gear_bonuses(const std::vector<Json>& bonuses);
 
-// A creation stat block for every defined stat: race base (starting value when absent) + class
-// modifier, shifted by the roll (null: none; a number: the same roll for every stat; an object: a roll
-// per stat), clamped to 1..soft cap.
+// A creation stat block for every defined stat (the seven stats on the defaults when no definitions
+// loaded): race base (starting value when absent) + class modifier, shifted by the roll (null: none; a
+// number: the same roll for every stat; an object: a roll per stat), clamped to 1..soft cap.
 StatMap compute_creation_stats(const Json& race_base_stats, const Json& class_modifiers, const Json& roll,
                                const Json& stat_definitions);
 

@@ -99,12 +99,14 @@ void Display::set_icon(const std::filesystem::path& icon_path) {
 void Display::resized(int width, int height) {
     width_ = std::max(width, MIN_WIDTH);
     height_ = std::max(height, MIN_HEIGHT);
+    // The minimum size is only a hint to window managers: a window that ended up smaller than the
+    // layout needs (whatever size the caller was told) is put back to it.
+    int real_width = 0, real_height = 0;
+    SDL_GetWindowSize(window_, &real_width, &real_height);
+    if (real_width != width_ || real_height != height_) SDL_SetWindowSize(window_, width_, height_);
     if (headless_) {
-        SDL_SetWindowSize(window_, width_, height_);
         if (canvas_) make_canvas();
         SDL_PumpEvents();  // lets the renderer see the new size
-    } else if (width != width_ || height != height_) {
-        SDL_SetWindowSize(window_, width_, height_);
     }
 }
 

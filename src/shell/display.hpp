@@ -32,7 +32,8 @@ public:
     void set_caption(const std::string& caption);
     // Loads a PNG, scales it smoothly to 32 x 32 and sets it as the window icon; prints a line on failure.
     void set_icon(const std::filesystem::path& icon_path);
-    // The window was resized by the user (or a headless driver): layouts rebuild, the window stays.
+    // The window was resized by the user (or a headless driver): layouts rebuild, the window stays. The
+    // size is kept at least 900 x 640, and a real window found smaller than that is enlarged to it.
     void resized(int width, int height);
     void present();
     // Copies the current frame (or a rectangle of it) into a new surface; nullptr on failure.

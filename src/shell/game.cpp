@@ -18,6 +18,7 @@
 #include "shell/display.hpp"
 #include "shell/action_manager.hpp"
 #include "shell/event_manager.hpp"
+#include "shell/frame_limiter.hpp"
 #include "shell/game_config.hpp"
 #include "shell/game_log.hpp"
 #include "shell/input_handler.hpp"
@@ -153,6 +154,10 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     // The first status colour read applies the player's colour scheme.
     reset_color_scheme();
     set_color_scheme_preference_source([prefs = prefs_.get()] { return prefs->get_string("color_scheme", "standard"); });
+    // A scheme chosen later (a settings panel, a driver) takes effect on the next frame.
+    prefs_->set_change_listener([prefs = prefs_.get()](const std::string& key, const Json&) {
+        if (key == "color_scheme") apply_color_scheme(prefs->get_string("color_scheme", "standard"));
+    });
     if (display_ && display_->renderer()) {
         renderer_ = std::make_unique<Renderer>(display_->renderer(), screen_width, screen_height, *world_,
                                                headless ? std::optional<std::string>("fog") : std::nullopt);
@@ -256,6 +261,8 @@ WorldHooks Game::make_world_hooks() {
     };
     return hooks;
 }
+
+void Game::SurfaceFree::operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 
 Game::~Game() {
     if (assets_) assets_->set_live_items(nullptr);
@@ -363,13 +370,15 @@ void Game::render() {
         ui_->set_subjects(player_.get(), assets_.get(), world_->current_area());
         ui_->render_panels(canvas);
         if (Panel* view = ui_->get_panel("world_view")) {
-            // Everything drawn on the world view stays inside it.
+            // Everything drawn on the world view stays inside it. Without a current area the renderer
+            // says so in the view.
             SDL_RenderSetClipRect(r, &view->rect);
-            if (renderer_ && world_->current_area()) {
+            if (renderer_) {
                 renderer_->set_viewport(view->rect);
                 renderer_->render_area(world_->current_area(), *player_, *assets_, text_.get(), *prefs_);
             }
             SDL_RenderSetClipRect(r, nullptr);
+            capture_world_snapshot(view->rect);
         }
         ui_->render_ui_elements(canvas, messages_, message_serial_, now);
     }
@@ -382,21 +391,28 @@ void Game::render() {
     display_->present();
 }
 
+void Game::capture_world_snapshot(const SDL_Rect& view) {
+    SDL_Renderer* r = display_ ? display_->renderer() : nullptr;
+    if (!r || view.w <= 0 || view.h <= 0) return;
+    // One surface, kept while the view keeps its size: a frame only copies pixels into it.
+    if (!world_snapshot_ || world_snapshot_->w != view.w || world_snapshot_->h != view.h)
+        world_snapshot_.reset(SDL_CreateRGBSurfaceWithFormat(0, view.w, view.h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!world_snapshot_) return;
+    // A failed copy keeps the last good picture.
+    SDL_RenderReadPixels(r, &view, SDL_PIXELFORMAT_ARGB8888, world_snapshot_->pixels, world_snapshot_->pitch);
+}
+
 void Game::run() {
     // Frames are paced against a running deadline in microseconds, so the cap is 60, not 62.5.
-    const uint64_t frame_us = 1000000 / TARGET_FPS;
     const uint64_t freq = SDL_GetPerformanceFrequency();
-    auto now_us = [freq] { return SDL_GetPerformanceCounter() * 1000000 / freq; };
-    uint64_t deadline = now_us();
+    auto now_us = [freq] { return counter_to_us(SDL_GetPerformanceCounter(), freq); };
+    FrameLimiter limiter(TARGET_FPS, now_us());
     while (running) {
         event_manager_->handle_events();
         if (!running) break;
         update();
         render();
-        deadline += frame_us;
-        uint64_t now = now_us();
-        if (now < deadline) SDL_Delay(static_cast<uint32_t>((deadline - now) / 1000));
-        else if (now > deadline + frame_us) deadline = now;  // a slow frame does not make later ones rush
+        if (uint32_t sleep_ms = limiter.frame_done(now_us())) SDL_Delay(sleep_ms);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "shell/game_services.hpp"
 
 struct SDL_Surface;
+struct SDL_Rect;
 
 namespace tw {
 
@@ -112,6 +113,9 @@ public:
     const std::filesystem::path& saves_dir() const { return saves_dir_; }
     // The resized window's new size (called by the event manager).
     void set_screen_size(int width, int height);
+    // The world view's pixels as the last rendered frame showed them (before menus, prompts and
+    // overlays), for save thumbnails; null before the first frame and without a display.
+    const SDL_Surface* world_snapshot() const { return world_snapshot_.get(); }
 
     bool headless = false;
     bool running = true;
@@ -128,6 +132,7 @@ private:
     struct WorldHooks make_world_hooks();
     void open_window(Display* display);
     void draw_loading_frame();
+    void capture_world_snapshot(const SDL_Rect& view);
 
     const GameConfig& config_;
     std::unique_ptr<GameServices> services_;
@@ -158,6 +163,10 @@ private:
     std::unique_ptr<ActionManager> action_manager_;
     std::unique_ptr<SimplePathfinder> flexible_pathfinder_;
     std::unique_ptr<TransitionPrompt> transition_prompt_;
+    struct SurfaceFree {
+        void operator()(SDL_Surface* surface) const;
+    };
+    std::unique_ptr<SDL_Surface, SurfaceFree> world_snapshot_;
     std::unique_ptr<Journal> journal_;
     std::unique_ptr<QuestManager> quest_manager_;
     std::unique_ptr<SkillManager> skill_manager_;

@@ -1,11 +1,14 @@
 #include "shell/game_config.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <iterator>
+#include <string_view>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
+#include "data/json_reader.hpp"
 #include "data/utilities.hpp"
 #include "shell/paths.hpp"
 
@@ -45,14 +48,28 @@ const Json& GameConfig::defaults() {
 
 GameConfig::GameConfig() : config_(std::make_shared<Json>(defaults())) {}
 
-void GameConfig::merge(Json& base, const Json& overlay) {
+namespace {
+
+// Keys of the config's sections that other readers own (the save policy, the shop's restocking): the
+// file's schema knows them, so they are no surprise here.
+constexpr std::string_view KEYS_READ_ELSEWHERE[] = {"save", "restock_interval_ticks"};
+
+void merge_into(Json& base, const Json& overlay, const std::string& section) {
     if (!overlay.is_object() || !base.is_object()) return;
     for (auto it = overlay.begin(); it != overlay.end(); ++it) {
         auto target = base.find(it.key());
-        if (target == base.end()) continue;  // keys the defaults lack are ignored without a word
+        if (target == base.end()) {
+            // Other top-level sections of the file belong to other readers; inside one of ours an
+            // unknown key is most likely a misspelling, so it is named.
+            bool elsewhere = std::find(std::begin(KEYS_READ_ELSEWHERE), std::end(KEYS_READ_ELSEWHERE), it.key()) !=
+                             std::end(KEYS_READ_ELSEWHERE);
+            if (!section.empty() && !elsewhere)
+                std::cout << "Config warning: Unknown key '" << section << "." << it.key() << "', ignored" << std::endl;
+            continue;
+        }
         const Json& value = it.value();
         if (target->is_object() && value.is_object()) {
-            merge(*target, value);
+            merge_into(*target, value, section.empty() ? it.key() : section + "." + it.key());
         } else if ((target->is_number() && value.is_number() && !target->is_boolean()) ||
                    (target->type() == value.type())) {
             *target = value;
@@ -62,18 +79,22 @@ void GameConfig::merge(Json& base, const Json& overlay) {
     }
 }
 
+}  // namespace
+
+void GameConfig::merge(Json& base, const Json& overlay) { merge_into(base, overlay, ""); }
+
 void GameConfig::load(const std::filesystem::path& path_in) {
     std::filesystem::path path = path_in.empty() ? paths::get_data_dir() / "game_constants.json" : path_in;
     Json cfg = defaults();
     try {
         std::error_code ec;
         if (std::filesystem::exists(path, ec)) {
-            std::ifstream in(path);
-            if (!in) throw std::runtime_error("cannot open " + path.string());
+            std::string text = read_text_file(path);
             Json file;
             try {
-                file = Json::parse(in);
-            } catch (const nlohmann::json::parse_error& e) {
+                file = parse_json_text(text);
+            } catch (const std::exception& e) {
+                // Not JSON, or nested deeper than any real configuration.
                 std::cout << "Error parsing config file: " << e.what() << ", using defaults" << std::endl;
                 *config_ = defaults();
                 return;

@@ -52,7 +52,8 @@ public:
     Json get_section(const std::string& section) const;
     const Json& data() const;
 
-    // Merges `overlay` into `base` under the type rules; prints a warning per rejected key.
+    // Merges `overlay` into `base` under the type rules; prints a warning per rejected key and per
+    // unknown key inside a known section (unknown top-level sections belong to other readers).
     static void merge(Json& base, const Json& overlay);
 
 private:

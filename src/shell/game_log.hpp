@@ -1,8 +1,10 @@
 #pragma once
 // The run log: every run writes saves/logs/tarnwick_<date>_<time>.log with everything printed on the
 // standard streams (teed at the file-descriptor level, so C, C++ and SDL output all land), every
-// message-log line with its time and round, and the report of an uncaught failure. It never stops
-// the game: when it cannot be opened, the game runs without one.
+// message-log line with its time and round, and the report of an uncaught failure. A crash by a fatal
+// signal first copies whatever is still in the tee to the console and the log, then dies of the same
+// signal. Quitting never waits on a child process that inherited the teed streams. It never stops the
+// game: when it cannot be opened, the game runs without one.
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -21,7 +23,8 @@ std::optional<std::filesystem::path> init_logging(const std::filesystem::path& l
                                                   bool tee_streams = true);
 // Appends one game-message line, tags stripped; a no-op without an open log. Never throws.
 void log_game_message(std::string_view text, std::optional<int64_t> tick);
-// Restores the standard streams, drains the tee and closes the file.
+// Restores the standard streams, copies what the tee still holds and closes the file; it does not wait
+// for processes that still hold the streams.
 void shutdown_logging();
 // True while a log file is open.
 bool is_logging();

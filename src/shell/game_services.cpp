@@ -6,6 +6,7 @@
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "quests/journal.hpp"
+#include "rules/saturating.hpp"
 #include "shell/game.hpp"
 #include "skills/timed_effects_manager.hpp"
 #include "ui/renderer.hpp"
@@ -32,9 +33,9 @@ int64_t GameServices::award_xp(int64_t amount, const Entity& target_in) {
     Entity target = target_in.is_null() ? Entity(game_.player()) : target_in;
     if (amount <= 0 || target.is_null()) return 0;
     if (Player* p = target.player()) {
-        p->experience += amount;
+        p->experience = saturating_add(p->experience, amount);
     } else {
-        set_field(target, "experience", as_int(get_field(target, "experience", 0), 0) + amount);
+        set_field(target, "experience", saturating_add(as_int(get_field(target, "experience", 0), 0), amount));
     }
     after_experience_awarded(target);
     return amount;

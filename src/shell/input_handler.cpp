@@ -53,7 +53,7 @@ bool is_alive(const Json& mob) {
     return !hp || hp->is_null() || as_int(*hp) > 0;
 }
 
-int chebyshev(GlobalTile a, GlobalTile b) { return std::max(std::abs(a.first - b.first), std::abs(a.second - b.second)); }
+int64_t chebyshev(GlobalTile a, GlobalTile b) { return std::max(std::abs(a.first - b.first), std::abs(a.second - b.second)); }
 
 // Whether the player stands in `area_id` within one tile of (x, y).
 bool player_next_to(const Player& p, const std::string& area_id, int x, int y) {
@@ -172,9 +172,9 @@ void InputHandler::click_tile(int tile_x, int tile_y) {
     pending_grave.reset();
 
     int size = current->grid_size;
-    int gx = current->world_x * size + tile_x, gy = current->world_y * size + tile_y;
+    int64_t gx = current->world_x * size + tile_x, gy = current->world_y * size + tile_y;
     const auto& grid = world->grid_for_area(current->id);
-    auto cell = grid.find(Cell{static_cast<int>(floor_div(gx, size)), static_cast<int>(floor_div(gy, size))});
+    auto cell = grid.find(Cell{floor_div(gx, size), floor_div(gy, size)});
     if (cell == grid.end()) {
         services_.add_message("You can't move there - no area exists at that location.");
         return;
@@ -215,7 +215,7 @@ void InputHandler::approach_creature(const RecordPtr& mob, const std::string& ar
     GlobalTile me = movement->player_global();
     struct Candidate {
         GlobalTile global;
-        int distance;
+        int64_t distance;
     };
     std::vector<Candidate> candidates;
     for (auto [dx, dy] : APPROACH_ORDER) {

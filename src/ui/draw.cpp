@@ -46,8 +46,10 @@ void thick_line(SDL_Renderer* r, float x1, float y1, float x2, float y2, float w
     SDL_RenderGeometry(r, nullptr, v, 4, idx, 6);
 }
 
-void fill_circle(SDL_Renderer* r, float cx, float cy, float radius, SDL_Color c) {
-    int n = segments_for(radius);
+void fill_circle(SDL_Renderer* r, float cx, float cy, float radius, SDL_Color c) { fill_ellipse(r, cx, cy, radius, radius, c); }
+
+void fill_ellipse(SDL_Renderer* r, float cx, float cy, float radius_x, float radius_y, SDL_Color c) {
+    int n = segments_for(std::max(radius_x, radius_y));
     std::vector<SDL_Vertex> v;
     std::vector<int> idx;
     v.reserve(n + 1);
@@ -55,7 +57,7 @@ void fill_circle(SDL_Renderer* r, float cx, float cy, float radius, SDL_Color c)
     v.push_back(vertex(cx, cy, c));
     for (int i = 0; i < n; ++i) {
         float a = 2.0f * std::numbers::pi_v<float> * i / n;
-        v.push_back(vertex(cx + radius * std::cos(a), cy + radius * std::sin(a), c));
+        v.push_back(vertex(cx + radius_x * std::cos(a), cy + radius_y * std::sin(a), c));
     }
     for (int i = 0; i < n; ++i) {
         idx.push_back(0);

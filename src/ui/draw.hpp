@@ -15,6 +15,7 @@ void line(SDL_Renderer* r, int x1, int y1, int x2, int y2, SDL_Color c);
 // A line `width` pixels thick (a quad), with square ends.
 void thick_line(SDL_Renderer* r, float x1, float y1, float x2, float y2, float width, SDL_Color c);
 void fill_circle(SDL_Renderer* r, float cx, float cy, float radius, SDL_Color c);
+void fill_ellipse(SDL_Renderer* r, float cx, float cy, float radius_x, float radius_y, SDL_Color c);
 void circle(SDL_Renderer* r, float cx, float cy, float radius, float width, SDL_Color c);
 // A convex or star-shaped polygon filled as a fan from its first point.
 void fill_polygon(SDL_Renderer* r, const std::vector<SDL_FPoint>& points, SDL_Color c);

@@ -200,7 +200,7 @@ void Renderer::draw_area(Area& area, int dx, int dy, const Camera& cam, Player& 
                 draw_fog(r.x, r.y, E);
                 continue;
             }
-            if (auto hazard = assets.get_terrain_hazard(terrain)) draw_hazard_badge(hazard->damage_type, r.x + E - 2, r.y + 2, E);
+            if (auto hazard = assets.get_terrain_hazard(terrain)) draw_hazard_badge(sdl_, hazard->damage_type, r.x + E - 2, r.y + 2, E);
             if (gridlines_) draw::frame_rect(sdl_, r, rgb(c.r * 4 / 5, c.g * 4 / 5, c.b * 4 / 5), 1);
         }
     }
@@ -456,34 +456,37 @@ void Renderer::draw_door(const Json& door, int x, int y, int T) {
     }
 }
 
-void Renderer::draw_hazard_badge(const std::string& type, int right, int top, int T) {
+void Renderer::draw_hazard_badge(SDL_Renderer* sdl, const std::string& type, int right, int top, int T) {
     int G = std::max(10, T * 5 / 16);
     float cx = right - G / 2.0f, cy = top + G / 2.0f, r = G / 2.0f;
-    draw::fill_circle(sdl_, cx, cy, r, rgb(235, 235, 235, 230));
-    draw::circle(sdl_, cx, cy, r, 1, rgb(30, 30, 30));
+    draw::fill_circle(sdl, cx, cy, r, rgb(235, 235, 235, 230));
+    draw::circle(sdl, cx, cy, r, 1, rgb(30, 30, 30));
     Color ink = rgb(35, 35, 35);
     float u = G / 10.0f;
+    // The flame and the droplet share a recipe (a point over a round body), so they are proportioned
+    // to differ in outline: the flame is a tall tongue leaning aside over a low, flat ember; the
+    // droplet a short upright point over a full round body.
     if (type == "fire") {
-        draw::fill_triangle(sdl_, {cx, cy - 3.5f * u}, {cx - 2 * u, cy + 0.5f * u}, {cx + 2 * u, cy + 0.5f * u}, ink);
-        draw::fill_circle(sdl_, cx, cy + 1.2f * u, 2.1f * u, ink);
+        draw::fill_triangle(sdl, {cx + 1.8f * u, cy - 4.2f * u}, {cx - 1.3f * u, cy + 1.4f * u}, {cx + 1.3f * u, cy + 1.4f * u}, ink);
+        draw::fill_ellipse(sdl, cx, cy + 2.6f * u, 2.2f * u, 1.0f * u, ink);
     } else if (type == "cold") {
         for (int i = 0; i < 3; ++i) {
             double a = i * std::numbers::pi / 3;
             float ddx = static_cast<float>(3.2 * u * std::cos(a)), ddy = static_cast<float>(3.2 * u * std::sin(a));
-            draw::thick_line(sdl_, cx - ddx, cy - ddy, cx + ddx, cy + ddy, std::max(1.0f, u * 0.8f), ink);
+            draw::thick_line(sdl, cx - ddx, cy - ddy, cx + ddx, cy + ddy, std::max(1.0f, u * 0.8f), ink);
         }
     } else if (type == "lightning") {
         std::vector<SDL_FPoint> bolt = {{cx + 1 * u, cy - 3.5f * u}, {cx - 2 * u, cy + 0.5f * u}, {cx + 0.2f * u, cy + 0.5f * u},
                                         {cx - 1 * u, cy + 3.5f * u}, {cx + 2 * u, cy - 0.8f * u}, {cx - 0.2f * u, cy - 0.8f * u}};
         for (size_t i = 1; i < bolt.size(); ++i)
-            draw::thick_line(sdl_, bolt[i - 1].x, bolt[i - 1].y, bolt[i].x, bolt[i].y, std::max(1.0f, u * 0.9f), ink);
+            draw::thick_line(sdl, bolt[i - 1].x, bolt[i - 1].y, bolt[i].x, bolt[i].y, std::max(1.0f, u * 0.9f), ink);
     } else if (type == "poison" || type == "acid" || type == "nature") {
-        draw::fill_triangle(sdl_, {cx, cy - 3.5f * u}, {cx - 1.9f * u, cy + 0.3f * u}, {cx + 1.9f * u, cy + 0.3f * u}, ink);
-        draw::fill_circle(sdl_, cx, cy + 1.2f * u, 2.0f * u, ink);
+        draw::fill_triangle(sdl, {cx, cy - 2.6f * u}, {cx - 2.0f * u, cy}, {cx + 2.0f * u, cy}, ink);
+        draw::fill_circle(sdl, cx, cy + 1.4f * u, 2.8f * u, ink);
     } else {
-        draw::fill_rect(sdl_, SDL_Rect{static_cast<int>(cx - u * 0.7f), static_cast<int>(cy - 3.3f * u),
+        draw::fill_rect(sdl, SDL_Rect{static_cast<int>(cx - u * 0.7f), static_cast<int>(cy - 3.3f * u),
                                        std::max(2, static_cast<int>(1.4f * u)), static_cast<int>(4.3f * u)}, ink);
-        draw::fill_circle(sdl_, cx, cy + 2.5f * u, std::max(1.0f, 0.9f * u), ink);
+        draw::fill_circle(sdl, cx, cy + 2.5f * u, std::max(1.0f, 0.9f * u), ink);
     }
 }
 

@@ -54,12 +54,15 @@ public:
     // The sight budget before blindness (the configuration's base view distance).
     void set_view_distance(int tiles) { view_distance_ = tiles; }
 
+    // The badge of a hazard's damage type for a tile of edge `tile`, its top-right corner at (right, top):
+    // a light disc with a dark glyph whose shape, not its colour, tells the danger apart.
+    static void draw_hazard_badge(SDL_Renderer* sdl, const std::string& type, int right, int top, int tile);
+
 private:
     void draw_area(Area& area, int dx, int dy, const Camera& cam, Player& player, AssetManager& assets,
                    TextCache* text, const std::string& health_bars, const RecordPtr& combat_target);
     void draw_player(const Camera& cam, Player& player, AssetManager& assets, const std::string& health_bars);
     void draw_door(const Json& door, int x, int y, int size);
-    void draw_hazard_badge(const std::string& type, int right, int top, int tile);
     void draw_fog(int x, int y, int size);
     void draw_portal(int cx, int cy, int size);
     void draw_grave(int cx, int cy, int size);

@@ -8,6 +8,7 @@
 #include "shell/game_services.hpp"
 #include "ui/draw.hpp"
 #include "ui/panels/character_panel.hpp"
+#include "ui/panels/use_panel.hpp"
 #include "ui/text_cache.hpp"
 
 namespace tw {
@@ -154,7 +155,12 @@ void UI::draw_side_panels(const Canvas& canvas) {
     const SDL_Rect& right = panels_.at("right_panel").rect;
     if (player_ && assets_) {
         draw_character_sheet(canvas, left, *player_, *assets_);
-        draw_equipment_view(canvas, right, *player_, *assets_, area_, pack_first_row_);
+        // While (U)se is active its panel stands where the equipment is, so the pause shows its reason.
+        Player* user = showing_use_panel && services_ ? services_->player() : nullptr;
+        if (user)
+            draw_use_panel(canvas, right, usable_now(*user, services_->skill_manager(), services_->item_skill_manager()));
+        else
+            draw_equipment_view(canvas, right, *player_, *assets_, area_, pack_first_row_);
         return;
     }
     canvas.text->draw_centered("Character", left.x + left.w / 2, left.y + 10, colors::text_heading, font_sizes::large, true);

@@ -1,9 +1,8 @@
 #include "world/flexible_pathfinding.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <deque>
-#include <queue>
-#include <tuple>
+#include <limits>
 
 #include "data/utilities.hpp"
 #include "world/doors.hpp"
@@ -15,17 +14,112 @@ namespace {
 
 constexpr double DIAGONAL = 1.414;
 constexpr double HEURISTIC_WEIGHT = 0.8;
+constexpr double UNREACHED = std::numeric_limits<double>::infinity();
+constexpr int64_t NO_AREA_GRID_SIZE = 40;  // the grid size of a search without a current area
 
-int64_t key_of(const GlobalTile& t) {
-    return (static_cast<int64_t>(t.first) << 32) ^ static_cast<uint32_t>(t.second);
+constexpr uint8_t BLOCKED = 1;  // a creature or a closed door
+constexpr uint8_t PORTAL = 2;   // a transition's tile
+
+double heuristic(int64_t x, int64_t y, const GlobalTile& goal) {
+    int64_t dx = std::abs(x - goal.first), dy = std::abs(y - goal.second);
+    return HEURISTIC_WEIGHT * (static_cast<double>(std::max(dx, dy)) + 0.414 * static_cast<double>(std::min(dx, dy)));
 }
 
-double heuristic(const GlobalTile& a, const GlobalTile& b) {
-    int dx = std::abs(a.first - b.first), dy = std::abs(a.second - b.second);
-    return HEURISTIC_WEIGHT * (std::max(dx, dy) + 0.414 * std::min(dx, dy));
+// Every tile a search reaches lies in a cell within MAX_WORLD_CELL of the origin, so its global
+// coordinates fit in 32 bits; shifted to unsigned and packed x-high, one integer compares as (x, y).
+constexpr int64_t PACK_OFFSET = int64_t{1} << 31;
+uint64_t pack_xy(int64_t x, int64_t y) {
+    return (static_cast<uint64_t>(x + PACK_OFFSET) << 32) | static_cast<uint64_t>(y + PACK_OFFSET);
 }
+int64_t unpack_x(uint64_t xy) { return static_cast<int64_t>(xy >> 32) - PACK_OFFSET; }
+int64_t unpack_y(uint64_t xy) { return static_cast<int64_t>(xy & 0xffffffffu) - PACK_OFFSET; }
+
+// The open list: each open tile once, ordered by f, ties to the smaller x, then the smaller y (the packed
+// key). A tile reached again more cheaply moves up in place. This pops tiles in exactly the order a
+// queue holding every push would (its stale entries for a tile always come after the tile's current
+// one, and are skipped once the tile is closed), while the heap stays as small as the frontier.
+class OpenList {
+public:
+    struct Item {
+        double f;
+        uint64_t xy;
+        int32_t node;
+    };
+
+    explicit OpenList(std::vector<int32_t>& position) : pos_(position) { heap_.reserve(4096); }
+    bool empty() const { return heap_.empty(); }
+
+    // Adds a tile, or lowers the f of one already open.
+    void push(const Item& item) {
+        int32_t p = pos_[static_cast<size_t>(item.node)];
+        if (p < 0) {
+            p = static_cast<int32_t>(heap_.size());
+            heap_.push_back(item);
+        }
+        sift_up(static_cast<size_t>(p), item);
+    }
+
+    Item pop() {
+        Item top = heap_.front();
+        pos_[static_cast<size_t>(top.node)] = -1;
+        Item last = heap_.back();
+        heap_.pop_back();
+        if (!heap_.empty()) sift_down(0, last);
+        return top;
+    }
+
+private:
+    static bool before(const Item& a, const Item& b) { return a.f != b.f ? a.f < b.f : a.xy < b.xy; }
+
+    void place(size_t at, const Item& item) {
+        heap_[at] = item;
+        pos_[static_cast<size_t>(item.node)] = static_cast<int32_t>(at);
+    }
+    void sift_up(size_t at, const Item& item) {
+        while (at > 0) {
+            size_t parent = (at - 1) / 2;
+            if (!before(item, heap_[parent])) break;
+            place(at, heap_[parent]);
+            at = parent;
+        }
+        place(at, item);
+    }
+    void sift_down(size_t at, const Item& item) {
+        size_t n = heap_.size();
+        for (;;) {
+            size_t child = 2 * at + 1;
+            if (child >= n) break;
+            if (child + 1 < n && before(heap_[child + 1], heap_[child])) ++child;
+            if (!before(heap_[child], item)) break;
+            place(at, heap_[child]);
+            at = child;
+        }
+        place(at, item);
+    }
+
+    std::vector<Item> heap_;
+    std::vector<int32_t>& pos_;
+};
 
 }  // namespace
+
+void SimplePathfinder::reset(int64_t grid_size) {
+    areas_.clear();
+    slots_.clear();
+    slot_of_cell_.clear();
+    rules_cache_.clear();
+    rule_index_.clear();
+    for (auto* v : {&rule_, &parent_, &heap_pos_}) v->clear();
+    flags_.clear();
+    closed_.clear();
+    g_.clear();
+    seen_.clear();
+    probe_mark_ = 0;
+    n_ = grid_size;
+    nn_ = static_cast<int32_t>(grid_size * grid_size);
+    expansions_ = probe_expansions_ = 0;
+    gave_up_ = probe_unreachable_ = false;
+}
 
 int SimplePathfinder::rule_for(const std::string& terrain) {
     auto it = rule_index_.find(terrain);
@@ -45,121 +139,161 @@ int SimplePathfinder::rule_for(const std::string& terrain) {
     return idx;
 }
 
-SimplePathfinder::AreaCache* SimplePathfinder::build_cache(const std::string& area_id) {
-    auto found = cache_.find(area_id);
-    if (found != cache_.end()) return found->second.area ? &found->second : nullptr;
-    AreaCache c;
-    c.area = world_.preload_area(area_id);
-    if (c.area) {
-        int n = c.area->grid_size;
-        c.size = n;
-        c.rule.assign(static_cast<size_t>(n) * n, -1);
-        c.blocked.assign(static_cast<size_t>(n) * n, 0);
-        c.portal.assign(static_cast<size_t>(n) * n, 0);
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x)
-                if (const std::string* t = c.area->terrain_at(x, y); t && !t->empty())
-                    c.rule[static_cast<size_t>(y) * n + x] = rule_for(*t);
-        auto mark = [&](std::vector<uint8_t>& v, int64_t x, int64_t y) {
-            if (x >= 0 && y >= 0 && x < n && y < n) v[static_cast<size_t>(y) * n + x] = 1;
-        };
-        for (const RecordPtr& mob : c.area->mobs) mark(c.blocked, get_int(*mob, "grid_x", -1), get_int(*mob, "grid_y", -1));
-        for (const RecordPtr& item : c.area->items)
-            if (is_door(*item) && is_blocking(*item) && !is_truthy(*item, "container_id"))
-                mark(c.blocked, get_int(*item, "grid_x", -1), get_int(*item, "grid_y", -1));
-        for (const Json& t : c.area->transitions)
-            if (World::area_id_from_dest_file(get_str(t, "dest_file")))
-                mark(c.portal, get_int(t, "source_x", -1), get_int(t, "source_y", -1));
-    }
-    auto it = cache_.emplace(area_id, std::move(c)).first;
-    return it->second.area ? &it->second : nullptr;
+const SimplePathfinder::AreaTiles* SimplePathfinder::area_tiles(const std::string& area_id) {
+    auto found = areas_.find(area_id);
+    if (found != areas_.end()) return found->second.loaded ? &found->second : nullptr;
+    AreaTiles& tiles = areas_[area_id];
+    Area* area = world_.preload_area(area_id);
+    if (!area) return nullptr;
+    tiles.loaded = true;
+    const int64_t n = n_;
+    tiles.rule.assign(static_cast<size_t>(nn_), -1);
+    tiles.flags.assign(static_cast<size_t>(nn_), 0);
+    // Rows usually repeat a terrain many times over: the last one looked up is tried first.
+    const std::string* last = nullptr;
+    int last_rule = -1;
+    for (int64_t y = 0; y < n; ++y)
+        for (int64_t x = 0; x < n; ++x) {
+            if (!area->in_bounds(x, y)) continue;  // beyond a smaller area: never passable
+            const std::string* t = area->terrain_at(static_cast<int>(x), static_cast<int>(y));
+            if (!t || t->empty()) continue;
+            if (!last || *last != *t) {
+                last = t;
+                last_rule = rule_for(*t);
+            }
+            tiles.rule[static_cast<size_t>(y * n + x)] = last_rule;
+        }
+    auto mark = [&](uint8_t flag, int64_t x, int64_t y) {
+        if (x >= 0 && y >= 0 && x < n && y < n && area->in_bounds(x, y)) tiles.flags[static_cast<size_t>(y * n + x)] |= flag;
+    };
+    for (const RecordPtr& mob : area->mobs) mark(BLOCKED, get_int(*mob, "grid_x", -1), get_int(*mob, "grid_y", -1));
+    for (const RecordPtr& item : area->items)
+        if (is_door(*item) && is_blocking(*item) && !is_truthy(*item, "container_id"))
+            mark(BLOCKED, get_int(*item, "grid_x", -1), get_int(*item, "grid_y", -1));
+    for (const Json& t : area->transitions)
+        if (World::area_id_from_dest_file(get_str(t, "dest_file")))
+            mark(PORTAL, get_int(t, "source_x", -1), get_int(t, "source_y", -1));
+    return &tiles;
 }
 
-SimplePathfinder::AreaCache* SimplePathfinder::locate(int x, int y, int& lx, int& ly) {
-    int cx = static_cast<int>(floor_div(x, grid_size_)), cy = static_cast<int>(floor_div(y, grid_size_));
-    int64_t key = key_of({cx, cy});
-    auto hit = cells_.find(key);
-    AreaCache* c = nullptr;
-    if (hit != cells_.end()) {
-        c = hit->second;
-    } else {
-        auto it = grid_->find({cx, cy});
-        if (it != grid_->end()) c = build_cache(it->second);
-        cells_.emplace(key, c);
+int32_t SimplePathfinder::slot_at(int64_t cx, int64_t cy) {
+    // Cells beyond the bound hold no area, and the bound keeps the key below unique.
+    if (cx < -MAX_WORLD_CELL || cx > MAX_WORLD_CELL || cy < -MAX_WORLD_CELL || cy > MAX_WORLD_CELL) return -1;
+    int64_t key = (cx + MAX_WORLD_CELL) * (2 * MAX_WORLD_CELL + 1) + (cy + MAX_WORLD_CELL);
+    auto hit = slot_of_cell_.find(key);
+    if (hit != slot_of_cell_.end()) return hit->second;
+    int32_t slot = -1;
+    auto it = grid_->find({cx, cy});
+    if (it != grid_->end()) {
+        if (const AreaTiles* tiles = area_tiles(it->second)) {
+            slot = static_cast<int32_t>(slots_.size());
+            slots_.push_back(CellSlot{tiles, cx, cy});
+            size_t count = static_cast<size_t>(nn_);
+            rule_.insert(rule_.end(), tiles->rule.begin(), tiles->rule.end());
+            flags_.insert(flags_.end(), tiles->flags.begin(), tiles->flags.end());
+            g_.insert(g_.end(), count, UNREACHED);
+            parent_.insert(parent_.end(), count, -1);
+            closed_.insert(closed_.end(), count, 0);
+            heap_pos_.insert(heap_pos_.end(), count, -1);
+            seen_.insert(seen_.end(), count, 0);
+        }
     }
-    if (!c) return nullptr;
-    lx = static_cast<int>(floor_mod(x, grid_size_));
-    ly = static_cast<int>(floor_mod(y, grid_size_));
-    if (lx >= c->size || ly >= c->size) return nullptr;
-    return c;
+    slot_of_cell_.emplace(key, slot);
+    return slot;
 }
 
-std::optional<double> SimplePathfinder::step(const GlobalTile& a, const GlobalTile& b) {
-    int ax, ay, bx, by;
-    AreaCache* from = locate(a.first, a.second, ax, ay);
-    AreaCache* to = locate(b.first, b.second, bx, by);
-    if (!from || !to) return std::nullopt;
-    if (from != to) {
-        // Never cut the corner between areas: a step that changes both cells is refused.
-        bool cell_x = floor_div(a.first, grid_size_) != floor_div(b.first, grid_size_);
-        bool cell_y = floor_div(a.second, grid_size_) != floor_div(b.second, grid_size_);
-        if (cell_x && cell_y) return std::nullopt;
+int32_t SimplePathfinder::node_at(int64_t x, int64_t y) {
+    int32_t slot = slot_at(floor_div(x, n_), floor_div(y, n_));
+    if (slot < 0) return -1;
+    return slot * nn_ + static_cast<int32_t>(floor_mod(y, n_) * n_ + floor_mod(x, n_));
+}
+
+GlobalTile SimplePathfinder::global_of(int32_t node) const {
+    const CellSlot& s = slots_[static_cast<size_t>(node / nn_)];
+    int32_t local = node % nn_;
+    int32_t n = static_cast<int32_t>(n_);
+    return {s.cx * n_ + local % n, s.cy * n_ + local / n};
+}
+
+int32_t SimplePathfinder::neighbour(int32_t node, int64_t x, int64_t y, int dx, int dy, bool& corner) {
+    int64_t lx = floor_mod(x, n_) + dx, ly = floor_mod(y, n_) + dy;
+    if (lx >= 0 && ly >= 0 && lx < n_ && ly < n_) {
+        corner = false;
+        return node + static_cast<int32_t>(dy * n_ + dx);
     }
-    size_t bi = static_cast<size_t>(by) * to->size + bx;
-    int rb = to->rule[bi];
-    int ra = from->rule[static_cast<size_t>(ay) * from->size + ax];
+    // Across a seam: the neighbouring cell's slot. Never cut the corner between two areas.
+    int32_t to = node_at(x + dx, y + dy);
+    bool both = (lx < 0 || lx >= n_) && (ly < 0 || ly >= n_);
+    corner = both && to >= 0 && slots_[static_cast<size_t>(to / nn_)].area != slots_[static_cast<size_t>(node / nn_)].area;
+    return to;
+}
+
+std::optional<double> SimplePathfinder::step(int32_t a, int32_t b, bool corner) const {
+    if (corner) return std::nullopt;
+    int32_t rb = rule_[static_cast<size_t>(b)];
+    int32_t ra = rule_[static_cast<size_t>(a)];
     if (rb < 0 || ra < 0) return std::nullopt;
     const TerrainRule& rule = rules_cache_[static_cast<size_t>(rb)];
     // The gate for moving within a terrain applies when the walker already stands on the same one.
     if (!(ra == rb ? rule.move_within : rule.enter)) return std::nullopt;
-    if (to->blocked[bi]) return std::nullopt;
-    if (to->portal[bi] && b != goal_) return std::nullopt;
+    uint8_t flags = flags_[static_cast<size_t>(b)];
+    if (flags & BLOCKED) return std::nullopt;
+    if ((flags & PORTAL) && b != goal_node_) return std::nullopt;
     return rule.factor;
 }
 
-std::optional<bool> SimplePathfinder::probe(const GlobalTile& from, const GlobalTile& other, bool forward) {
-    std::deque<GlobalTile> queue{from};
-    std::unordered_map<int64_t, bool> seen{{key_of(from), true}};
+std::optional<bool> SimplePathfinder::probe(int32_t from, const GlobalTile& from_tile, const GlobalTile& other,
+                                            bool forward) {
+    ++probe_mark_;
+    struct Queued {
+        int32_t node;
+        GlobalTile tile;
+    };
+    std::vector<Queued> queue{{from, from_tile}};
+    seen_[static_cast<size_t>(from)] = probe_mark_;
     int expansions = 0;
-    while (!queue.empty()) {
+    for (size_t head = 0; head < queue.size();) {
         if (expansions >= PROBE_EXPANSIONS) return std::nullopt;
-        GlobalTile t = queue.front();
-        queue.pop_front();
+        Queued t = queue[head++];
         ++expansions;
         ++probe_expansions_;
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy) {
                 if (!dx && !dy) continue;
-                GlobalTile n{t.first + dx, t.second + dy};
-                if (seen.count(key_of(n))) continue;
-                bool ok = forward ? step(t, n).has_value() : step(n, t).has_value();
+                bool corner = false;
+                int32_t n = neighbour(t.node, t.tile.first, t.tile.second, dx, dy, corner);
+                if (n < 0 || seen_[static_cast<size_t>(n)] == probe_mark_) continue;
+                bool ok = forward ? step(t.node, n, corner).has_value() : step(n, t.node, corner).has_value();
                 if (!ok) continue;
-                if (n == other) return true;
-                seen[key_of(n)] = true;
-                queue.push_back(n);
+                GlobalTile tile{t.tile.first + dx, t.tile.second + dy};
+                if (tile == other) return true;
+                seen_[static_cast<size_t>(n)] = probe_mark_;
+                queue.push_back({n, tile});
             }
     }
     return false;
 }
 
-std::vector<GlobalTile> SimplePathfinder::find_path(int sx, int sy, int gx, int gy, int max_steps) {
-    cache_.clear();
-    cells_.clear();
-    rules_cache_.clear();
-    rule_index_.clear();
-    expansions_ = probe_expansions_ = 0;
-    gave_up_ = probe_unreachable_ = false;
+std::vector<GlobalTile> SimplePathfinder::find_path(int64_t sx, int64_t sy, int64_t gx, int64_t gy, int max_steps) {
     Area* current = world_.current_area();
     grid_ = current ? &world_.grid_for_area(current->id) : &world_.world_grid();
-    grid_size_ = current ? current->grid_size : 40;
+    reset(current ? current->grid_size : NO_AREA_GRID_SIZE);
     traits_ = rules_.traits ? rules_.traits() : std::vector<std::string>{};
     GlobalTile start{sx, sy};
     goal_ = {gx, gy};
     if (start == goal_) return {};
 
+    // An end outside every area cannot be walked from or into: its own flood ends at once.
+    int32_t start_node = node_at(sx, sy), goal_node = node_at(gx, gy);
+    goal_node_ = goal_node;
+    if (start_node < 0 || goal_node < 0) {
+        probe_expansions_ = 1;
+        probe_unreachable_ = true;
+        return {};
+    }
     // Two bounded floods: a sealed pocket at either end is found without a full search.
     for (bool forward : {true, false}) {
-        std::optional<bool> r = forward ? probe(start, goal_, true) : probe(goal_, start, false);
+        std::optional<bool> r = forward ? probe(start_node, start, goal_, true) : probe(goal_node, goal_, start, false);
         if (r.has_value()) {
             if (*r) break;
             probe_unreachable_ = true;
@@ -167,49 +301,54 @@ std::vector<GlobalTile> SimplePathfinder::find_path(int sx, int sy, int gx, int 
         }
     }
 
-    using Entry = std::tuple<double, int, int>;  // f, then the smaller x, then the smaller y
-    struct Node {
-        double g;
-        GlobalTile parent;
-        bool closed;
+    // The eight steps in the order they are tried (dx outer, dy inner), as node offsets inside a cell.
+    struct Offset {
+        int dx, dy;
+        int32_t delta;
+        double length;
     };
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-    std::unordered_map<int64_t, Node> nodes;
-    nodes.reserve(4096);
-    nodes[key_of(start)] = Node{0.0, start, false};
-    open.emplace(heuristic(start, goal_), sx, sy);
+    Offset offsets[8];
+    int k = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (dx || dy) offsets[k++] = {dx, dy, static_cast<int32_t>(dy * n_ + dx), dx && dy ? DIAGONAL : 1.0};
+
+    OpenList open(heap_pos_);
+    g_[static_cast<size_t>(start_node)] = 0.0;
+    parent_[static_cast<size_t>(start_node)] = start_node;
+    open.push({heuristic(sx, sy, goal_), pack_xy(sx, sy), start_node});
     while (!open.empty()) {
-        auto [f, x, y] = open.top();
-        open.pop();
-        GlobalTile cur{x, y};
-        Node& node = nodes[key_of(cur)];
-        if (node.closed) continue;  // a stale entry: the tile was closed through a cheaper route
         if (expansions_ >= max_steps) {
             gave_up_ = true;
             return {};
         }
+        OpenList::Item e = open.pop();
         ++expansions_;
-        if (cur == goal_) {
+        const int32_t node = e.node;
+        const int64_t x = unpack_x(e.xy), y = unpack_y(e.xy);
+        if (node == goal_node) {
             std::vector<GlobalTile> path;
-            for (GlobalTile t = cur; t != start; t = nodes[key_of(t)].parent) path.push_back(t);
+            for (int32_t at = node; at != start_node; at = parent_[static_cast<size_t>(at)]) path.push_back(global_of(at));
             std::reverse(path.begin(), path.end());
             return path;
         }
-        node.closed = true;
-        double gc = node.g;
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy) {
-                if (!dx && !dy) continue;
-                GlobalTile n{x + dx, y + dy};
-                auto known = nodes.find(key_of(n));
-                if (known != nodes.end() && known->second.closed) continue;
-                std::optional<double> c = step(cur, n);
-                if (!c) continue;
-                double tentative = gc + (dx && dy ? DIAGONAL : 1.0) * *c;
-                if (known != nodes.end() && tentative >= known->second.g) continue;
-                nodes[key_of(n)] = Node{tentative, cur, false};
-                open.emplace(tentative + heuristic(n, goal_), n.first, n.second);
-            }
+        closed_[static_cast<size_t>(node)] = 1;
+        const double gc = g_[static_cast<size_t>(node)];
+        const int64_t lx = floor_mod(x, n_), ly = floor_mod(y, n_);
+        // Away from the cell's border every neighbour lies in the same area.
+        const bool inside = lx > 0 && ly > 0 && lx < n_ - 1 && ly < n_ - 1;
+        for (const Offset& o : offsets) {
+            bool corner = false;
+            int32_t n = inside ? node + o.delta : neighbour(node, x, y, o.dx, o.dy, corner);
+            if (n < 0 || closed_[static_cast<size_t>(n)]) continue;
+            std::optional<double> c = step(node, n, corner);
+            if (!c) continue;
+            double tentative = gc + o.length * *c;
+            if (tentative >= g_[static_cast<size_t>(n)]) continue;
+            g_[static_cast<size_t>(n)] = tentative;
+            parent_[static_cast<size_t>(n)] = node;
+            open.push({tentative + heuristic(x + o.dx, y + o.dy, goal_), pack_xy(x + o.dx, y + o.dy), n});
+        }
     }
     return {};
 }

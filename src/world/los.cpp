@@ -9,15 +9,15 @@
 
 namespace tw {
 
-bool has_los(const SightLookup& terrain_at, int x0, int y0, int x1, int y1, int budget) {
+bool has_los(const SightLookup& terrain_at, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int budget) {
     if (x0 == x1 && y0 == y1) return true;
-    int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-    int sx = x1 > x0 ? 1 : -1, sy = y1 > y0 ? 1 : -1;
-    int err = dx - dy;
-    int x = x0, y = y0;
-    int total = 0;
+    int64_t dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    int64_t sx = x1 > x0 ? 1 : -1, sy = y1 > y0 ? 1 : -1;
+    int64_t err = dx - dy;
+    int64_t x = x0, y = y0;
+    int64_t total = 0;
     while (true) {
-        int e2 = 2 * err;
+        int64_t e2 = 2 * err;
         if (e2 > -dy) {
             err -= dy;
             x += sx;
@@ -35,8 +35,8 @@ bool has_los(const SightLookup& terrain_at, int x0, int y0, int x1, int y1, int 
     }
 }
 
-TileSet visible_set(const SightLookup& terrain_at, int px, int py, int budget, std::optional<Bounds> bounds) {
-    int x0 = px - budget, y0 = py - budget, x1 = px + budget + 1, y1 = py + budget + 1;
+TileSet visible_set(const SightLookup& terrain_at, int64_t px, int64_t py, int budget, std::optional<Bounds> bounds) {
+    int64_t x0 = px - budget, y0 = py - budget, x1 = px + budget + 1, y1 = py + budget + 1;
     if (bounds) {
         x0 = std::max(x0, bounds->min_x);
         y0 = std::max(y0, bounds->min_y);
@@ -44,8 +44,8 @@ TileSet visible_set(const SightLookup& terrain_at, int px, int py, int budget, s
         y1 = std::min(y1, bounds->max_y);
     }
     TileSet seen;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
+    for (int64_t y = y0; y < y1; ++y)
+        for (int64_t x = x0; x < x1; ++x)
             if (has_los(terrain_at, px, py, x, y, budget)) seen.emplace_hint(seen.end(), x, y);
     return seen;
 }
@@ -56,14 +56,15 @@ bool is_closed_door_at(const Area& area, int x, int y) { return blocking_door_at
 
 SightLookup area_terrain_at(const Area& area, const TerrainSightCost& cost, const std::vector<std::string>& traits) {
     // Closed doors are collected once per lookup; the ray asks about the same tiles many times.
-    auto doors = std::make_shared<std::set<std::pair<int, int>>>();
+    auto doors = std::make_shared<std::set<std::pair<int64_t, int64_t>>>();
     for (const RecordPtr& item : area.items) {
         const Json& it = *item;
         if (is_door(it) && is_blocking(it) && !is_truthy(it, "container_id"))
-            doors->emplace(static_cast<int>(get_int(it, "grid_x", -1)), static_cast<int>(get_int(it, "grid_y", -1)));
+            doors->emplace(get_int(it, "grid_x", -1), get_int(it, "grid_y", -1));
     }
-    return [&area, cost, traits, doors](int x, int y) {
-        const std::string* t = area.terrain_at(x, y);
+    return [&area, cost, traits, doors](int64_t x, int64_t y) {
+        if (!area.in_bounds(x, y)) return OPAQUE;
+        const std::string* t = area.terrain_at(static_cast<int>(x), static_cast<int>(y));
         if (!t) return OPAQUE;
         if (doors->count({x, y})) return OPAQUE;
         return cost ? cost(*t, traits) : 1;
@@ -86,19 +87,20 @@ WorldSight world_terrain_at(const World& world, const Area& around, const Terrai
     if (!ws.cells.count({around.world_x, around.world_y}))
         ws.cells[{around.world_x, around.world_y}] = const_cast<Area*>(&around);
 
-    auto doors = std::make_shared<std::set<std::pair<int, int>>>();
-    int size = ws.grid_size;
+    auto doors = std::make_shared<std::set<std::pair<int64_t, int64_t>>>();
+    int64_t size = ws.grid_size;
     for (const auto& [cell, area] : ws.cells)
         for (const RecordPtr& item : area->items) {
             const Json& it = *item;
             if (!is_door(it) || !is_blocking(it) || is_truthy(it, "container_id")) continue;
-            doors->emplace(cell.first * size + static_cast<int>(get_int(it, "grid_x", -1000)),
-                           cell.second * size + static_cast<int>(get_int(it, "grid_y", -1000)));
+            int64_t dx = get_int(it, "grid_x", -1000), dy = get_int(it, "grid_y", -1000);
+            if (!area->in_bounds(dx, dy)) continue;  // a door off its area blocks nothing
+            doors->emplace(cell.first * size + dx, cell.second * size + dy);
         }
     auto cells = std::make_shared<std::map<Cell, Area*>>(ws.cells);
-    ws.terrain_at = [cells, doors, size, cost, traits](int x, int y) {
+    ws.terrain_at = [cells, doors, size, cost, traits](int64_t x, int64_t y) {
         if (doors->count({x, y})) return OPAQUE;
-        Cell c{static_cast<int>(floor_div(x, size)), static_cast<int>(floor_div(y, size))};
+        Cell c{floor_div(x, size), floor_div(y, size)};
         auto it = cells->find(c);
         if (it == cells->end()) return OPAQUE;
         const std::string* t = it->second->terrain_at(static_cast<int>(floor_mod(x, size)),
@@ -112,11 +114,11 @@ WorldSight world_terrain_at(const World& world, const Area& around, const Terrai
 TileSet reveal_and_remember(const World& world, Area& area, int player_x, int player_y, int budget,
                             const TerrainSightCost& cost, const std::vector<std::string>& traits) {
     WorldSight ws = world_terrain_at(world, area, cost, traits);
-    int size = ws.grid_size;
-    int gx = area.world_x * size + player_x, gy = area.world_y * size + player_y;
+    int64_t size = ws.grid_size;
+    int64_t gx = area.world_x * size + player_x, gy = area.world_y * size + player_y;
     TileSet seen = visible_set(ws.terrain_at, gx, gy, budget);
     for (const auto& [x, y] : seen) {
-        Cell c{static_cast<int>(floor_div(x, size)), static_cast<int>(floor_div(y, size))};
+        Cell c{floor_div(x, size), floor_div(y, size)};
         auto it = ws.cells.find(c);
         if (it == ws.cells.end()) continue;
         it->second->remember_explored(static_cast<int>(floor_mod(x, size)), static_cast<int>(floor_mod(y, size)));
@@ -189,7 +191,7 @@ void FieldOfView::update(const World& world, Area& area, int player_x, int playe
 bool FieldOfView::is_seen(const Area& area, int x, int y) const {
     if (!visible_) return true;
     if (!area_) return false;
-    int gx = area.world_x * grid_size_ + x, gy = area.world_y * grid_size_ + y;
+    int64_t gx = area.world_x * grid_size_ + x, gy = area.world_y * grid_size_ + y;
     return visible_->count({gx, gy}) > 0;
 }
 

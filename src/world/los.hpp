@@ -20,21 +20,21 @@ class Player;
 
 inline constexpr int OPAQUE = 99;
 
-// Sight cost of a tile in some coordinate space (local or global); 99 outside it.
-using SightLookup = std::function<int(int x, int y)>;
+// Sight cost of a tile in some coordinate space (local or global, 64-bit); 99 outside it.
+using SightLookup = std::function<int(int64_t x, int64_t y)>;
 // Sight cost of a terrain for a viewer with these (lower-cased) traits.
 using TerrainSightCost = std::function<int(const std::string& terrain_id, const std::vector<std::string>& traits)>;
 
-using TileSet = std::set<std::pair<int, int>>;
+using TileSet = std::set<std::pair<int64_t, int64_t>>;
 
 // Can a viewer at (x0, y0) see (x1, y1)? The target's own face costs at most 1.
-bool has_los(const SightLookup& terrain_at, int x0, int y0, int x1, int y1, int budget);
+bool has_los(const SightLookup& terrain_at, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int budget);
 
 struct Bounds {
-    int min_x, min_y, max_x, max_y;  // maxima exclusive
+    int64_t min_x, min_y, max_x, max_y;  // maxima exclusive
 };
 // Every tile visible from (px, py), scanning the square of the budget (clamped to `bounds`).
-TileSet visible_set(const SightLookup& terrain_at, int px, int py, int budget,
+TileSet visible_set(const SightLookup& terrain_at, int64_t px, int64_t py, int budget,
                     std::optional<Bounds> bounds = std::nullopt);
 
 // 1 while blinded, else `base`.

@@ -24,7 +24,7 @@ constexpr std::string_view MSG_PATH_BLOCKED = "Path blocked, stopping.";
 // A path entry [x, y] as two integers; none for anything else.
 std::optional<GlobalTile> tile_of(const Json& entry) {
     if (!entry.is_array() || entry.size() != 2 || !entry[0].is_number() || !entry[1].is_number()) return std::nullopt;
-    return GlobalTile{static_cast<int>(as_int(entry[0])), static_cast<int>(as_int(entry[1]))};
+    return GlobalTile{as_int(entry[0]), as_int(entry[1])};
 }
 
 }  // namespace
@@ -226,11 +226,11 @@ void MovementManager::request_autosave(const std::string& reason) { services_.re
 GlobalTile MovementManager::player_global() const {
     const Area* area = world().current_area();
     int size = area ? area->grid_size : DEFAULT_GRID_SIZE;
-    int wx = area ? area->world_x : 0, wy = area ? area->world_y : 0;
-    return {wx * size + static_cast<int>(player().x), wy * size + static_cast<int>(player().y)};
+    int64_t wx = area ? area->world_x : 0, wy = area ? area->world_y : 0;
+    return {wx * size + player().x, wy * size + player().y};
 }
 
-bool MovementManager::start_walk(int goal_x, int goal_y) {
+bool MovementManager::start_walk(int64_t goal_x, int64_t goal_y) {
     SimplePathfinder* finder = services_.flexible_pathfinder();
     if (!finder || !world().current_area()) return false;
     GlobalTile start = player_global();
@@ -284,16 +284,17 @@ void MovementManager::process_global_movement(int64_t now) {
         return;
     }
     GlobalTile here = player_global();
-    int dx = next->first - here.first, dy = next->second - here.second;
-    if (std::abs(dx) > 1 || std::abs(dy) > 1) {
-        services_.add_message("Path error - movement too large: dx=" + std::to_string(dx) +
-                              ", dy=" + std::to_string(dy));
+    int64_t step_x = next->first - here.first, step_y = next->second - here.second;
+    if (std::abs(step_x) > 1 || std::abs(step_y) > 1) {
+        services_.add_message("Path error - movement too large: dx=" + std::to_string(step_x) +
+                              ", dy=" + std::to_string(step_y));
         stop_walk();
         return;
     }
+    int dx = static_cast<int>(step_x), dy = static_cast<int>(step_y);
     int size = area->grid_size;
     const auto& grid = world().grid_for_area(area->id);
-    auto cell = grid.find(Cell{static_cast<int>(floor_div(next->first, size)), static_cast<int>(floor_div(next->second, size))});
+    auto cell = grid.find(Cell{floor_div(next->first, size), floor_div(next->second, size)});
     int lx = static_cast<int>(floor_mod(next->first, size)), ly = static_cast<int>(floor_mod(next->second, size));
     Area* target = cell == grid.end() ? nullptr : (cell->second == area->id ? area : world().preload_area(cell->second));
     if (!target) {

@@ -56,7 +56,7 @@ public:
     // Walks
     // Plans a path from the player to a global tile and starts walking it; false (nothing changes)
     // when there is no path. A search that gives up counts as no path.
-    bool start_walk(int goal_global_x, int goal_global_y);
+    bool start_walk(int64_t goal_global_x, int64_t goal_global_y);
     // Starts walking a path already planned (global tiles, first step first); false when empty.
     bool start_walk_path(const std::vector<GlobalTile>& path, GlobalTile goal);
     // Advances the walk by at most one step; called every frame while a walk is in progress.

@@ -1,9 +1,12 @@
 #include "world/world.hpp"
 
-#include <fstream>
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
+#include "data/json_reader.hpp"
 #include "data/utilities.hpp"
 
 namespace tw {
@@ -16,21 +19,21 @@ namespace {
 Cell parse_cell(const std::string& key) {
     size_t comma = key.find(',');
     if (comma == std::string::npos) throw std::runtime_error("bad cell key '" + key + "'");
-    size_t used_x = 0, used_y = 0;
     std::string xs = key.substr(0, comma), ys = key.substr(comma + 1);
-    int x = std::stoi(xs, &used_x);
-    int y = std::stoi(ys, &used_y);
-    auto rest_blank = [](const std::string& s, size_t from) {
-        return s.find_first_not_of(" \t", from) == std::string::npos;
+    auto number = [&key](const std::string& s) {
+        size_t used = 0;
+        long long v = 0;
+        try {
+            v = std::stoll(s, &used);
+        } catch (const std::out_of_range&) {
+            return std::numeric_limits<int64_t>::max();  // far beyond any grid: refused by the bound
+        } catch (const std::exception&) {
+            throw std::runtime_error("bad cell key '" + key + "'");
+        }
+        if (s.find_first_not_of(" \t", used) != std::string::npos) throw std::runtime_error("bad cell key '" + key + "'");
+        return static_cast<int64_t>(v);
     };
-    if (!rest_blank(xs, used_x) || !rest_blank(ys, used_y)) throw std::runtime_error("bad cell key '" + key + "'");
-    return {x, y};
-}
-
-Json read_json_file(const fs::path& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot open " + path.string());
-    return Json::parse(in);
+    return {number(xs), number(ys)};
 }
 
 std::vector<std::string> split_ws(const std::string& s) {
@@ -104,6 +107,13 @@ void World::read_grid(const Json& data, std::map<Cell, std::string>& grid, std::
     for (auto it = areas->begin(); it != areas->end(); ++it) {
         Cell cell = parse_cell(it.key());
         if (!it.value().is_string()) throw std::runtime_error("area id at " + it.key() + " is not text");
+        // Tile coordinates are cell x grid size: a cell far out would make them meaningless.
+        auto beyond = [](int64_t v) { return v < -MAX_WORLD_CELL || v > MAX_WORLD_CELL; };
+        if (beyond(cell.first) || beyond(cell.second)) {
+            std::cout << "Warning: ignoring cell " << it.key() << " (cells lie within -" << MAX_WORLD_CELL << ".."
+                      << MAX_WORLD_CELL << ")" << std::endl;
+            continue;
+        }
         std::string id = it.value().get<std::string>();
         // Area ids become file names: anything but a plain name is refused.
         if (!is_valid_area_id(id)) {
@@ -155,7 +165,11 @@ std::optional<Cell> World::grid_position_of(const std::string& id) const {
 }
 
 const std::map<Cell, std::string>& World::grid_for_area(const std::string& id) const {
-    return is_limbo_area(id) ? limbo_grid_ : world_grid_;
+    if (is_game_world_area(id)) return world_grid_;
+    if (is_limbo_area(id)) return limbo_grid_;
+    auto it = lone_grids_.find(id);
+    if (it == lone_grids_.end()) it = lone_grids_.emplace(id, std::map<Cell, std::string>{{Cell{0, 0}, id}}).first;
+    return it->second;
 }
 
 std::vector<std::string> World::all_area_ids() const {
@@ -174,8 +188,9 @@ std::unique_ptr<Area> World::parse_area_file(const std::string& id) {
         auto area = std::make_unique<Area>();
         area->id = id;
         area->name = get_str(data, "area_name", "Unknown Area");
-        area->grid_size = static_cast<int>(get_int(data, "grid_size", 40));
-        if (area->grid_size < 1 || area->grid_size > 1000) throw std::runtime_error("grid_size out of range");
+        int64_t grid_size = get_int(data, "grid_size", 40);
+        if (grid_size < 1 || grid_size > MAX_GRID_SIZE) throw std::runtime_error("grid_size out of range");
+        area->grid_size = static_cast<int>(grid_size);
 
         // Terrain: rows of ids or strings of ids; normalised to a full square so no lookup reads past a row.
         bool ragged = false;
@@ -280,6 +295,14 @@ Area* World::preload_area(const std::string& id) {
     // A failed load is remembered: its warning prints once and the file is not read again.
     if (failed_.count(id)) return nullptr;
     std::unique_ptr<Area> area = parse_area_file(id);
+    if (area && is_game_world_area(id)) {
+        if (!main_grid_size_) main_grid_size_ = anchor_grid_size(*area);
+        if (area->grid_size != *main_grid_size_) {
+            std::cout << "Warning: could not load area '" << id << "': grid_size " << area->grid_size
+                      << " differs from the main grid's " << *main_grid_size_ << std::endl;
+            area.reset();
+        }
+    }
     if (!area) {
         failed_.insert(id);
         return nullptr;
@@ -294,6 +317,16 @@ Area* World::preload_area(const std::string& id) {
     areas_[id] = std::move(area);
     if (hooks_.area_loaded) hooks_.area_loaded(*a);
     return a;
+}
+
+int World::anchor_grid_size(const Area& loading) {
+    // The area at cell (0, 0) sets the main grid's size, whatever order areas load in; without one (or
+    // when it cannot be read) the first main-grid area to load does.
+    auto anchor = world_grid_.find(Cell{0, 0});
+    if (anchor == world_grid_.end() || anchor->second == loading.id) return loading.grid_size;
+    auto it = peeked_.find(anchor->second);
+    if (it == peeked_.end()) it = peeked_.emplace(anchor->second, parse_area_file(anchor->second)).first;
+    return it->second ? it->second->grid_size : loading.grid_size;
 }
 
 Area* World::load_area(const std::string& id) {
@@ -355,9 +388,9 @@ Json World::peek_items(const std::string& id) {
 std::optional<World::LocalTile> World::resolve_local_tile(const Area* from, int x, int y) {
     if (!from) return std::nullopt;
     int64_t size = from->grid_size;
-    int64_t gx = static_cast<int64_t>(from->world_x) * size + x;
-    int64_t gy = static_cast<int64_t>(from->world_y) * size + y;
-    Cell cell{static_cast<int>(floor_div(gx, size)), static_cast<int>(floor_div(gy, size))};
+    int64_t gx = from->world_x * size + x;
+    int64_t gy = from->world_y * size + y;
+    Cell cell{floor_div(gx, size), floor_div(gy, size)};
     const auto& grid = grid_for_area(from->id);
     auto it = grid.find(cell);
     if (it == grid.end()) return std::nullopt;
@@ -390,8 +423,10 @@ std::optional<Transition> World::find_transition(const std::string& area_id, int
         if (!dest) continue;
         Transition tr;
         tr.dest_area = *dest;
-        if (const Json* dx = find_key(t, "dest_x"); dx && dx->is_number()) tr.dest_x = static_cast<int>(as_int(*dx));
-        if (const Json* dy = find_key(t, "dest_y"); dy && dy->is_number()) tr.dest_y = static_cast<int>(as_int(*dy));
+        // A landing tile far outside any area stays far outside (the landing search finds no footing).
+        auto tile = [](const Json& v) { return static_cast<int>(std::clamp<int64_t>(as_int(v), -MAX_GRID_SIZE, 2 * MAX_GRID_SIZE)); };
+        if (const Json* dx = find_key(t, "dest_x"); dx && dx->is_number()) tr.dest_x = tile(*dx);
+        if (const Json* dy = find_key(t, "dest_y"); dy && dy->is_number()) tr.dest_y = tile(*dy);
         tr.name = get_str(t, "name", "portal");
         tr.prompt = get_str(t, "prompt", "");
         return tr;

@@ -19,7 +19,12 @@
 
 namespace tw {
 
-using Cell = std::pair<int, int>;
+// A cell of a world grid, and a tile in global coordinates (cell x grid size + local tile). Both are
+// 64-bit: cells read from a world file are bounded (MAX_WORLD_CELL), and no product of a cell and a
+// grid size can wrap.
+using Cell = std::pair<int64_t, int64_t>;
+inline constexpr int64_t MAX_WORLD_CELL = 100000;  // |x| and |y| of a cell, in cells
+inline constexpr int64_t MAX_GRID_SIZE = 1000;     // an area's edge, in tiles
 
 // One loaded area: terrain rows, transitions, live creatures and items, and the authored definitions.
 struct Area {
@@ -35,8 +40,8 @@ struct Area {
     Json mob_definitions = Json::object();  // creature id -> untouched authored copy
     Json item_definitions = Json::array();  // tagged items as authored
     Json level_range;                       // null or {min_level, max_level}
-    int world_x = 0;
-    int world_y = 0;
+    int64_t world_x = 0;                    // the area's cell on its grid (0, 0 on neither grid)
+    int64_t world_y = 0;
 
     // Local tiles the player has ever seen, one flag per tile (empty until first used).
     std::vector<bool> explored;
@@ -51,7 +56,7 @@ struct Area {
 
     // The terrain id at a local tile, or nullptr outside the rows.
     const std::string* terrain_at(int x, int y) const;
-    bool in_bounds(int x, int y) const { return x >= 0 && y >= 0 && x < grid_size && y < grid_size; }
+    bool in_bounds(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < grid_size && y < grid_size; }
 };
 
 // A step onto a transition or across an edge: where it leads.
@@ -101,13 +106,17 @@ public:
     bool is_limbo_area(const std::string& id) const;
     // The area's cell on the main grid, else on the limbo grid, else none.
     std::optional<Cell> grid_position_of(const std::string& id) const;
-    // The grid an area belongs to: the limbo grid for limbo areas, else the main grid.
+    // The grid an area belongs to: the limbo grid for limbo areas, the main grid for main-grid areas.
+    // An area on neither grid (reached only by a portal) stands alone at cell (0, 0) of a grid of its
+    // own: it has no neighbours, so nothing ever resolves into the main world's cell (0, 0) from it.
     const std::map<Cell, std::string>& grid_for_area(const std::string& id) const;
     std::vector<std::string> all_area_ids() const;
     const std::map<Cell, std::string>& world_grid() const { return world_grid_; }
     const std::map<Cell, std::string>& limbo_grid() const { return limbo_grid_; }
 
     // The live area, loading it when needed without making it current; null when it cannot be loaded.
+    // A main-grid area whose grid size differs from the main grid's is refused with a warning: walks,
+    // sight and drawing across seams all assume one size per grid.
     Area* preload_area(const std::string& id);
     // Preloads and makes the area current.
     Area* load_area(const std::string& id);
@@ -155,6 +164,8 @@ private:
     // Parses an area file into an Area (no stamping); null with a warning on failure.
     std::unique_ptr<Area> parse_area_file(const std::string& id);
     static void read_grid(const Json& data, std::map<Cell, std::string>& grid, std::map<std::string, Cell>& positions);
+    // The main grid's size, decided when the first main-grid area (`loading`) loads.
+    int anchor_grid_size(const Area& loading);
 
     std::filesystem::path areas_dir_;
     WorldHooks hooks_;
@@ -168,6 +179,10 @@ private:
     std::string current_area_id_;
     std::map<std::string, std::unique_ptr<Area>> peeked_;  // null entries: unreadable
     std::set<std::string> failed_;                         // areas whose load failed once
+    // Areas on neither grid, each alone on its own grid (see grid_for_area).
+    mutable std::map<std::string, std::map<Cell, std::string>> lone_grids_;
+    // The grid size every main-grid area shares: that of the area at cell (0, 0) (see anchor_grid_size).
+    std::optional<int> main_grid_size_;
     int files_parsed_ = 0;
 };
 

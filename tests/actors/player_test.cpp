@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/entity_resources.hpp"
+#include "data/utilities.hpp"
 #include "fixture_assets.hpp"
 
 namespace tw {
@@ -80,6 +81,36 @@ TEST_F(PlayerTest, UpdateStatsFillsPoolsTraitsAndBody) {
     EXPECT_EQ(p.equipment.size(), 2u);
     EXPECT_FALSE(p.get_equipped_item("mainhand"));
     EXPECT_TRUE(p.has_item("helm"));
+}
+
+// Gear a changed body gives back goes through the pack's one add path (no container left on it), and a
+// layout that names a slot twice is cut to one at load, so worn gear stays worn.
+TEST(PlayerBody, ReturnedGearUsesThePackAndRepeatedSlotsAreRefusedAtLoad) {
+    test::TempDir dir;
+    auto data = test::copy_basic_fixture(dir);
+    dir.write("data/races.json", R"([{"id": "000", "name": "Twin", "player_allowed": true, "equipment_layout": [
+        {"slot_id": "ring", "accepts": ["finger"]}, {"slot_id": "torso", "accepts": ["torso"]},
+        {"slot_id": "ring", "accepts": ["finger"]}]},
+        {"id": "001", "name": "Other", "player_allowed": true, "equipment_layout": [{"slot_id": "torso", "accepts": ["torso"]}]}])");
+    std::string log;
+    auto assets = test::load_assets(data, &log);
+    EXPECT_NE(log.find("Warning: races.json race '000' equipment_layout repeats slot 'ring'"), std::string::npos) << log;
+    EXPECT_EQ(assets->get_race_equipment_layout("000").size(), 2u);
+
+    Player p;
+    p.update_stats(*assets);
+    auto ring = std::make_shared<Json>(Json::parse(R"({"id": "band", "bonus": {}, "container_id": "chest_1"})"));
+    p.equipment["ring"] = ring;
+    p.update_stats(*assets);
+    p.update_stats(*assets);
+    EXPECT_EQ(p.get_equipped_item("ring"), ring);  // a repeated slot no longer strips it
+    EXPECT_FALSE(p.has_item("band"));
+
+    p.race = "001";
+    p.update_stats(*assets);
+    ASSERT_TRUE(p.has_item("band"));
+    EXPECT_FALSE(ring->contains("container_id"));
+    EXPECT_EQ(get_str(*ring, "status"), "inventory");
 }
 
 TEST_F(PlayerTest, PassiveTraitsFollowLevel) {

@@ -519,6 +519,9 @@ TEST_F(ResolverTest, BaseDamage) {
          "slashes", ""},
         {"damage buff", R"({"buffs": [{"effect_type": "damage_dealt", "effect_value": 50}], "equipment": {"mainhand": "sword"}})",
          {}, {}, -1, 6, 4, 8, 9, "slash", "slashes", ""},
+        {"reversed weapon draws from the ordered pair",
+         R"({"equipment": {"mainhand": {"item_type": "WEAPON", "min_damage": 9, "max_damage": 3}}})", {}, {}, -1, 5, 3,
+         9, 5, "physical", "hits", ""},
         {"two-handed lock is no weapon", R"({"race": "000", "equipment": {"mainhand": {"_two_handed_lock": "offhand"}}})",
          {}, {}, -1, 2, 1, 3, 2, "physical", "hits", ""},
     };
@@ -580,8 +583,11 @@ TEST_F(ResolverTest, Armour) {
                    "buffs": [{"effect_type": "armor", "effect_value": 4}],
                    "debuffs": [{"effect_type": "armor", "effect_value": -2}]})",
          10, 0, 12, 4},  // 12.5 -> 12 armour: 10 - 3.6 = 6.4, x 0.76 = 4.864
-        {"armour stripped below nothing", "{}", R"({"debuffs": [{"effect_type": "armor", "effect_value": -30}]})", 10,
-         0, 0, 10},
+        // Negative armour makes a hit worse: -10 gives 10 + 3 = 13, x 1.2 = 15.6.
+        {"armour debuffed below nothing", "{}", R"({"debuffs": [{"effect_type": "armor", "effect_value": -10}]})", 10,
+         0, -10, 15},
+        {"deeply negative armour", "{}", R"({"debuffs": [{"effect_type": "armor", "effect_value": -30}]})", 10, 0, -30,
+         30},  // 10 + 9 = 19, x 1.6 = 30.4
         {"configured", R"({"armor": {"flat_reduction_per_point": 0.05, "percent_reduction_per_point": 0.007,
                                      "max_percent_reduction": 0.6, "minimum_damage": 2}})",
          R"({"armor": 100})", 10, 0, 100, 2},

@@ -94,5 +94,46 @@ TEST(AssetTextures, LoadedWithARendererAndCachedPerSize) {
     SDL_FreeSurface(canvas);
 }
 
+// A picture outside the images folder is never opened, whether named by an absolute path or by one
+// that climbs out with "..": a warning names the record, and the record draws without a picture.
+TEST(AssetTextures, FileNamesThatLeaveTheImagesFolderAreRefused) {
+    test::TempDir dir;
+    auto data = test::copy_basic_fixture(dir);
+    std::filesystem::path images = dir.path() / "assets" / "images";
+    for (const char* sub : {"terrain", "items", "mobs"}) std::filesystem::create_directories(images / sub);
+    SDL_Surface* art = checker(8);
+    const std::filesystem::path outside = dir.path() / "outside.png";
+    ASSERT_EQ(IMG_SavePNG(art, outside.string().c_str()), 0);
+    SDL_FreeSurface(art);
+    const std::string absolute = outside.string();
+    const std::string climbing = "../../outside.png";
+    Json terrain = Json::array({{{"id", "000"}, {"graphic_file", absolute}, {"passable", "Yes"}},
+                                {{"id", "001"}, {"graphic_file", climbing}, {"passable", "Yes"}}});
+    dir.write("data/terrain_types.json", terrain.dump());
+
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(canvas);
+    ASSERT_TRUE(renderer);
+    {
+        test::CaptureStdout log;
+        AssetManager assets(data, true, renderer);
+        EXPECT_FALSE(assets.get_terrain_texture("000", 32));
+        EXPECT_FALSE(assets.get_terrain_texture("001", 32));
+        assets.add_area_items("a", Json::array({{{"id", "far"}, {"graphic_file", absolute}},
+                                                 {{"id", "up"}, {"graphic_file", climbing}}}));
+        EXPECT_FALSE(assets.get_item_texture("far", 32));
+        EXPECT_FALSE(assets.get_item_texture("up", 32));
+        EXPECT_FALSE(assets.get_item_texture_for(Json{{"id", "rnd_1"}, {"graphic_file", absolute}}, 32));
+        auto mob = std::make_shared<Json>(Json{{"id", "ghost"}, {"graphic_file", climbing}});
+        assets.add_area_mobs({mob});
+        EXPECT_FALSE(assets.get_mob_texture("ghost", 32));
+        const std::string text = log.text();
+        for (const char* who : {"terrain image", "'000'", "'001'", "'far'", "'up'", "mob image", "'ghost'"})
+            EXPECT_NE(text.find(who), std::string::npos) << who << "\n" << text;
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(canvas);
+}
+
 }  // namespace
 }  // namespace tw

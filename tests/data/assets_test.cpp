@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "actors/player.hpp"
 #include "data/random_source.hpp"
+#include "data/utilities.hpp"
 #include "fixture_assets.hpp"
 
 namespace tw {
@@ -166,6 +170,62 @@ TEST(AssetsCurveTuning, UnsoundValuesAreReportedAndReplaced) {
     EXPECT_DOUBLE_EQ(assets->leveling_value("minimums", "hp", 0), 1);
     EXPECT_FALSE(assets->leveling_config.contains("max_level"));
     for (int64_t level = 2; level < 60; ++level) EXPECT_LT(assets->xp_for_level(level), assets->xp_for_level(level + 1));
+}
+
+// The curve is read from running sums, so a level from a damaged save costs no more than a real one;
+// before, level 10^18 looped for centuries.
+TEST_F(AssetsTest, ExperienceCurveAnswersHostileLevelsAtOnce) {
+    auto plain_loop = [this](int64_t level) {
+        double sum = 0.0;
+        for (int64_t l = 1; l < level; ++l) sum += std::pow(static_cast<double>(l), assets->leveling_value("xp_curve", "exponent", 1.0));
+        return truncate_to_int(sum * assets->leveling_value("xp_curve", "base_per_level", 500));
+    };
+    for (double exponent : {1.0, 1.5, 2.25}) {
+        assets->leveling_config["xp_curve"]["exponent"] = exponent;
+        for (int64_t level : {2, 3, 7, 60, 999}) EXPECT_EQ(assets->xp_for_level(level), plain_loop(level)) << exponent << " " << level;
+    }
+    const int64_t top = assets->xp_for_level(AssetManager::MAX_XP_LEVEL);
+    EXPECT_GT(top, 0);
+    for (int64_t level : {AssetManager::MAX_XP_LEVEL + 1, int64_t{1'000'000'000}, std::numeric_limits<int64_t>::max()})
+        EXPECT_EQ(assets->xp_for_level(level), top) << level;
+}
+
+// A race or class carrying numbers at the ends of the 64-bit range gives large, sane values.
+TEST(AssetsHostileNumbers, StatsAndPoolsSaturateInsteadOfWrapping) {
+    test::TempDir dir;
+    auto data = test::copy_basic_fixture(dir);
+    dir.write("data/races.json", R"([{"id": "000", "name": "Giant", "player_allowed": true, "base_hp": 1e300,
+        "base_stats": {"brawn": 9223372036854775807, "agility": -9223372036854775808, "fitness": 18446744073709551615}}])");
+    dir.write("data/classes.json", R"([{"id": "000", "name": "Brute", "player_allowed": true,
+        "stat_modifiers": {"brawn": 9223372036854775807, "fitness": 9223372036854775807}, "hp_per_level": 1e300}])");
+    auto assets = load_assets(data);
+    StatMap stats = Player::baseline_stats(*assets, "000", "000");
+    EXPECT_EQ(stats["brawn"], DEFAULT_STAT_SOFT_CAP);
+    EXPECT_EQ(stats["fitness"], DEFAULT_STAT_SOFT_CAP);
+    EXPECT_EQ(stats["agility"], 1);
+    EXPECT_GT(assets->creation_stat_cap("000", "000", "brawn"), DEFAULT_STAT_CAP);
+
+    Player hero;
+    hero.race = "000";
+    hero.char_class = "000";
+    hero.update_stats(*assets);
+    EXPECT_GT(hero.max_hp, 1'000'000'000);
+    EXPECT_EQ(hero.current_hp, hero.max_hp);
+}
+
+// Stat definitions that failed to load leave race and class in the creation stats, on the defaults.
+TEST(AssetsHostileNumbers, CreationStatsWithoutDefinitionsStillAddRaceAndClass) {
+    test::TempDir dir;
+    auto data = test::copy_basic_fixture(dir);
+    dir.write("data/stat_definitions.json", "{oops");
+    auto assets = load_assets(data);
+    ASSERT_TRUE(assets->stat_definitions.empty());
+    StatMap stats = Player::baseline_stats(*assets, "000", "000");  // human warrior
+    EXPECT_EQ(stats["brawn"], 11 + 3);
+    EXPECT_EQ(stats["fitness"], 12 + 2);
+    EXPECT_EQ(stats["smarts"], 10 - 2);
+    EXPECT_EQ(stats["fortune"], 10);
+    EXPECT_EQ(stats.size(), STAT_NAMES.size());
 }
 
 TEST_F(AssetsTest, StampingFillsMissingFieldsOnce) {

@@ -250,6 +250,15 @@ TEST(WorldAudit, EachFaultIsReported) {
          [](AreaFiles& f) { set_tile(f, "crypt.area", 2, 2, "006"); }},
         {"transition at (5, 5): no landing tile",
          [](AreaFiles& f) { f["test-hub.area"]["transitions"][0].erase("dest_y"); }},
+        {"transition at (5, 5): destination area 'vault' is on neither world grid", [](AreaFiles& f) {
+             f["vault.area"] = area_record({});
+             f["test-hub.area"]["transitions"][0]["dest_file"] = "vault.area";
+         }},
+        {"area 'mill' is on a world grid but does not load", [](AreaFiles& f) {
+             Json mill = area_record({}, R"({"grid_size": 30})");
+             f["mill.area"] = mill;
+             f["tarnwick.world"]["areas"]["1,0"] = "mill";
+         }},
         {"area 'barrow' is on a world grid but does not load", [](AreaFiles& f) {
              f["limbo.world"]["areas"]["1,0"] = "barrow";
              f["barrow.area"] = "{not json";

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "actors/player.hpp"
 #include "fixture_assets.hpp"
 
@@ -79,6 +82,53 @@ TEST(EntityResources, FieldsPositionsAndPop) {
     EXPECT_TRUE(get_list(Entity(m), "missing").empty());
     set_field(Entity(p), "custom_flag", 3);
     EXPECT_EQ(get_field(Entity(p), "custom_flag"), 3);
+}
+
+// What is appended through ensure_list stays on the entity, for the player's typed lists as for a
+// creature's record.
+struct LiveListCase {
+    const char* name;
+    const char* key;
+    Json value;
+    std::function<bool(const Player&)> kept;
+};
+
+class EnsureListOnThePlayer : public ::testing::TestWithParam<LiveListCase> {};
+
+TEST_P(EnsureListOnThePlayer, AppendedValuesStay) {
+    const LiveListCase& c = GetParam();
+    Player p;
+    ensure_list(Entity(p), c.key).push_back(c.value);
+    EXPECT_TRUE(c.kept(p));
+    EXPECT_EQ(ensure_list(Entity(p), c.key).snapshot().back(), c.value);
+    EXPECT_EQ(ensure_list(Entity(p), c.key).json() == nullptr, Player::is_typed_list(c.key));
+}
+
+auto has = [](const auto& list, const std::string& v) { return std::find(list.begin(), list.end(), v) != list.end(); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, EnsureListOnThePlayer,
+    ::testing::Values(
+        LiveListCase{"traits", "traits", "flight", [](const Player& p) { return has(p.traits, "flight"); }},
+        LiveListCase{"learned_skills", "learned_skills", "bash", [](const Player& p) { return has(p.learned_skills, "bash"); }},
+        LiveListCase{"pack", "inventory", Json{{"id", "stone"}}, [](const Player& p) { return p.has_item("stone"); }},
+        LiveListCase{"identified_items", "identified_items", "ring_1",
+                     [](const Player& p) { return p.is_item_identified("ring_1"); }},
+        LiveListCase{"auto_use_skills", "auto_use_skills", "heal", [](const Player& p) { return p.auto_use_skills.count("heal") > 0; }},
+        LiveListCase{"buffs", "buffs", Json{{"name", "Shield"}}, [](const Player& p) { return p.buffs.size() == 1; }},
+        LiveListCase{"side_key", "notes", "hello", [](const Player& p) { return p.get_field("notes").value_or(Json()).size() == 1; }}),
+    [](const ::testing::TestParamInfo<LiveListCase>& info) { return std::string(info.param.name); });
+
+TEST(EntityResources, EnsureListKeepsTheRecordItselfInThePack) {
+    Player p;
+    RecordPtr stone = mob(R"({"id": "stone", "container_id": "chest"})");
+    ensure_list(Entity(p), "inventory").push_back(stone);
+    ASSERT_EQ(p.inventory.size(), 1u);
+    EXPECT_EQ(p.inventory[0], stone);
+    EXPECT_FALSE(stone->contains("container_id"));  // through the pack's one add path
+    RecordPtr m = mob(R"({"traits": "not a list"})");
+    ensure_list(Entity(m), "traits").push_back("flight");
+    EXPECT_EQ((*m)["traits"], Json::array({"flight"}));
 }
 
 TEST(EntityResources, TraitsAreCaseInsensitiveAndIncludeBuffs) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace tw {
 
 TEST(RecordReaders, ToleratesMissingNullAndWrongTypes) {
@@ -37,6 +40,42 @@ TEST(Rounding, HalfToEvenAndTruncation) {
         EXPECT_EQ(round_half_even(c.in), c.even) << c.in;
         EXPECT_EQ(truncate_to_int(c.in), c.trunc) << c.in;
     }
+}
+
+TEST(Rounding, ValuesBeyondTheIntegerRangeStopAtItsEnds) {
+    constexpr int64_t TOP = std::numeric_limits<int64_t>::max();
+    constexpr int64_t BOTTOM = std::numeric_limits<int64_t>::min();
+    struct Case {
+        const char* name;
+        double in;
+        int64_t out;
+    } cases[] = {{"huge", 1e300, TOP},         {"huge negative", -1e300, BOTTOM}, {"just past the top", 9.3e18, TOP},
+                 {"exact bottom", -9223372036854775808.0, BOTTOM}, {"infinity", INFINITY, 0}, {"not a number", NAN, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(truncate_to_int(c.in), c.out) << c.name;
+        EXPECT_EQ(round_half_even(c.in), c.out) << c.name;
+    }
+    // An unsigned integer above the signed range reads as the top, never as a negative number.
+    EXPECT_EQ(as_int(Json::parse("18446744073709551615")), TOP);
+    EXPECT_EQ(as_int(Json::parse("9223372036854775808")), TOP);
+    EXPECT_EQ(get_int(Json::parse(R"({"n": 9223372036854775807})"), "n"), TOP);
+}
+
+TEST(SafeRelativePath, OnlyNamesThatStayInsideTheirFolder) {
+    struct Case {
+        const char* name;
+        const char* path;
+        bool safe;
+    } cases[] = {
+        {"plain file", "sword.png", true},          {"sub folder", "weapons/sword.png", true},
+        {"dots inside a name", "old..sword.png", true}, {"empty", "", false},
+        {"absolute", "/etc/passwd", false},         {"climbs out", "../secret.png", false},
+        {"climbs out later", "weapons/../../x.png", false}, {"current folder part", "./sword.png", false},
+        {"empty part", "weapons//sword.png", false}, {"trailing slash", "weapons/", false},
+        {"back slash", "..\\secret.png", false},    {"drive letter", "C:secret.png", false},
+        {"control character", "a\nb.png", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_safe_relative_path(c.path), c.safe) << c.name;
 }
 
 TEST(TileMaths, FloorDivAndModAcrossSeams) {

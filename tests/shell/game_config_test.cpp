@@ -22,10 +22,10 @@ TEST(GameConfig, DefaultsWhenTheFileIsMissing) {
     EXPECT_EQ(cfg.mob_respawn_ticks(), 450);
 }
 
-TEST(GameConfig, MergeKeepsDefaultsOnWrongTypesAndIgnoresUnknownKeys) {
+TEST(GameConfig, MergeKeepsDefaultsOnWrongTypesAndNamesUnknownKeys) {
     test::TempDir dir;
     auto path = dir.write("game_constants.json", R"({
-        "gameplay": {"heartbeat_ms": "fast", "tick_duration_ms": 2100.0, "new_key": 5},
+        "gameplay": {"heartbeat_ms": "fast", "tick_duration_ms": 2100.0, "new_key": 5, "save": {"autosave_enabled": true}},
         "economy": {"starting_gold": 250.7, "sacrifice_return_percent": 1},
         "combat": {"anything": true},
         "timers": "not a record"
@@ -36,7 +36,11 @@ TEST(GameConfig, MergeKeepsDefaultsOnWrongTypesAndIgnoresUnknownKeys) {
     std::string text = out.text();
     EXPECT_NE(text.find("Config warning: Invalid type for 'heartbeat_ms', using default"), std::string::npos);
     EXPECT_NE(text.find("Config warning: Invalid type for 'timers', using default"), std::string::npos);
-    EXPECT_EQ(text.find("new_key"), std::string::npos);  // silently ignored
+    // A misspelt key of a known section is named; a section other readers own, and the save block the
+    // save policy reads, pass without a word.
+    EXPECT_NE(text.find("Config warning: Unknown key 'gameplay.new_key', ignored"), std::string::npos) << text;
+    EXPECT_EQ(text.find("combat"), std::string::npos);
+    EXPECT_EQ(text.find("save"), std::string::npos);
     EXPECT_NE(text.find("Game config loaded from"), std::string::npos);
     EXPECT_EQ(cfg.heartbeat_ms(), 250);
     EXPECT_DOUBLE_EQ(cfg.tick_duration_ms(), 2100.0);

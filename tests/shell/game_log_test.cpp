@@ -1,8 +1,14 @@
 #include "shell/game_log.hpp"
 
+#include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +64,99 @@ TEST(GameLog, UnwritableFolderDisablesLoggingWithOneLine) {
     auto path = game_log::init_logging(blocker / "logs", false);
     EXPECT_FALSE(path.has_value());
     EXPECT_NE(out.text().find("(game logging disabled: "), std::string::npos);
+}
+
+namespace {
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The only log file in a folder.
+fs::path the_log(const fs::path& dir) {
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".log") return e.path();
+    return {};
+}
+
+// The console of a child process goes nowhere, so its tee copies only to the log.
+void silence_console() {
+    int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devnull, 1);
+    ::close(devnull);
+}
+
+}  // namespace
+
+// Runs in a child process (gtest forks for each EXPECT_EXIT); the log it leaves is read afterwards.
+TEST(GameLogDeathTest, AFatalSignalStillLeavesTheLastOutputInTheLog) {
+    test::TempDir dir;
+    EXPECT_EXIT(
+        {
+            silence_console();
+            game_log::init_logging(dir.path(), true);
+            // More than the pump copies in one go, written straight into the tee an instant before the crash.
+            std::string words(60000, '.');
+            words += "LAST WORDS\n";
+            ssize_t written = ::write(1, words.data(), words.size());
+            (void)written;
+            std::raise(SIGSEGV);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    std::string log = read_all(the_log(dir.path()));
+    EXPECT_NE(log.find(std::string(60000, '.') + "LAST WORDS\n"), std::string::npos) << log.size() << " bytes logged";
+    EXPECT_NE(log.find("==== FATAL SIGNAL SIGSEGV ===="), std::string::npos);
+}
+
+TEST(GameLogDeathTest, QuittingDoesNotWaitForAChildHoldingTheStreams) {
+    test::TempDir dir;
+    EXPECT_EXIT(
+        {
+            ::alarm(20);  // a quit that hangs ends the child here, and the test fails
+            silence_console();
+            game_log::init_logging(dir.path(), true);
+            int hold[2];
+            if (::pipe(hold) != 0) ::_exit(3);
+            pid_t child = ::fork();
+            if (child == 0) {
+                // A browser or an updater started by the game: it inherited the teed streams. It waits
+                // until its parent lets it go (or a while, should the parent never get that far).
+                ::alarm(30);
+                ::close(hold[1]);
+                char c;
+                ssize_t got = ::read(hold[0], &c, 1);
+                ::_exit(got < 0 ? 1 : 0);
+            }
+            ::close(hold[0]);
+            std::printf("said before quitting\n");
+            game_log::shutdown_logging();
+            ::close(hold[1]);  // lets the child go
+            ::waitpid(child, nullptr, 0);
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_NE(read_all(the_log(dir.path())).find("said before quitting\n"), std::string::npos);
+}
+
+TEST(GameLogDeathTest, TheFailureBlockIsWrittenWithoutATee) {
+    test::TempDir dir;
+    EXPECT_DEATH(
+        {
+            game_log::init_logging(dir.path(), /*tee_streams=*/false);
+            // A failure nothing catches ends in the terminate handler with the failure still current.
+            try {
+                throw std::runtime_error("the floor gave way");
+            } catch (...) {
+                std::terminate();
+            }
+        },
+        "");
+    std::string log = read_all(the_log(dir.path()));
+    EXPECT_NE(log.find("\n==== UNCAUGHT EXCEPTION ====\nstd::runtime_error: the floor gave way\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("FATAL SIGNAL"), std::string::npos);  // the abort that follows is not a second report
 }
 
 TEST(GameLog, MessageLineFormat) {

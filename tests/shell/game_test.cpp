@@ -3,7 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <functional>
+
 #include "actors/player.hpp"
+#include "shell/display.hpp"
+#include "persistence/user_prefs.hpp"
+#include "shell/constants.hpp"
+#include "ui/text_cache.hpp"
+#include "ui/ui.hpp"
+#include "ui/ui_style.hpp"
+#include "world/world.hpp"
 #include "data/assets.hpp"
 #include "shell/paths.hpp"
 #include "test_support.hpp"
@@ -70,6 +81,83 @@ TEST_F(GameTest, AdminModeGrantsAndWithdrawsDetection) {
     game_->toggle_admin_mode();
     for (const char* t : {"detect_magic", "detect_curse", "detect_invisible", "detect_hidden"}) EXPECT_FALSE(p.has_trait(t)) << t;
     EXPECT_EQ(game_->messages().back(), "Admin mode DISABLED - All detection abilities deactivated");
+}
+
+// Pixels of a rectangle of the screen whose colour passes `test`.
+int count_pixels(const SDL_Surface* surface, const std::function<bool(uint8_t r, uint8_t g, uint8_t b)>& test) {
+    int n = 0;
+    for (int y = 0; y < surface->h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            uint32_t p = row[x];  // ARGB8888
+            if (test(static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p))) ++n;
+        }
+    }
+    return n;
+}
+
+bool white(uint8_t r, uint8_t g, uint8_t b) { return r > 240 && g > 240 && b > 240; }
+bool yellow(uint8_t r, uint8_t g, uint8_t b) { return r > 240 && g > 240 && b < 40; }
+
+TEST_F(GameTest, WithoutACurrentAreaTheWorldViewSaysSo) {
+    // The small fixture has no areas at all, so no area is current.
+    ASSERT_EQ(game_->world().current_area(), nullptr);
+    game_->render();
+    SDL_Rect view = game_->ui()->get_panel("world_view")->rect;
+    SDL_Surface* shot = game_->display()->read_pixels(view.x, view.y, view.w, view.h);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_GT(count_pixels(shot, white), 100);  // "No area loaded!" in white, centred
+    SDL_FreeSurface(shot);
+}
+
+TEST_F(GameTest, RenderKeepsACopyOfTheWorldViewBeforeOverlays) {
+    EXPECT_EQ(game_->world_snapshot(), nullptr);
+    game_->toggle_pause();  // "PAUSED" is drawn over the world view after the copy is taken
+    game_->render();
+    const SDL_Surface* snapshot = game_->world_snapshot();
+    ASSERT_NE(snapshot, nullptr);
+    SDL_Rect view = game_->ui()->get_panel("world_view")->rect;
+    EXPECT_EQ(snapshot->w, view.w);
+    EXPECT_EQ(snapshot->h, view.h);
+    SDL_Surface* screen = game_->display()->read_pixels(view.x, view.y, view.w, view.h);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_GT(count_pixels(screen, yellow), 50);
+    EXPECT_EQ(count_pixels(snapshot, yellow), 0);
+    EXPECT_EQ(count_pixels(snapshot, white), count_pixels(screen, white));
+    SDL_FreeSurface(screen);
+    // A resize gives the next copy the new size.
+    game_->set_screen_size(1200, 800);
+    game_->render();
+    EXPECT_EQ(game_->world_snapshot()->w, game_->ui()->get_panel("world_view")->rect.w);
+}
+
+TEST_F(GameTest, AColourSchemeChosenAfterTheFirstFrameTakesEffect) {
+    game_->render();  // the first frame applies the stored preference
+    EXPECT_EQ(active_color_scheme(), "standard");
+    game_->prefs().set("color_scheme", "colorblind");
+    EXPECT_EQ(active_color_scheme(), "colorblind");
+    game_->prefs().set("color_scheme", "standard");
+    EXPECT_EQ(active_color_scheme(), "standard");
+}
+
+// Every action button's label stays inside its border at every window width from the smallest up
+// (narrow rows switch to short labels and one smaller size).
+TEST_F(GameTest, ActionLabelsFitTheirButtonsAtEveryWidth) {
+    ASSERT_NE(game_->text(), nullptr);
+    TextCache& text = *game_->text();
+    for (int width = MIN_WIDTH; width <= 1600; width += 25) {
+        game_->set_screen_size(width, MIN_HEIGHT);
+        ActionPanel& row = game_->ui()->action_panel();
+        const int size = row.label_size(text);
+        for (const Button& b : row.buttons) {
+            SDL_Point extent = text.measure(b.label(text), size);
+            EXPECT_LE(extent.x, b.label_room()) << width << " px: " << b.label(text) << " at size " << size;
+            EXPECT_LE(extent.y, b.rect.h) << width << " px: " << b.label(text);
+        }
+    }
+    // The whole words come back once there is room.
+    game_->set_screen_size(1400, 800);
+    for (const Button& b : game_->ui()->action_panel().buttons) EXPECT_EQ(b.label(text), b.text);
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
 #include <SDL_image.h>
 
 #include "actors/player.hpp"
@@ -200,6 +205,58 @@ TEST_F(RendererTest, AGeneratedItemShowsItsTypeIconInItsMaterialColourWhateverIt
     SDL_Color cursed = pixel(W / 2 + 2 * 64 + 32, H / 2 + 32);
     EXPECT_TRUE(near(plain, 255, 127, 63, 3)) << int(plain.r) << "," << int(plain.g) << "," << int(plain.b);
     EXPECT_TRUE(near(cursed, plain.r, plain.g, plain.b, 0)) << "a curse does not show on the ground";
+}
+
+namespace {
+
+// The dark glyph pixels of a hazard badge drawn alone on a software canvas.
+std::set<std::pair<int, int>> badge_glyph(const std::string& type, int tile) {
+    constexpr int EDGE = 64;
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, EDGE, EDGE, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(canvas);
+    SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+    SDL_RenderClear(r);
+    Renderer::draw_hazard_badge(r, type, EDGE - 2, 2, tile);
+    SDL_RenderPresent(r);
+    // Inside the disc only: its dark outline is the same for every type.
+    const double g = std::max(10, tile * 5 / 16), cx = EDGE - 2 - g / 2, cy = 2 + g / 2, inner = g / 2 - 1.5;
+    std::set<std::pair<int, int>> dark;
+    for (int y = 0; y < EDGE; ++y)
+        for (int x = 0; x < EDGE; ++x) {
+            if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) >= inner) continue;
+            uint32_t p = static_cast<const uint32_t*>(canvas->pixels)[y * (canvas->pitch / 4) + x];
+            if (((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100) dark.insert({x, y});
+        }
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(canvas);
+    return dark;
+}
+
+// Pixels in one glyph but not the other, as a share of the pixels in either (0: the same, 1: apart).
+double glyph_difference(const std::set<std::pair<int, int>>& a, const std::set<std::pair<int, int>>& b) {
+    size_t both = 0;
+    for (const auto& p : a) both += b.count(p);
+    size_t either = a.size() + b.size() - both;
+    return either == 0 ? 0.0 : static_cast<double>(either - both) / static_cast<double>(either);
+}
+
+}  // namespace
+
+// Badges are told apart by shape alone (for colour-blind players): every two glyphs differ in a good
+// part of their outline at every zoom, the flame and the droplet included, while the three
+// droplet-marked types share one glyph.
+TEST(HazardBadge, EveryGlyphIsToldApartByShape) {
+    const char* types[] = {"fire", "cold", "lightning", "poison", "falling"};
+    for (int tile : {45, 64, 90, 128}) {
+        for (size_t i = 0; i < std::size(types); ++i) {
+            for (size_t j = i + 1; j < std::size(types); ++j) {
+                double d = glyph_difference(badge_glyph(types[i], tile), badge_glyph(types[j], tile));
+                EXPECT_GE(d, 0.45) << types[i] << " vs " << types[j] << " at tile " << tile;
+            }
+        }
+        EXPECT_EQ(badge_glyph("acid", tile), badge_glyph("poison", tile));
+        EXPECT_EQ(badge_glyph("nature", tile), badge_glyph("poison", tile));
+    }
 }
 
 }  // namespace tw

@@ -87,6 +87,29 @@ TEST(ActionPanel, EightCentredButtonsFiredByClickOrLetter) {
     EXPECT_FALSE(ap.handle_event(up).has_value());
 }
 
+// A shortcut is the typed letter alone: held with Ctrl, Alt or the system key it is another command.
+TEST(ActionPanel, ShortcutsAreTheLetterWithoutCommandModifiers) {
+    struct Case {
+        const char* name;
+        SDL_Keycode key;
+        uint16_t mod;
+        const char* fires;
+    } cases[] = {
+        {"letter", SDLK_a, KMOD_NONE, "attack"},     {"capital letter", SDLK_a, KMOD_LSHIFT, "attack"},
+        {"caps lock", SDLK_u, KMOD_CAPS, "use"},      {"ctrl", SDLK_a, KMOD_LCTRL, ""},
+        {"right ctrl", SDLK_j, KMOD_RCTRL, ""},       {"alt", SDLK_m, KMOD_LALT, ""},
+        {"system key", SDLK_g, KMOD_LGUI, ""},        {"another letter", SDLK_z, KMOD_NONE, ""},
+    };
+    for (const Case& c : cases) {
+        ActionPanel ap(SDL_Rect{200, 443, 564, 50});
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = c.key;
+        key.key.keysym.mod = c.mod;
+        EXPECT_EQ(ap.handle_event(key).value_or(""), c.fires) << c.name;
+    }
+}
+
 TEST(ColorRuns, NestedAndUnbalancedTags) {
     using R = std::vector<ColorRun>;
     struct Case {

@@ -43,6 +43,21 @@ TEST(LineOfSight, RayEntersTheBresenhamTiles) {
     EXPECT_EQ(b.tiles, (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}}));
 }
 
+TEST(LineOfSight, WorksOnGlobalTilesBeyond32Bits) {
+    // Five billion is past any 32-bit tile number: the ray and the scan keep every coordinate.
+    const int64_t far = 5'000'000'000;
+    std::vector<std::pair<int64_t, int64_t>> asked;
+    SightLookup lookup = [&asked](int64_t x, int64_t y) {
+        asked.emplace_back(x, y);
+        return 1;
+    };
+    EXPECT_TRUE(has_los(lookup, far, far, far + 2, far + 1, 12));
+    EXPECT_EQ(asked, (std::vector<std::pair<int64_t, int64_t>>{{far + 1, far}, {far + 2, far + 1}}));
+    TileSet seen = visible_set(open_ground(), far, -far, 2);
+    EXPECT_EQ(seen.size(), 25u);
+    EXPECT_TRUE(seen.count({far + 2, -far - 2}));
+}
+
 TEST(LineOfSight, WallsAreSeenButNotSeenThrough) {
     SightLookup m = map_lookup({"..#.."});
     EXPECT_TRUE(has_los(m, 0, 0, 2, 0, 12));   // the wall's face

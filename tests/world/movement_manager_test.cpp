@@ -44,6 +44,7 @@ protected:
         w.area("cellar", {}, R"({"transitions": [
           {"source_x": 5, "source_y": 5, "dest_file": "test-hub.area", "dest_x": 10, "dest_y": 5, "name": "Ladder"}]})");
         w.area("sealed", std::vector<std::string>(20, std::string(40, '#')));
+        w.area("vault", {});  // on neither grid: reached only by a portal
         w.start();
     }
 
@@ -262,6 +263,21 @@ TEST_F(MovementTest, AWalkCrossesIntoTheNextArea) {
     w.run_until(w.clock + 4000, 16);
     EXPECT_EQ(w.where(), "east 3,20");
     EXPECT_FALSE(w.movement().is_walking());
+}
+
+TEST_F(MovementTest, AWalkInAnAreaOnNeitherGridStaysInIt) {
+    // The vault is on no grid: its tiles are its own, never the hub's at the main grid's cell (0, 0).
+    ASSERT_TRUE(w.movement().perform_transition("vault", 5, 5, "portal"));
+    w.game->input_handler()->click_tile(9, 6);
+    w.run_until(w.clock + 3000, 16);
+    EXPECT_EQ(w.where(), "vault 9,6");
+    // Its edge leads nowhere, by key or by click.
+    w.place("vault", 0, 6);
+    EXPECT_FALSE(w.movement().move_player(-1, 0));
+    EXPECT_EQ(w.last_message(), "You can't go that way.");
+    w.game->input_handler()->click_tile(-2, 6);
+    w.run_until(w.clock + 2000, 16);
+    EXPECT_EQ(w.where(), "vault 0,6");
 }
 
 TEST_F(MovementTest, AnythingElseThatMovesThePlayerEndsTheWalk) {

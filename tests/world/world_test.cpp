@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "data/json_reader.hpp"
 #include "test_support.hpp"
+#include "world/los.hpp"
 
 namespace tw {
 
@@ -215,10 +217,10 @@ TEST_F(WorldTest, LandingSearchGoesRingByRingAndReportsNoRoom) {
 }
 
 TEST_F(WorldTest, RaggedTerrainIsNormalisedOnce) {
-    dir.write("west.area", R"({"grid_size": 4, "terrain_data": ["000 000 000", ["000", "000", "000", "000", "000"]]})");
+    dir.write("crypt.area", R"({"grid_size": 4, "terrain_data": ["000 000 000", ["000", "000", "000", "000", "000"]]})");
     test::CaptureStdout out;
     World w = make_world();
-    Area* west = w.preload_area("west");
+    Area* west = w.preload_area("crypt");  // a limbo place may have its own size
     ASSERT_NE(west, nullptr);
     EXPECT_NE(out.text().find("terrain is not 4 x 4"), std::string::npos);
     ASSERT_EQ(west->terrain_data.size(), 4u);
@@ -237,6 +239,90 @@ TEST_F(WorldTest, BrokenWorldFileLeavesTheHubAlone) {
     EXPECT_EQ(w.world_grid().size(), 1u);
     EXPECT_EQ(w.world_grid().at({0, 0}), "test-hub");
     EXPECT_EQ(w.limbo_grid().size(), 2u);
+}
+
+TEST_F(WorldTest, AnAreaOnNeitherGridStandsAloneWithoutNeighbours) {
+    // "vault" is reached only by a portal: it is on neither grid. Nothing in it may resolve into the
+    // main world's cell (0, 0) (the hub) or the hub's neighbours.
+    dir.write("vault.area", area_text("Vault"));
+    test::CaptureStdout quiet;
+    World w = make_world();
+    w.load_area("hub");
+    Area* vault = w.load_area("vault");
+    ASSERT_NE(vault, nullptr);
+    EXPECT_FALSE(w.grid_position_of("vault").has_value());
+    EXPECT_EQ(vault->world_x, 0);
+    EXPECT_EQ(vault->world_y, 0);
+    auto inside = w.resolve_local_tile(vault, 5, 5);
+    ASSERT_TRUE(inside.has_value());
+    EXPECT_EQ(inside->area, vault);
+    EXPECT_FALSE(w.resolve_local_tile(vault, -1, 5).has_value());  // the hub's west neighbour is not next door
+    EXPECT_FALSE(w.get_area_at_player_position(-1, 5).has_value());
+    EXPECT_FALSE(w.find_transition("vault", 40, 5).has_value());
+    EXPECT_EQ(w.grid_for_area("vault").size(), 1u);
+    // Sight and memory stay in the vault: nothing of the hub is remembered from there.
+    TileSet seen = reveal_and_remember(w, *vault, 1, 1, 6, nullptr, {});
+    EXPECT_GT(seen.size(), 9u);
+    EXPECT_TRUE(w.get_live_area("hub")->explored.empty());
+    EXPECT_TRUE(vault->is_explored(1, 1));
+}
+
+TEST_F(WorldTest, CellsFarOutAreRefusedAndWorldCoordinatesAre64Bit) {
+    // A cell near 60,000,000 would put tile coordinates beyond 32 bits: the cell is refused with a
+    // warning, the rest of the grid stands, and the area behaves as one on neither grid.
+    dir.write("tarnwick.world", R"({"areas": {"0,0": "hub", "60000000,0": "west", "-99999999999999999999,0": "southeast",
+                                             "100000,-100000": "northwest"}})");
+    test::CaptureStdout out;
+    World w = make_world();
+    EXPECT_NE(out.text().find("Warning: ignoring cell 60000000,0"), std::string::npos) << out.text();
+    EXPECT_NE(out.text().find("Warning: ignoring cell -99999999999999999999,0"), std::string::npos);
+    EXPECT_EQ(w.world_grid().size(), 2u);
+    EXPECT_EQ(w.grid_position_of("northwest"), (Cell{100000, -100000}));
+    EXPECT_FALSE(w.grid_position_of("west").has_value());
+    Area* west = w.load_area("west");
+    ASSERT_NE(west, nullptr);
+    TileSet seen = reveal_and_remember(w, *west, 20, 20, 5, nullptr, {});
+    EXPECT_GT(seen.size(), 9u);  // sight reaches past the tiles around the player
+    // At the bound itself, global tiles are whole cells times the grid size, worked out in 64 bits.
+    Area* far = w.load_area("northwest");
+    ASSERT_NE(far, nullptr);
+    TileSet far_seen = reveal_and_remember(w, *far, 39, 0, 3, nullptr, {});
+    EXPECT_TRUE(far_seen.count({int64_t{100000} * 40 + 39, int64_t{-100000} * 40}));
+}
+
+TEST_F(WorldTest, AMainGridAreaOfAnotherSizeIsRefused) {
+    Json small = Json::parse(area_text("Small West"));
+    small["grid_size"] = 30;
+    dir.write("west.area", small.dump());
+    Json small_crypt = Json::parse(area_text("Small Crypt"));
+    small_crypt["grid_size"] = 30;
+    dir.write("crypt.area", small_crypt.dump());
+    test::CaptureStdout out;
+    World w = make_world();
+    ASSERT_NE(w.load_area("hub"), nullptr);
+    EXPECT_EQ(w.preload_area("west"), nullptr);
+    EXPECT_NE(out.text().find("Warning: could not load area 'west': grid_size 30 differs from the main grid's 40"),
+              std::string::npos)
+        << out.text();
+    EXPECT_FALSE(w.resolve_local_tile(w.current_area(), -1, 5).has_value());  // a refused area is no area
+    EXPECT_NE(w.preload_area("crypt"), nullptr);  // a place of the limbo grid keeps its own size
+}
+
+TEST_F(WorldTest, ADeeplyNestedAreaFileIsRefusedNotFollowed) {
+    // 100,000 levels in one creature record: refused by the reader with the area's usual warning.
+    std::string deep(100000, '[');
+    deep += std::string(100000, ']');
+    Json hub = Json::parse(area_text("The Hub"));
+    std::string text = hub.dump();
+    text.insert(text.size() - 1, R"(, "notes": )" + deep);
+    dir.write("west.area", text);
+    test::CaptureStdout out;
+    World w = make_world();
+    EXPECT_EQ(w.preload_area("west"), nullptr);
+    EXPECT_NE(out.text().find("Warning: could not load area 'west': the document is nested deeper than"),
+              std::string::npos)
+        << out.text().substr(0, 300);
+    EXPECT_NE(w.load_area("hub"), nullptr);
 }
 
 }  // namespace tw

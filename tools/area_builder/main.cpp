@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/json_reader.hpp"
 #include "actors/mob_authoring.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
@@ -33,13 +34,8 @@ void usage() {
 }
 
 bool read_json(const fs::path& path, Json& out) {
-    std::ifstream in(path);
-    if (!in) {
-        std::cerr << "area_builder: cannot open " << path.string() << "\n";
-        return false;
-    }
     try {
-        out = Json::parse(in, nullptr, true, true);
+        out = tw::read_json_file(path, true);  // recipes may carry comments
     } catch (const std::exception& e) {
         std::cerr << "area_builder: " << path.string() << ": " << e.what() << "\n";
         return false;

@@ -26,7 +26,7 @@ namespace {
 // Loader lines that count as problems.
 bool is_problem_line(const std::string& line) {
     for (const char* prefix : {"[refs]", "[schema]", "Warning: leveling_config.json ", "Warning: World config load failed",
-                               "Warning: limbo.world load failed", "Warning: ignoring area id"})
+                               "Warning: limbo.world load failed", "Warning: ignoring area id", "Warning: ignoring cell"})
         if (line.rfind(prefix, 0) == 0) return true;
     return false;
 }

@@ -8,13 +8,15 @@ namespace {
 
 struct ActionDef {
     const char* label;
+    const char* short_label;  // when the window is too narrow for the whole word
     const char* action;
     char key;
 };
 
 constexpr ActionDef ACTIONS[] = {
-    {"(G)et", "get", 'g'},       {"(O)pen", "open", 'o'}, {"(L)ook", "look", 'l'}, {"(T)alk", "talk", 't'},
-    {"(A)ttack", "attack", 'a'}, {"(U)se", "use", 'u'},   {"(M)ap", "map", 'm'},   {"(J)ournal", "journal", 'j'},
+    {"(G)et", "(G)et", "get", 'g'},          {"(O)pen", "(O)pn", "open", 'o'}, {"(L)ook", "(L)k", "look", 'l'},
+    {"(T)alk", "(T)lk", "talk", 't'},        {"(A)ttack", "(A)tk", "attack", 'a'}, {"(U)se", "(U)se", "use", 'u'},
+    {"(M)ap", "(M)ap", "map", 'm'},          {"(J)ournal", "(J)rn", "journal", 'j'},
 };
 constexpr int BUTTON_HEIGHT = 30;
 constexpr int BUTTON_GAP = 10;
@@ -36,6 +38,7 @@ ActionPanel::ActionPanel(SDL_Rect r) : rect(r) {
     std::vector<SDL_Rect> rects = button_rects(r);
     for (size_t i = 0; i < rects.size(); ++i) {
         buttons.emplace_back(rects[i], ACTIONS[i].label, ACTIONS[i].action, ACTIONS[i].key);
+        buttons.back().short_text = ACTIONS[i].short_label;
     }
 }
 
@@ -60,11 +63,15 @@ std::optional<std::string> ActionPanel::handle_event(const SDL_Event& event) {
     return std::nullopt;
 }
 
+int ActionPanel::label_size(TextCache& text) const {
+    int size = font_sizes::normal;
+    for (const Button& b : buttons) size = std::min(size, b.fitted_font_size(text));
+    return size;
+}
+
 void ActionPanel::draw(const Canvas& canvas) const {
     // One label size for the whole row, the largest at which every label fits.
-    int size = font_sizes::normal;
-    if (canvas.text)
-        for (const Button& b : buttons) size = std::min(size, b.fitted_font_size(*canvas.text));
+    int size = canvas.text ? label_size(*canvas.text) : font_sizes::normal;
     for (const Button& b : buttons) b.draw(canvas, size);
 }
 

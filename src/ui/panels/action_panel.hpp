@@ -18,6 +18,8 @@ public:
     void update(int mouse_x, int mouse_y);
     // The action of a fired button; pointer events outside the panel are ignored.
     std::optional<std::string> handle_event(const SDL_Event& event);
+    // The one label size of the row: the largest at which every button's label fits its button.
+    int label_size(TextCache& text) const;
     void draw(const Canvas& canvas) const;
 
     SDL_Rect rect;

@@ -1,0 +1,86 @@
+#include "data/json_reader.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "fixture_assets.hpp"
+#include "shell/game_config.hpp"
+#include "test_support.hpp"
+
+namespace tw {
+
+namespace {
+
+std::string nested(int levels, char open = '[', char close = ']') {
+    return std::string(static_cast<size_t>(levels), open) + std::string(static_cast<size_t>(levels), close);
+}
+
+}  // namespace
+
+TEST(JsonReader, MeasuresNestingOutsideStringsAndComments) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool comments;
+        int depth;
+    } cases[] = {
+        {"a scalar", "42", false, 0},
+        {"an empty list", "[]", false, 1},
+        {"mixed containers", R"({"a": [{"b": [1, {}]}], "c": {}})", false, 5},
+        {"brackets inside a string", R"(["[[[{{{"])", false, 1},
+        {"an escaped quote does not end the string", R"(["a\"[[[", "]"])", false, 1},
+        {"an escaped backslash does", R"(["a\\", [[1]]])", false, 3},
+        {"line comments, when allowed", "// [[[[\n[1]", true, 1},
+        {"block comments, when allowed", "/* {{{{ */ {\"a\": /* [ */ 1}", true, 1},
+        {"comments count when not allowed", "// [[\n[1]", false, 3},
+    };
+    for (const Case& c : cases) EXPECT_EQ(json_nesting_depth(c.text, c.comments), c.depth) << c.name;
+}
+
+TEST(JsonReader, RefusesDocumentsNestedBeyondTheLimit) {
+    EXPECT_EQ(parse_json_text(nested(MAX_JSON_DEPTH)).dump().size(), 2u * MAX_JSON_DEPTH);
+    EXPECT_THROW(parse_json_text(nested(MAX_JSON_DEPTH + 1)), JsonTooDeep);
+    // A hundred thousand levels are refused before any parsing or copying happens.
+    std::string deep = R"({"mobs": [{"id": "wolf", "notes": )" + nested(100000, '{', '}') + "}]}";
+    try {
+        parse_json_text(deep);
+        ADD_FAILURE() << "a 100,000-level document was accepted";
+    } catch (const JsonTooDeep& e) {
+        EXPECT_NE(std::string(e.what()).find("nested deeper than 256 levels"), std::string::npos);
+    }
+    EXPECT_THROW(parse_json_text("[1, 2"), nlohmann::json::parse_error);
+    EXPECT_EQ(parse_json_text("// note\n[1]", true), Json::parse("[1]"));
+}
+
+TEST(JsonReader, FilesAreReadThroughTheSameGate) {
+    test::TempDir dir;
+    auto path = dir.write("deep.json", nested(1000));
+    EXPECT_THROW(read_json_file(path), JsonTooDeep);
+    EXPECT_THROW(read_json_file(dir.path() / "absent.json"), std::runtime_error);
+    EXPECT_EQ(read_json_file(dir.write("ok.json", R"({"a": [1]})")), Json::parse(R"({"a": [1]})"));
+}
+
+TEST(JsonReader, ADeepDataFileIsReportedAndLeavesItsTableEmpty) {
+    test::TempDir dir;
+    auto data = test::copy_basic_fixture(dir);
+    dir.write("data/races.json", nested(100000));
+    std::string log;
+    auto assets = test::load_assets(data, &log);
+    EXPECT_NE(log.find("[assets] FAILED to load 'races.json'"), std::string::npos) << log.substr(0, 400);
+    EXPECT_NE(log.find("nested deeper than"), std::string::npos);
+    EXPECT_TRUE(assets->races.empty());
+    EXPECT_FALSE(assets->classes.empty());
+}
+
+TEST(JsonReader, ADeepConfigurationFileGivesTheDefaults) {
+    test::TempDir dir;
+    auto path = dir.write("game_constants.json", R"({"gameplay": {"heartbeat_ms": 100, "x": )" + nested(100000) + "}}");
+    GameConfig cfg;
+    test::CaptureStdout out;
+    cfg.load(path);
+    EXPECT_NE(out.text().find("Error parsing config file: the document is nested deeper than"), std::string::npos)
+        << out.text();
+    EXPECT_EQ(cfg.heartbeat_ms(), 250);
+}
+
+}  // namespace tw
