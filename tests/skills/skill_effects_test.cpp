@@ -11,6 +11,7 @@
 #include "actors/player.hpp"
 #include "combat/combat_manager.hpp"
 #include "combat/control_gate.hpp"
+#include "data/utilities.hpp"
 #include "skill_fixture.hpp"
 #include "skills/timed_effects_manager.hpp"
 #include "world/world.hpp"
@@ -483,8 +484,10 @@ TEST(SkillControl, ResistedByPresenceOrByAFailedLandingAndShortenedWhenGlancing)
         call(w, "daze", Entity(rat), 0, w.hero());
         EXPECT_EQ(w.last_message(), c.line);
         Json effects = get_list(Entity(rat), ACTIVE_EFFECTS_KEY);
-        EXPECT_EQ(effects.size(), c.turns ? 1u : 0u);
-        if (c.turns) EXPECT_EQ(effects[0]["remaining_ticks"], c.turns);
+        ASSERT_EQ(effects.size(), c.turns ? 1u : 0u);
+        if (c.turns) {
+            EXPECT_EQ(effects[0]["remaining_ticks"], c.turns);
+        }
         EXPECT_EQ(is_truthy(get_field(Entity(rat), "_control_failed")), c.failed_flag);
         EXPECT_TRUE(w.rng->exhausted());
     }
@@ -506,7 +509,8 @@ struct RecallCase {
     const char* what;
     int64_t roll;  // 1..100 over the weights
     bool staff;
-    double sear;   // the fraction of maximum hit points seared at a middling draw; 0: none
+    double sear_low;   // the range of the seared fraction of maximum hit points; 0, 0: none
+    double sear_high;
     const char* line;  // "{dmg}" stands for the seared amount
     bool at_shrine;
     bool fight_over;
@@ -530,14 +534,16 @@ TEST_P(SkillRecall, InAFightTheOutcomeIsDrawnByWeight) {
     w.player().add_item(staff);
     if (c.staff) w.skills()._delivery_item = staff;
     w.rng->integer(c.roll, 1, 100);
-    bool sears = c.sear > 0;
+    bool sears = c.sear_high > 0;
     if (sears) w.rng->uniform(0.5);
     int64_t hp = w.player().current_hp;
     call(w, "homeward", w.hero(), 0, w.hero());
     w.skills()._delivery_item = nullptr;
     std::string line = c.line;
     if (auto at = line.find("{dmg}"); at != std::string::npos)
-        line.replace(at, 5, std::to_string(std::max<int64_t>(1, static_cast<int64_t>(w.player().max_hp * c.sear))));
+        line.replace(at, 5, std::to_string(std::max<int64_t>(
+                                1, static_cast<int64_t>(static_cast<double>(w.player().max_hp) *
+                                                        (c.sear_low + 0.5 * (c.sear_high - c.sear_low))))));
     EXPECT_EQ(w.last_message(), line);
     EXPECT_EQ(w.player().x == 30 && w.player().y == 30, c.at_shrine);
     EXPECT_EQ(!combat.in_combat, c.fight_over);
@@ -550,13 +556,13 @@ TEST_P(SkillRecall, InAFightTheOutcomeIsDrawnByWeight) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, SkillRecall,
     ::testing::Values(
-        RecallCase{"success", 1, false, 0, "You recall to the Shrine of Orveth.", true, true, true},
-        RecallCase{"success_up_to_72", 72, false, 0, "You recall to the Shrine of Orveth.", true, true, true},
-        RecallCase{"harmed", 73, false, 0.14, "You recall to the Shrine of Orveth, but the passage sears you for {dmg}!",
+        RecallCase{"success", 1, false, 0, 0, "You recall to the Shrine of Orveth.", true, true, true},
+        RecallCase{"success_up_to_72", 72, false, 0, 0, "You recall to the Shrine of Orveth.", true, true, true},
+        RecallCase{"harmed", 73, false, 0.08, 0.2, "You recall to the Shrine of Orveth, but the passage sears you for {dmg}!",
                    true, true, true},
-        RecallCase{"fizzle", 91, false, 0, "Your recall fizzles!", false, false, true},
-        RecallCase{"backfire_without_a_staff_fizzles", 97, false, 0, "Your recall fizzles!", false, false, true},
-        RecallCase{"backfire_destroys_the_staff", 100, true, 0.10,
+        RecallCase{"fizzle", 91, false, 0, 0, "Your recall fizzles!", false, false, true},
+        RecallCase{"backfire_without_a_staff_fizzles", 97, false, 0, 0, "Your recall fizzles!", false, false, true},
+        RecallCase{"backfire_destroys_the_staff", 100, true, 0.05, 0.15,
                    "Your staff erupts in a violent backfire and is destroyed! ({dmg} damage)", false, false, false}),
     [](const ::testing::TestParamInfo<RecallCase>& info) { return std::string(info.param.what); });
 

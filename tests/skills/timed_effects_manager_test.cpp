@@ -267,7 +267,9 @@ TEST_P(TimedControlBreak, AStruckSleeperMayWakeASilencedOneNever) {
     if (c.roll) w.rng->pct(c.roll);
     EXPECT_EQ(effects(w).break_control(Entity(rat)), c.broke);
     EXPECT_EQ(names(Entity(rat), ACTIVE_EFFECTS_KEY), c.left);
-    if (c.broke) EXPECT_EQ(w.last_message(), "The rat is jolted out of Lull!");
+    if (c.broke) {
+        EXPECT_EQ(w.last_message(), "The rat is jolted out of Lull!");
+    }
     EXPECT_TRUE(w.rng->exhausted());
 }
 
