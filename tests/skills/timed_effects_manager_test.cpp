@@ -10,6 +10,7 @@
 #include "actors/player.hpp"
 #include "combat/combat_manager.hpp"
 #include "combat/control_gate.hpp"
+#include "data/utilities.hpp"
 #include "skill_fixture.hpp"
 #include "world/world.hpp"
 
