@@ -13,6 +13,7 @@
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
 #include "persistence/user_prefs.hpp"
+#include "skills/timed_effects_manager.hpp"
 #include "ui/draw.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/ui_style.hpp"
@@ -297,9 +298,27 @@ void Renderer::draw_area(Area& area, int dx, int dy, const Camera& cam, Player& 
             draw_letter(text, get_str(m, "name"), static_cast<int>(cx), static_cast<int>(cy), std::max(14, E / 3));
         }
         if (combat_target && combat_target == rec) draw::frame_rect(sdl_, tile, rgb(255, 215, 0), std::max(2, E / 20));
+        if (std::optional<std::string> marker = effect_marker(m)) draw_effect_marker(*marker, o.x, o.y, E);
         int64_t max_hp = get_int(m, "max_hp", 0);
         if (max_hp > 0) draw_health_bar(o.x, o.y, E, static_cast<double>(get_int(m, "hp", max_hp)) / max_hp, health_bars);
     }
+}
+
+void Renderer::draw_effect_marker(const std::string& marker, int x, int y, int size) {
+    // A shape in the tile's top-left corner, so it reads on any creature image and without colour:
+    // a diamond for a creature held by control, a droplet for one under damage over time.
+    float r = static_cast<float>(std::max(4, size / 7));
+    float cx = static_cast<float>(x) + r + 2.0f, cy = static_cast<float>(y) + r + 2.0f;
+    if (marker == "control") {
+        std::vector<SDL_FPoint> diamond{{cx, cy - r}, {cx + r, cy}, {cx, cy + r}, {cx - r, cy}};
+        draw::fill_polygon(sdl_, diamond, CONTROL_MARKER);
+        draw::line(sdl_, static_cast<int>(cx), static_cast<int>(cy - r), static_cast<int>(cx + r), static_cast<int>(cy), colors::black);
+        draw::line(sdl_, static_cast<int>(cx - r), static_cast<int>(cy), static_cast<int>(cx), static_cast<int>(cy + r), colors::black);
+        return;
+    }
+    draw::fill_triangle(sdl_, {cx, cy - r}, {cx - r * 0.7f, cy + r * 0.2f}, {cx + r * 0.7f, cy + r * 0.2f}, DOT_MARKER);
+    draw::fill_circle(sdl_, cx, cy + r * 0.3f, r * 0.7f, DOT_MARKER);
+    draw::circle(sdl_, cx, cy + r * 0.3f, r * 0.7f, 1, colors::black);
 }
 
 SDL_Texture* Renderer::player_texture(AssetManager& assets, int size) {

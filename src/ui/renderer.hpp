@@ -26,6 +26,10 @@ struct Area;
 // dark. None for an item without a tint (or a black or malformed one).
 std::optional<SDL_Color> item_icon_tint(const Json& item);
 
+// Colours of the world view's effect markers on creatures.
+inline constexpr SDL_Color CONTROL_MARKER{150, 200, 255, 255};
+inline constexpr SDL_Color DOT_MARKER{120, 220, 90, 255};
+
 class Renderer {
 public:
     static constexpr int TILE_SIZE = 64;
@@ -66,6 +70,8 @@ private:
     void draw_fog(int x, int y, int size);
     void draw_portal(int cx, int cy, int size);
     void draw_grave(int cx, int cy, int size);
+    // The marker on a creature under control ("control") or damage over time ("dot").
+    void draw_effect_marker(const std::string& marker, int x, int y, int size);
     void draw_health_bar(int x, int y, int size, double frac, const std::string& mode);
     SDL_Texture* player_texture(AssetManager& assets, int size);
 

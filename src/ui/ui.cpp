@@ -96,7 +96,10 @@ void UI::build_widgets() {
     status_panel_ = std::make_unique<StatusPanel>(panels_.at("status_panel").rect);
 }
 
-void UI::update(int mouse_x, int mouse_y) { action_panel_->update(mouse_x, mouse_y); }
+void UI::update(int mouse_x, int mouse_y) {
+    action_panel_->update(mouse_x, mouse_y);
+    status_panel_->update(mouse_x, mouse_y);
+}
 
 bool UI::handle_event(const SDL_Event& event, uint64_t now_ms) {
     if (auto action = action_panel_->handle_event(event)) {
@@ -187,8 +190,10 @@ void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>&
     draw_side_panels(canvas);
     action_panel_->draw(canvas);
     if (canvas.text) status_panel_->sync(messages, serial, canvas.text->metrics());
+    if (player_) status_panel_->set_effects(describe_effects(player_->buffs, player_->debuffs, player_->active_effects));
     status_panel_->draw(canvas, now_ms);
     draw_skill_bar(canvas);
+    status_panel_->draw_tooltip_overlay(canvas, width_, height_);
 }
 
 }  // namespace tw

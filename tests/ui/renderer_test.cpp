@@ -157,6 +157,30 @@ TEST_F(RendererTest, HealthBarsFollowThePreference) {
     }
 }
 
+TEST_F(RendererTest, ACreatureUnderControlOrDamageOverTimeWearsAMarker) {
+    place("test-hub", 20, 13);
+    Json& wolf = *game->world().current_area()->mobs[0];
+    const int corner_x = W / 2 + 3 * 64 + 11, corner_y = H / 2 + 14;  // inside the marker at zoom 1
+    struct Case {
+        const char* what;
+        const char* effects;
+        SDL_Color expected;
+    } cases[] = {
+        {"nothing lasting: the creature's own disc", "[]", SDL_Color{0, 255, 0, 255}},
+        {"held by control: a diamond", R"([{"name": "Snare", "effect": "control", "control": "hold", "remaining_ticks": 2}])",
+         CONTROL_MARKER},
+        {"poisoned: a droplet", R"([{"name": "Venom", "effect": "dot", "per_tick": 2, "remaining_ticks": 2}])", DOT_MARKER},
+        {"a heal over time is no marker", R"([{"name": "Renew", "effect": "heal_over_time", "per_tick": 2, "remaining_ticks": 2}])",
+         SDL_Color{0, 255, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        wolf["active_effects"] = Json::parse(c.effects);
+        SDL_Color px = pixel(corner_x, corner_y);
+        EXPECT_TRUE(near(px, c.expected.r, c.expected.g, c.expected.b))
+            << c.what << ": " << int(px.r) << "," << int(px.g) << "," << int(px.b);
+    }
+}
+
 TEST(ItemIconTint, BrightensTheMaterialColourToFullStrength) {
     struct Case {
         const char* item;
