@@ -37,6 +37,9 @@ class Renderer;
 class SimplePathfinder;
 class SkillManager;
 class CombatManager;
+class LevelManager;
+class RegenManager;
+class TerrainHazardManager;
 class TimedEffectsManager;
 class TransitionPrompt;
 class UserPrefs;
@@ -97,6 +100,9 @@ public:
     CombatManager* combat_manager() { return combat_manager_.get(); }
     TimedEffectsManager* timed_effects() { return timed_effects_.get(); }
     CombatResolver* resolver() { return resolver_.get(); }
+    LevelManager* level_manager() { return level_manager_.get(); }
+    RegenManager* regen_manager() { return regen_manager_.get(); }
+    TerrainHazardManager* terrain_hazards() { return terrain_hazards_.get(); }
     // The game's clock in ms: the time given to the latest update by a driver with a virtual clock (0
     // before the first update of a headless game), otherwise SDL's tick count.
     int64_t now_ms() const;
@@ -128,6 +134,7 @@ private:
     struct WorldHooks make_world_hooks();
     void open_window(Display* display);
     void draw_loading_frame();
+    void start_pending_attack();
 
     const GameConfig& config_;
     std::unique_ptr<GameServices> services_;
@@ -163,6 +170,9 @@ private:
     std::unique_ptr<TimedEffectsManager> timed_effects_;
     // The one resolver of the game; its passive-skill hook points at the skill manager.
     std::unique_ptr<CombatResolver> resolver_;
+    std::unique_ptr<LevelManager> level_manager_;
+    std::unique_ptr<RegenManager> regen_manager_;
+    std::unique_ptr<TerrainHazardManager> terrain_hazards_;
     std::optional<int64_t> virtual_now_;  // the latest time a driver passed to update
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;

@@ -153,7 +153,7 @@ void UI::draw_side_panels(const Canvas& canvas) {
     const SDL_Rect& left = panels_.at("left_panel").rect;
     const SDL_Rect& right = panels_.at("right_panel").rect;
     if (player_ && assets_) {
-        draw_character_sheet(canvas, left, *player_, *assets_);
+        draw_character_sheet(canvas, left, *player_, *assets_, services_ ? services_->resolver() : nullptr);
         draw_equipment_view(canvas, right, *player_, *assets_, area_, pack_first_row_);
         return;
     }
