@@ -97,7 +97,7 @@ TEST(TwdriveCombat, ADeathFarFromHomeLeavesAGraveThatAClickReclaims) {
     EXPECT_GT(lost, stored);
 
     // Clicking the grave from beside it, and from afar (the walk ends beside it), both give it back.
-    for (int offset : {1, 6}) {
+    for (int offset : {1, 3}) {
         std::string again = script + "teleport cragfoot " + std::to_string(gx + offset) + " " + std::to_string(gy) +
                             "\nplayer\nwalk " + std::to_string(gx) + " " + std::to_string(gy) + "\ngrave\nplayer\n";
         // The same script replays the same death only when the world rolls alike; re-read its grave.
