@@ -8,6 +8,7 @@
 #include "combat_fixture.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
+#include "shell/input_handler.hpp"
 
 namespace tw {
 namespace {
