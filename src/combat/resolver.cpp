@@ -374,7 +374,7 @@ double CombatResolver::buff_total(const Entity& entity, std::string_view effect_
     return total;
 }
 
-DodgeResult CombatResolver::roll_dodge(const Entity& attacker, const Entity& defender) {
+double CombatResolver::dodge_chance(const Entity& attacker, const Entity& defender) const {
     double chance =
         config_value(DODGE, "base_dodge_chance", DEFAULT_BASE_DODGE) +
         static_cast<double>(combat_value(defender, AGILITY)) *
@@ -391,14 +391,22 @@ DodgeResult CombatResolver::roll_dodge(const Entity& attacker, const Entity& def
             break;
         }
     }
-    chance = std::clamp(chance, 0.0, std::max(0.0, ceiling));
+    return std::clamp(chance, 0.0, std::max(0.0, ceiling));
+}
+
+DodgeResult CombatResolver::roll_dodge(const Entity& attacker, const Entity& defender) {
+    double chance = dodge_chance(attacker, defender);
     int roll = rng.roll_pct();
     practice(defender, "dodge");
     practice(defender, "parry");
     return roll <= chance ? DodgeResult::DODGED : DodgeResult::NOT_DODGED;
 }
 
-CritResult CombatResolver::roll_critical(const Entity& attacker, const Entity& defender) {
+double CombatResolver::critical_chance(const Entity& attacker, const Entity& defender) const {
+    return critical_chance_and_gap(attacker, defender).first;
+}
+
+std::pair<double, double> CombatResolver::critical_chance_and_gap(const Entity& attacker, const Entity& defender) const {
     double gap_bonus = 0.0;
     if (is_mob(attacker) && !defender.is_null()) {
         double gap = static_cast<double>(get_entity_level(attacker) - get_entity_level(defender));
@@ -414,6 +422,11 @@ CritResult CombatResolver::roll_critical(const Entity& attacker, const Entity& d
         assets.stat_bonus_per_point(AGILITY, "crit_chance_pct", DEFAULT_AGI_CRIT),
         static_cast<double>(combat_value(attacker, FORTUNE)),
         assets.stat_bonus_per_point(FORTUNE, "crit_chance_pct", DEFAULT_FORTUNE_CRIT), gap_bonus);
+    return {chance, gap_bonus};
+}
+
+CritResult CombatResolver::roll_critical(const Entity& attacker, const Entity& defender) {
+    auto [chance, gap_bonus] = critical_chance_and_gap(attacker, defender);
     int roll = rng.roll_pct();
     if (roll > chance) return CritResult::NORMAL_HIT;
     return gap_bonus > 0 ? CritResult::OVERPOWERING_HIT : CritResult::CRITICAL_HIT;
@@ -490,6 +503,7 @@ BaseDamage CombatResolver::calculate_base_damage(const Entity& attacker, std::op
                                                  std::string_view weapon_slot) {
     int64_t unarmed_min = truncate_to_int(config_value(DAMAGE, "unarmed_min_damage", DEFAULT_UNARMED_MIN));
     int64_t unarmed_max = truncate_to_int(config_value(DAMAGE, "unarmed_max_damage", DEFAULT_UNARMED_MAX));
+    if (unarmed_max < unarmed_min) std::swap(unarmed_min, unarmed_max);
 
     BaseDamage out;
     double damage = 0.0;
@@ -516,7 +530,7 @@ BaseDamage CombatResolver::calculate_base_damage(const Entity& attacker, std::op
         int64_t low = get_int(*natural, "min_damage", unarmed_min);
         int64_t high = get_int(*natural, "max_damage", unarmed_max);
         harmless = high <= 0;
-        damage = static_cast<double>(rng.randint(low, std::max(low, high)));
+        damage = static_cast<double>(rng.randint(std::min(low, high), std::max(low, high)));
         out.damage_type = get_str(*natural, "damage_type", "blunt");
         out.verb = get_str(*natural, "verb");
     } else {

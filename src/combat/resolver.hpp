@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "data/entity_resources.hpp"
 #include "data/json_types.hpp"
@@ -115,6 +116,9 @@ public:
     AbilityOutcome resolve_ability(const Entity& attacker, const Entity& defender,
                                    std::string_view category = ABILITY_SKILL, double proficiency = 100.0,
                                    double hit_bonus = 0.0, std::optional<double> min_land_floor = std::nullopt);
+    // The chances the rolls below use, in percent (the character sheet shows them).
+    double dodge_chance(const Entity& attacker, const Entity& defender) const;
+    double critical_chance(const Entity& attacker, const Entity& defender = Entity()) const;
     // Dodge; practises the defender's "dodge" and "parry" passives whatever the result.
     DodgeResult roll_dodge(const Entity& attacker, const Entity& defender);
     // Critical hit; `defender` may be null (no level-gap bonus then).
@@ -149,6 +153,8 @@ public:
     double apply_resistance(double damage, const Entity& defender, std::string_view damage_type) const;
 
 private:
+    // The critical chance and the level-gap part of it (a creature's gap makes a critical overpowering).
+    std::pair<double, double> critical_chance_and_gap(const Entity& attacker, const Entity& defender) const;
     const Json& skill_tables() const;
     AbilityOutcome good_outcome(const Entity& attacker, const Json& rows);
     AbilityOutcome bad_outcome(const Entity& attacker, const Entity& defender, const Json& tables, const Json& rows,

@@ -1,5 +1,6 @@
 #include "shell/game.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -14,6 +15,9 @@
 #include "items/item_manager.hpp"
 #include "items/item_skill_manager.hpp"
 #include "combat/combat_manager.hpp"
+#include "combat/level_manager.hpp"
+#include "combat/regen_manager.hpp"
+#include "combat/terrain_hazard.hpp"
 #include "shell/constants.hpp"
 #include "shell/display.hpp"
 #include "shell/action_manager.hpp"
@@ -193,14 +197,19 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     resolver_->skill_manager = skill_manager_.get();
     combat_manager_ = std::make_unique<CombatManager>(*services_);
     timed_effects_ = std::make_unique<TimedEffectsManager>(*services_);
+    level_manager_ = std::make_unique<LevelManager>(*services_);
+    regen_manager_ = std::make_unique<RegenManager>(*services_);
+    terrain_hazards_ = std::make_unique<TerrainHazardManager>(*services_);
 
     // 15. Round listeners, second batch, each right after it is built (the combat manager first, then
     // the skill manager, then regeneration, timed effects and terrain hazards).
     tick_manager_->register_listener(combat_manager_.get());
     tick_manager_->register_listener(skill_manager_.get());
-    // (regeneration joins here)
+    tick_manager_->register_listener(regen_manager_.get());
     tick_manager_->register_listener(timed_effects_.get());
-    // (terrain hazards join here)
+    tick_manager_->register_listener(terrain_hazards_.get());
+    // A grave clicked on, beside, or walked to from afar gives back its experience.
+    input_handler_->on_grave_reached = [this](const PendingGrave&) { level_manager_->reclaim_grave(); };
 
     // 16. The journal (a new character's is empty) and the quest givers' manager; then saves, where a
     // headless game writes to a scratch folder.
@@ -352,6 +361,10 @@ void Game::update(std::optional<int64_t> current_time) {
     if (headless && renderer_ && world_->current_area())
         renderer_->update_fov(*world_->current_area(), *player_, *assets_, prefs_.get());
     tick_manager_->update(now);
+    if (combat_manager_) {
+        start_pending_attack();
+        combat_manager_->update(now);
+    }
     if (!headless && ui_) {
         int mx = 0, my = 0;
         SDL_GetMouseState(&mx, &my);
@@ -375,7 +388,13 @@ void Game::render() {
             SDL_RenderSetClipRect(r, &view->rect);
             if (renderer_) {
                 renderer_->set_viewport(view->rect);
-                renderer_->render_area(world_->current_area(), *player_, *assets_, text_.get(), *prefs_);
+                renderer_->render_area(world_->current_area(), *player_, *assets_, text_.get(), *prefs_,
+                                       combat_manager_ ? combat_manager_->target : nullptr);
+                // A level-up shows as a ring rising over the player for a second.
+                constexpr int64_t LEVEL_FLOURISH_MS = 1000;
+                int64_t since = level_manager_ ? now_ms() - level_manager_->last_level_up_ms() : -1;
+                if (level_manager_ && level_manager_->last_level_up_ms() >= 0 && since >= 0 && since < LEVEL_FLOURISH_MS)
+                    renderer_->draw_level_flourish(*player_, static_cast<double>(since) / LEVEL_FLOURISH_MS);
             }
             SDL_RenderSetClipRect(r, nullptr);
             capture_world_snapshot(view->rect);
@@ -429,6 +448,33 @@ void Game::toggle_admin_mode() {
     }
     add_message(admin_mode ? "Admin mode ENABLED - All detection abilities active"
                            : "Admin mode DISABLED - All detection abilities deactivated");
+}
+
+void Game::start_pending_attack() {
+    // A creature clicked in the world view: the fight starts (or turns to it) once it is within reach;
+    // the walk beside it gives up when the creature is gone or the walk ends short.
+    if (!input_handler_ || !input_handler_->attack_target) return;
+    RecordPtr foe = input_handler_->attack_target;
+    bool present = false;
+    for (const auto& [id, area] : world_->areas())
+        if (area && std::find(area->mobs.begin(), area->mobs.end(), foe) != area->mobs.end()) present = true;
+    // Shopkeepers, service folk and helpers are talked to, not fought, whatever is clicked.
+    std::string category;
+    if (foe && foe->is_object())
+        if (const Json* behavior = assets_->get_behavior(get_str(*foe, "behavior")))
+            category = get_str(*behavior, "category");
+    if (!present || !foe->is_object() || !is_alive(Entity(foe)) || category == "service" || category == "companion") {
+        input_handler_->attack_target = nullptr;
+        return;
+    }
+    Entity hero(player_.get());
+    if (combat_manager_->is_in_range(hero, Entity(foe), combat_manager_->get_equipped_weapon_range(hero))) {
+        input_handler_->attack_target = nullptr;
+        if (combat_manager_->in_combat) combat_manager_->set_attack_target(foe);
+        else combat_manager_->initiate_combat(hero, foe);
+    } else if (!movement_manager_ || !movement_manager_->is_walking()) {
+        input_handler_->attack_target = nullptr;
+    }
 }
 
 bool Game::is_awaiting_choice() const { return transition_prompt_ && transition_prompt_->active; }

@@ -38,6 +38,9 @@ class Renderer;
 class SimplePathfinder;
 class SkillManager;
 class CombatManager;
+class LevelManager;
+class RegenManager;
+class TerrainHazardManager;
 class TimedEffectsManager;
 class TransitionPrompt;
 class UserPrefs;
@@ -98,6 +101,9 @@ public:
     CombatManager* combat_manager() { return combat_manager_.get(); }
     TimedEffectsManager* timed_effects() { return timed_effects_.get(); }
     CombatResolver* resolver() { return resolver_.get(); }
+    LevelManager* level_manager() { return level_manager_.get(); }
+    RegenManager* regen_manager() { return regen_manager_.get(); }
+    TerrainHazardManager* terrain_hazards() { return terrain_hazards_.get(); }
     // The game's clock in ms: the time given to the latest update by a driver with a virtual clock (0
     // before the first update of a headless game), otherwise SDL's tick count.
     int64_t now_ms() const;
@@ -133,6 +139,7 @@ private:
     void open_window(Display* display);
     void draw_loading_frame();
     void capture_world_snapshot(const SDL_Rect& view);
+    void start_pending_attack();
 
     const GameConfig& config_;
     std::unique_ptr<GameServices> services_;
@@ -174,6 +181,9 @@ private:
     std::unique_ptr<TimedEffectsManager> timed_effects_;
     // The one resolver of the game; its passive-skill hook points at the skill manager.
     std::unique_ptr<CombatResolver> resolver_;
+    std::unique_ptr<LevelManager> level_manager_;
+    std::unique_ptr<RegenManager> regen_manager_;
+    std::unique_ptr<TerrainHazardManager> terrain_hazards_;
     std::optional<int64_t> virtual_now_;  // the latest time a driver passed to update
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;

@@ -2,6 +2,7 @@
 
 #include "actors/player.hpp"
 #include "combat/combat_manager.hpp"
+#include "combat/level_manager.hpp"
 #include "combat/ranges.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
@@ -41,7 +42,10 @@ int64_t GameServices::award_xp(int64_t amount, const Entity& target_in) {
     return amount;
 }
 
-void GameServices::after_experience_awarded(const Entity&) {}
+void GameServices::after_experience_awarded(const Entity& target) {
+    if (target.player())
+        if (LevelManager* levels = game_.level_manager()) levels->check_level_up();
+}
 
 int64_t GameServices::get_current_tick() const { return game_.tick_manager().get_current_tick(); }
 
@@ -120,8 +124,9 @@ bool GameServices::break_control(const Entity& entity, int chance) {
     return effects && effects->break_control(entity, chance);
 }
 
-// The journal's strike count joins here once the journal exists.
-void GameServices::record_strike(const Entity&, std::string_view) {}
+void GameServices::record_strike(const Entity& mob, std::string_view damage_type) {
+    if (Journal* tally = journal()) tally->record_strike(mob, damage_type);
+}
 
 void GameServices::track_item(std::string_view, const Json&) {}
 bool GameServices::update_item_status(std::string_view, std::string_view) { return false; }
@@ -160,6 +165,7 @@ SkillManager* GameServices::skill_manager() { return game_.skill_manager(); }
 CombatManager* GameServices::combat() { return game_.combat_manager(); }
 TimedEffectsManager* GameServices::timed_effects() { return game_.timed_effects(); }
 CombatResolver* GameServices::resolver() { return game_.resolver(); }
+LevelManager* GameServices::level_manager() { return game_.level_manager(); }
 Display* GameServices::display() { return game_.display(); }
 int GameServices::screen_width() const { return game_.screen_width; }
 int GameServices::screen_height() const { return game_.screen_height; }

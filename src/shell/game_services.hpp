@@ -28,6 +28,7 @@ class RandomSource;
 class SimplePathfinder;
 class SkillManager;
 class CombatManager;
+class LevelManager;
 class TimedEffectsManager;
 class TransitionPrompt;
 class UI;
@@ -114,6 +115,8 @@ public:
     TimedEffectsManager* timed_effects();
     // The game's one combat resolver, its passive-skill hook pointing at the skill manager.
     CombatResolver* resolver();
+    // Levels and graves; null until built.
+    LevelManager* level_manager();
     Display* display();
     int screen_width() const;
     int screen_height() const;

@@ -346,6 +346,19 @@ SDL_Texture* Renderer::player_texture(AssetManager& assets, int size) {
     return tex;
 }
 
+void Renderer::draw_level_flourish(const Player& player, double progress) {
+    if (progress < 0.0 || progress >= 1.0) return;
+    Camera cam = camera(player, zoom_);
+    SDL_Point o = cam.tile_origin(static_cast<int>(player.x), static_cast<int>(player.y));
+    float cx = static_cast<float>(o.x) + cam.tile / 2.0f;
+    float cy = static_cast<float>(o.y) + cam.tile / 2.0f - static_cast<float>(progress) * cam.tile;
+    float radius = cam.tile * (0.35f + 0.4f * static_cast<float>(progress));
+    SDL_Color gold = colors::gold;
+    gold.a = static_cast<Uint8>(255.0 * (1.0 - progress));
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    draw::circle(sdl_, cx, cy, radius, 3.0f, gold);
+}
+
 void Renderer::draw_player(const Camera& cam, Player& player, AssetManager& assets, const std::string& health_bars) {
     const int E = cam.tile;
     SDL_Point o = cam.tile_origin(static_cast<int>(player.x), static_cast<int>(player.y));

@@ -50,6 +50,8 @@ public:
     // Keeps the visible set and explored memory current (every frame; every update when headless).
     void update_fov(Area& area, Player& player, AssetManager& assets, const UserPrefs* prefs);
     void invalidate_fov() { fov_.invalidate(); }
+    // The level-up flourish: a golden ring rising from the player and fading; `progress` runs 0..1.
+    void draw_level_flourish(const Player& player, double progress);
     const FieldOfView& fov() const { return fov_; }
 
     // The camera for the current frame's viewport and zoom.

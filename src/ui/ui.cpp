@@ -157,7 +157,7 @@ void UI::draw_side_panels(const Canvas& canvas) {
     const SDL_Rect& left = panels_.at("left_panel").rect;
     const SDL_Rect& right = panels_.at("right_panel").rect;
     if (player_ && assets_) {
-        draw_character_sheet(canvas, left, *player_, *assets_);
+        draw_character_sheet(canvas, left, *player_, *assets_, services_ ? services_->resolver() : nullptr);
         // While (U)se is active its panel stands where the equipment is, so the pause shows its reason.
         Player* user = showing_use_panel && services_ ? services_->player() : nullptr;
         if (user)

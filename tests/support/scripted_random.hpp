@@ -1,6 +1,7 @@
 #pragma once
 // A random source that plays back chosen results: each call queues the raw words that make the next
-// draw of the named kind give exactly that value. A test that draws more than it scripted fails.
+// draw of the named kind give exactly that value. A test that draws more than it scripted fails (unless
+// the source is lenient).
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -37,7 +38,12 @@ public:
         return *this;
     }
 
+    // When set, a dry script falls back to the seeded generator instead of failing: for scenes where
+    // only the first few draws matter.
+    bool lenient = false;
+
     uint32_t next_u32() override {
+        if (words_.empty() && lenient) return RandomSource::next_u32();
         if (words_.empty()) {
             ADD_FAILURE() << "the scripted random source ran dry";
             return 0;

@@ -89,7 +89,7 @@ TEST(TwdriveEffects, EveryShippedEffectKindWorksThroughUseSkill) {
     for (const KindCase& c : cases) {
         script += "become 000 001\nlearn " + std::string(c.skill) + "\nmaster " + c.skill + "\n";
         script += std::string("teleport ") + NEIGHBOUR + " " + at(stand) + "\n";
-        script += c.in_fight ? "fight " + at(creature) + "\n" : "state\n";
+        script += c.in_fight ? "mark_fight " + at(creature) + "\n" : "state\n";
         script += "use_skill " + std::string(c.skill) + (c.on_creature ? " " + at(creature) : "") + "\n";
         // The creature may not outlive the last blow, so the listing after damage is the player's.
         bool list_creature = c.on_creature && std::string(c.kind) != "damage";

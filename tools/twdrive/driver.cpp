@@ -66,6 +66,7 @@ Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {
     add_skill_commands(*this);
     add_item_commands(*this);
     add_effects_commands(*this);
+    add_combat_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {
         Answer a;
         a["ok"] = true;

@@ -65,5 +65,6 @@ void add_loot_commands(Driver& driver);
 void add_skill_commands(Driver& driver);
 void add_item_commands(Driver& driver);
 void add_effects_commands(Driver& driver);
+void add_combat_commands(Driver& driver);
 
 }  // namespace twdrive

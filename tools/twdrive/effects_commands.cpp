@@ -96,7 +96,7 @@ Answer fight(Driver& d, const Args& args) {
 void add_effects_commands(Driver& driver) {
     driver.add("effects", "effects [x y]", effects);
     driver.add("master", "master <id>", master);
-    driver.add("fight", "fight <x> <y>", fight);
+    driver.add("mark_fight", "mark_fight <x> <y>", fight);
 }
 
 }  // namespace twdrive

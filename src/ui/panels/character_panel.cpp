@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "actors/player.hpp"
+#include "combat/resolver.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "ui/draw.hpp"
@@ -47,6 +48,52 @@ std::string stat_row(const std::string& display_name, long long base, long long 
     std::string row = display_name + ": " + std::to_string(base);
     if (total != base) row += " (" + std::to_string(total) + ")";
     return row;
+}
+
+std::vector<std::string> combat_rows(const Player& player, const AssetManager& assets, CombatResolver* resolver) {
+    auto signed_text = [](int64_t v) { return (v >= 0 ? "+" : "") + std::to_string(v); };
+    Entity hero(const_cast<Player*>(&player));
+    int64_t gear_armor = 0;
+    for (const auto& [slot, item] : player.equipment) {
+        if (!item || !item->is_object()) continue;
+        if (to_upper(get_str(*item, "item_type")) == "ARMOR") gear_armor += get_int(*item, "armor_value", 0);
+        if (const Json* bonus = find_key(*item, "bonus")) gear_armor += get_int(*bonus, "armor", 0);
+    }
+    int64_t buff_armor = 0;
+    for (const Json* list : {&player.buffs, &player.debuffs})
+        if (list->is_array())
+            for (const Json& b : *list)
+                if (get_str(b, "effect_type") == "armor") buff_armor += get_int(b, "effect_value", 0);
+    std::vector<std::string> rows;
+    rows.push_back("Armor: " + (buff_armor != 0 ? std::to_string(gear_armor + buff_armor) + " (gear " +
+                                                      std::to_string(gear_armor) + ")"
+                                                : std::to_string(gear_armor)));
+    int64_t accuracy = 0, brawn_pct = 0, enhancement = 0, dodge = 0, crit = 0;
+    if (resolver) {
+        accuracy = round_half_even(static_cast<double>(resolver->combat_value(hero, "agility")) *
+                                   assets.stat_bonus_per_point("agility", "hit_chance_pct", 1.5));
+        brawn_pct = round_half_even((resolver->combat_stat(hero, "brawn") - static_cast<double>(assets.stat_starting("brawn"))) *
+                                    assets.stat_bonus_per_point("brawn", "physical_damage_pct", 0.03) * 100.0);
+        RecordPtr main = player.get_equipped_item("mainhand");
+        bool ranged = main && get_int(*main, "range", 1) >= 3;
+        enhancement = round_half_even(resolver->passive_modifier(hero, ranged ? "enhanced_ranged" : "enhanced_melee"));
+        dodge = round_half_even(resolver->dodge_chance(Entity(), hero));
+        crit = round_half_even(resolver->critical_chance(hero));
+    }
+    rows.push_back("Hit: " + signed_text(player.hit_bonus + accuracy) + "%");
+    std::string damage = "Damage: " + signed_text(player.damage_bonus) + "  (" + signed_text(brawn_pct) + "% Bra";
+    if (enhancement != 0) damage += ", +" + std::to_string(enhancement) + "% Enh";
+    rows.push_back(damage + ")");
+    rows.push_back("Dodge: " + std::to_string(dodge) + "%  Crit: " + std::to_string(crit) + "%");
+    RecordPtr main = player.get_equipped_item("mainhand");
+    if (main && main->is_object() && main->contains("min_damage")) {
+        int64_t lo = get_int(*main, "min_damage", 0), hi = get_int(*main, "max_damage", 0);
+        rows.push_back("Weapon: " + std::to_string(std::min(lo, hi)) + "-" + std::to_string(std::max(lo, hi)) + " " +
+                       get_str(*main, "damage_type", "physical"));
+    } else {
+        rows.push_back("Weapon: bare hands");
+    }
+    return rows;
 }
 
 std::string location_header(const Area& area) {
@@ -140,7 +187,8 @@ EquipmentClick equipment_view_click(const SDL_Rect& panel, const Json& layout, c
     return click;
 }
 
-void draw_character_sheet(const Canvas& canvas, const SDL_Rect& panel, const Player& player, const AssetManager& assets) {
+void draw_character_sheet(const Canvas& canvas, const SDL_Rect& panel, const Player& player, const AssetManager& assets,
+                          CombatResolver* resolver) {
     if (!canvas.text) return;
     TextCache& t = *canvas.text;
     int x = panel.x + 10, y = panel.y + 15;
@@ -172,6 +220,13 @@ void draw_character_sheet(const Canvas& canvas, const SDL_Rect& panel, const Pla
     for (const auto& stat : STAT_ORDER) {
         StatBreakdown b = player.stat_breakdown(stat[0]);
         t.draw(stat_row(stat[1], b.base, b.total), x, y, colors::text_normal, font_sizes::small);
+        y += line;
+    }
+    y += 10;
+    t.draw("Combat:", x, y, colors::text_heading, font_sizes::small);
+    y += line;
+    for (const std::string& row : combat_rows(player, assets, resolver)) {
+        t.draw(row, x, y, colors::text_normal, font_sizes::small);
         y += line;
     }
     y += 6;

@@ -13,6 +13,7 @@
 namespace tw {
 
 class AssetManager;
+class CombatResolver;
 class Player;
 struct Area;
 
@@ -20,6 +21,9 @@ struct Area;
 std::vector<std::string> experience_lines(const Player& player, const AssetManager& assets);
 // One stat row: "{Name}: {base}" or "{Name}: {base} ({total})".
 std::string stat_row(const std::string& display_name, long long base, long long total);
+// The sheet's combat rows, from the figures the fight itself uses: "Armor: …", "Hit: +n%", "Damage: …",
+// "Dodge: n%", "Crit: n%" and the main hand's damage range. Without a resolver the derived figures are 0.
+std::vector<std::string> combat_rows(const Player& player, const AssetManager& assets, CombatResolver* resolver);
 // The equipment panel's header: "{area name} ({x},{y})" with the level band when it is not 1 to 65+.
 std::string location_header(const Area& area);
 
@@ -57,7 +61,8 @@ struct EquipmentClick {
 EquipmentClick equipment_view_click(const SDL_Rect& panel, const Json& layout, const Player& player, int x, int y,
                                     bool right_button, int first_row);
 
-void draw_character_sheet(const Canvas& canvas, const SDL_Rect& panel, const Player& player, const AssetManager& assets);
+void draw_character_sheet(const Canvas& canvas, const SDL_Rect& panel, const Player& player, const AssetManager& assets,
+                          CombatResolver* resolver = nullptr);
 void draw_equipment_view(const Canvas& canvas, const SDL_Rect& panel, const Player& player, AssetManager& assets,
                          const Area* area, int first_pack_row = 0);
 

@@ -1,0 +1,105 @@
+#include "combat/level_manager.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "actors/player.hpp"
+#include "data/assets.hpp"
+#include "data/utilities.hpp"
+#include "quests/quest_types.hpp"
+#include "shell/game_services.hpp"
+#include "skills/skill_manager.hpp"
+
+namespace tw {
+
+namespace {
+
+// The most levels one award may raise: a guard against a broken curve, far above any real award.
+constexpr int MAX_LEVELS_PER_CHECK = 10000;
+
+}  // namespace
+
+LevelManager::LevelManager(GameServices& services) : services_(services) {}
+
+int64_t LevelManager::calculate_xp_for_level(int64_t level) const {
+    AssetManager* assets = services_.assets();
+    return assets ? assets->xp_for_level(level) : 0;
+}
+
+void LevelManager::check_level_up() {
+    Player* p = services_.player();
+    AssetManager* assets = services_.assets();
+    if (!p || !assets) return;
+    std::optional<int64_t> max_level;
+    if (const Json* cap = find_key(assets->leveling_config, "max_level"); cap && cap->is_number())
+        max_level = as_int(*cap);
+    for (int i = 0; i < MAX_LEVELS_PER_CHECK; ++i) {
+        if (max_level && p->level >= *max_level) return;
+        int64_t need = calculate_xp_for_level(p->level + 1);
+        // A curve that does not rise any more would pay out levels for nothing.
+        if (need <= calculate_xp_for_level(p->level) && p->level >= 1) return;
+        if (p->experience < need) return;
+        raise_one_level();
+    }
+}
+
+void LevelManager::level_up_player() {
+    raise_one_level();
+    check_level_up();
+}
+
+void LevelManager::raise_one_level() {
+    Player* p = services_.player();
+    AssetManager* assets = services_.assets();
+    if (!p || !assets) return;
+    p->level = saturating_add(p->level, 1);
+    auto [hp, mp] = update_health_and_mana();
+    p->refresh_traits(*assets);
+    if (SkillManager* skills = services_.skill_manager()) skills->sync_proficiency(*p);
+    last_level_up_ms_ = services_.now_ms();
+    services_.add_message("<gold>Congratulations! You have reached level " + std::to_string(p->level) + "!</gold>");
+    if (hp > 0)
+        services_.add_message("<gold>You gained </gold><green>" + std::to_string(hp) + "</green><gold> hit points!</gold>");
+    if (mp > 0)
+        services_.add_message("<gold>You gained </gold><green>" + std::to_string(mp) + "</green><gold> mana points!</gold>");
+}
+
+std::pair<int64_t, int64_t> LevelManager::update_health_and_mana() {
+    Player* p = services_.player();
+    AssetManager* assets = services_.assets();
+    if (!p || !assets) return {0, 0};
+    int64_t new_hp = assets->max_hp(*p), new_mp = assets->max_mp(*p);
+    p->level -= 1;
+    int64_t old_hp = assets->max_hp(*p), old_mp = assets->max_mp(*p);
+    p->level += 1;
+    int64_t hp_gain = new_hp - old_hp, mp_gain = new_mp - old_mp;
+    p->max_hp = saturating_add(p->max_hp, hp_gain);
+    p->current_hp = std::min(p->max_hp, saturating_add(p->current_hp, hp_gain));
+    p->max_mp = std::max<int64_t>(0, saturating_add(p->max_mp, mp_gain));
+    p->current_mp = std::min(p->max_mp, std::max<int64_t>(0, saturating_add(p->current_mp, mp_gain)));
+    return {hp_gain, mp_gain};
+}
+
+int64_t LevelManager::reclaim_grave() {
+    Player* p = services_.player();
+    if (!p || !p->grave.is_object()) return 0;
+    const Json& grave = p->grave;
+    if (get_str(grave, "area") != p->area_id) return 0;
+    const Json* gx = find_key(grave, "x");
+    const Json* gy = find_key(grave, "y");
+    if (!gx || !gy || !gx->is_number() || !gy->is_number()) return 0;
+    if (std::max(std::llabs(as_int(*gx) - p->x), std::llabs(as_int(*gy) - p->y)) > 1) return 0;
+    int64_t xp = std::max<int64_t>(0, get_int(grave, "xp", 0));
+    p->grave = nullptr;
+    if (xp <= 0) {
+        services_.add_message("You stand at your grave, but there is nothing left to reclaim.");
+        return 0;
+    }
+    p->experience = saturating_add(p->experience, xp);
+    services_.add_message("You reclaim " + std::to_string(xp) + " experience from your grave.");
+    check_level_up();
+    return xp;
+}
+
+}  // namespace tw

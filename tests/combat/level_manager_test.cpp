@@ -1,0 +1,120 @@
+#include "combat/level_manager.hpp"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "actors/player.hpp"
+#include "combat_fixture.hpp"
+#include "data/assets.hpp"
+#include "data/utilities.hpp"
+#include "shell/input_handler.hpp"
+
+namespace tw {
+namespace {
+
+using test::CombatWorld;
+
+LevelManager& levels(CombatWorld& w) { return *w.game->level_manager(); }
+
+TEST(LevelUp, OneAwardWorthTwoLevelsRaisesTwoWithTwoSetsOfMessages) {
+    CombatWorld w;
+    w.begin("000", 1);
+    Player& p = w.player();
+    int64_t hp_before = p.max_hp;
+    uint64_t before = w.mark();
+    // Level 3 needs 1500 on the fixture's 500-per-level curve.
+    w.services().award_xp(1600);
+    EXPECT_EQ(p.level, 3);
+    EXPECT_EQ(w.count_since(before, "Congratulations! You have reached level"), 2);
+    EXPECT_TRUE(w.said_since(before, "level 2!"));
+    EXPECT_TRUE(w.said_since(before, "level 3!"));
+    EXPECT_GT(p.max_hp, hp_before);
+    EXPECT_EQ(w.count_since(before, "hit points!</gold>"), 2);
+    EXPECT_GE(levels(w).last_level_up_ms(), 0);
+}
+
+TEST(LevelUp, NothingAtTheLevelCap) {
+    CombatWorld w;
+    w.write("leveling_config.json", R"({"xp_curve": {"base_per_level": 500, "exponent": 1.0}, "max_level": 2})");
+    w.begin("000", 2);
+    w.services().award_xp(100000);
+    EXPECT_EQ(w.player().level, 2);
+}
+
+TEST(LevelUp, ACurveThatStopsRisingStopsTheLoop) {
+    CombatWorld w;
+    w.write("leveling_config.json", R"({"xp_curve": {"base_per_level": 0, "exponent": 1.0}})");
+    w.begin("000", 1);
+    w.services().award_xp(5);
+    EXPECT_LE(w.player().level, 2);
+}
+
+TEST(LevelUp, GainsAreAddedToTheCurrentPoolsToo) {
+    CombatWorld w;
+    w.begin("000", 1);
+    Player& p = w.player();
+    p.current_hp = 3;
+    int64_t old_max = p.max_hp;
+    p.experience = 500;
+    levels(w).check_level_up();
+    EXPECT_EQ(p.level, 2);
+    EXPECT_EQ(p.current_hp, 3 + (p.max_hp - old_max));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Graves
+
+struct GraveCase {
+    const char* name;
+    int64_t x, y;
+    const char* area;
+    int64_t xp;
+    int64_t reclaimed;
+    const char* message;  // "" when nothing is said
+};
+
+class LevelGrave : public ::testing::TestWithParam<GraveCase> {};
+
+TEST_P(LevelGrave, OnlyOnOrBesideIt) {
+    const GraveCase& k = GetParam();
+    CombatWorld w;
+    w.begin();
+    Player& p = w.player();  // at (10, 10) of the hub
+    p.grave = Json{{"area", k.area}, {"x", k.x}, {"y", k.y}, {"xp", k.xp}, {"killer", "the rat"}};
+    int64_t xp = p.experience;
+    uint64_t before = w.mark();
+    EXPECT_EQ(levels(w).reclaim_grave(), k.reclaimed);
+    EXPECT_EQ(p.experience, xp + k.reclaimed);
+    if (std::string(k.message).empty()) {
+        EXPECT_TRUE(w.messages_since(before).empty());
+        EXPECT_TRUE(p.grave.is_object());
+    } else {
+        EXPECT_TRUE(w.said_since(before, k.message));
+        EXPECT_TRUE(p.grave.is_null());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LevelGrave,
+    ::testing::Values(GraveCase{"StandingOnIt", 10, 10, "test-hub", 70, 70, "You reclaim 70 experience from your grave."},
+                      GraveCase{"DiagonallyBeside", 11, 11, "test-hub", 70, 70, "You reclaim 70"},
+                      GraveCase{"TwoTilesAway", 12, 10, "test-hub", 70, 0, ""},
+                      GraveCase{"InAnotherArea", 10, 10, "east-field", 70, 0, ""},
+                      GraveCase{"EmptyGrave", 10, 11, "test-hub", 0, 0,
+                                "You stand at your grave, but there is nothing left to reclaim."}),
+    [](const ::testing::TestParamInfo<GraveCase>& info) { return std::string(info.param.name); });
+
+TEST(LevelGraveScene, ClickingTheGraveBesideThePlayerReclaimsIt) {
+    CombatWorld w;
+    w.begin();
+    Player& p = w.player();
+    p.grave = Json{{"area", "test-hub"}, {"x", 11}, {"y", 10}, {"xp", 40}, {"killer", nullptr}};
+    int64_t xp = p.experience;
+    w.game->input_handler()->click_tile(11, 10);
+    EXPECT_EQ(p.experience, xp + 40);
+    EXPECT_TRUE(p.grave.is_null());
+}
+
+}  // namespace
+}  // namespace tw
