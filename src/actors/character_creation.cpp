@@ -122,7 +122,7 @@ StarterKitTable load_starter_kits(const std::filesystem::path& file, std::vector
 
 Json kit_weapon_record(const StarterKit& kit) {
     Json w = Json::object();
-    w["id"] = KIT_WEAPON_ID;
+    w["id"] = std::string(KIT_WEAPON_ID);
     w["name"] = kit.weapon_name;
     w["item_type"] = "WEAPON";
     w["wear_location"] = "weapon";
@@ -142,7 +142,7 @@ Json kit_weapon_record(const StarterKit& kit) {
 
 Json kit_torso_record(const StarterKit& kit) {
     Json t = Json::object();
-    t["id"] = KIT_TORSO_ID;
+    t["id"] = std::string(KIT_TORSO_ID);
     t["name"] = kit.torso_name;
     t["item_type"] = "ARMOR";
     t["wear_location"] = "torso";

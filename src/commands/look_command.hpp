@@ -35,7 +35,7 @@ public:
 private:
     std::string describe_creature(const RecordPtr& mob, bool appraise, bool close_look,
                                   std::vector<std::string>& admin_lines) const;
-    std::vector<std::string> describe_items(const struct Area& area, int x, int y, bool close_look) const;
+    std::vector<std::string> describe_items(const Area& area, int x, int y, bool close_look) const;
     bool can_see(int tile_x, int tile_y) const;
 };
 

@@ -5,6 +5,7 @@
 // Whether the race and class exist is the creation rules' question, asked once the content is loaded.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tw {

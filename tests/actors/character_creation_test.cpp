@@ -5,7 +5,7 @@
 #include "data/assets.hpp"
 #include "items/item_generator.hpp"
 #include "source_dir.hpp"
-#include "support/command_fixture.hpp"
+#include "command_fixture.hpp"
 
 namespace tw {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "combat/combat_manager.hpp"
-#include "support/command_fixture.hpp"
+#include "command_fixture.hpp"
 
 namespace tw {
 namespace {

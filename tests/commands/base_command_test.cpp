@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "shell/tick_manager.hpp"
-#include "support/command_fixture.hpp"
+#include "command_fixture.hpp"
+#include "ui/ui.hpp"
 
 namespace tw {
 namespace {

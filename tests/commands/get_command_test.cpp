@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/command_fixture.hpp"
+#include <algorithm>
+
+#include "command_fixture.hpp"
 
 namespace tw {
 namespace {

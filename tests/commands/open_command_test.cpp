@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/command_fixture.hpp"
+#include "command_fixture.hpp"
 
 namespace tw {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quests/journal.hpp"
-#include "support/command_fixture.hpp"
+#include "command_fixture.hpp"
 
 namespace tw {
 namespace {

@@ -33,7 +33,7 @@ Answer conversation(Driver& d) {
                            : e.kind == tw::TalkCommand::Entry::Kind::quest ? "quest"
                            : e.kind == tw::TalkCommand::Entry::Kind::topic ? "topic"
                                                                             : "bye";
-        entries.push_back({{"label", e.label}, {"kind", kind}});
+        entries.push_back(Answer{{"label", e.label}, {"kind", kind}});
         if (e.kind == tw::TalkCommand::Entry::Kind::topic) topics.push_back(e.label);
     }
     a["topics"] = topics;
