@@ -140,10 +140,10 @@ TEST(TwdriveMap, RefusalsAndTopics) {
     ASSERT_TRUE(a[5].value("open", false)) << a[5].dump();
     EXPECT_EQ(a[5]["topics"], (json{"rooms", "news", "ale"})) << "topics in authored order";
     ASSERT_TRUE(a[6].value("ok", false)) << a[6].dump();
-    EXPECT_EQ(a[6]["messages"][0].get<std::string>().rfind("Ruddy Callow says: \"", 0), 0u) << a[6].dump();
+    EXPECT_EQ(a[6]["messages"][0].get<std::string>().rfind("Innkeeper says: \"", 0), 0u) << a[6].dump();
     EXPECT_FALSE(a[7].value("ok", true));
     EXPECT_FALSE(a[8].value("open", true));
-    EXPECT_EQ(a[8]["messages"][0], "You end your conversation with Ruddy Callow.");
+    EXPECT_EQ(a[8]["messages"][0], "You end your conversation with innkeeper.");
 }
 
 }  // namespace
