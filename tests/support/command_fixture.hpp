@@ -15,6 +15,7 @@
 #include "commands/look_command.hpp"
 #include "commands/open_command.hpp"
 #include "commands/talk_command.hpp"
+#include "data/utilities.hpp"
 #include "movement_fixture.hpp"
 
 namespace tw::test {
