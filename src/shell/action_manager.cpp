@@ -3,6 +3,11 @@
 #include <array>
 
 #include "actors/player.hpp"
+#include "commands/attack_command.hpp"
+#include "commands/get_command.hpp"
+#include "commands/look_command.hpp"
+#include "commands/open_command.hpp"
+#include "commands/talk_command.hpp"
 #include "data/utilities.hpp"
 #include "quests/quest_manager.hpp"
 #include "items/item_skill_manager.hpp"
@@ -33,23 +38,28 @@ bool ActionManager::perform_action(const std::string& action) {
         const TickManager* clock = services_.tick_manager();
         if (clock && clock->is_paused()) return false;
     }
-    // The Attack, Talk and Look commands wait for their target click once they exist; until then they
-    // only say what they will ask for. Get and Open take the next click on the world view.
-    if (action == "get" || action == "open") {
-        services_.add_message(action == "get" ? "Click on a tile to pick up items." : "Click on a container to open it.");
-        if (InputHandler* input = services_.input_handler()) input->pending_click = action;
+    // The map commands: each closes whatever shares the world view, then waits for its click.
+    if (action == "get" || action == "open" || action == "look" || action == "talk" || action == "attack") {
+        services_.close_all_world_panels();
+        BaseCommand* command = nullptr;
+        if (action == "get") {
+            services_.add_message("Click on a tile to pick up items.");
+            command = services_.get_command();
+        } else if (action == "open") {
+            services_.add_message("Click on a container to open it.");
+            command = services_.open_command();
+        } else if (action == "attack") {
+            services_.add_message(services_.in_combat() ? "Click a foe to switch your attacks to." : "Click on a target to attack.");
+            command = services_.attack_command();
+        } else if (action == "talk") {
+            services_.add_message("You try to talk to someone.");
+            command = services_.talk_command();
+        } else {
+            command = services_.look_command();  // Look arms without a word
+        }
+        if (command) command->activate();
         return true;
     }
-    if (action == "attack") {
-        // Without a fight in progress there is no foe to switch from.
-        services_.add_message("Click on a target to attack.");
-        return true;
-    }
-    if (action == "talk") {
-        services_.add_message("You try to talk to someone.");
-        return true;
-    }
-    if (action == "look") return true;  // Look activates without a message
     if (action == "use") {
         if (UI* ui = services_.ui()) {
             if (!ui->showing_use_panel) services_.close_all_world_panels();

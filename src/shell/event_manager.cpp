@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "persistence/user_prefs.hpp"
+#include "commands/base_command.hpp"
 #include "shell/constants.hpp"
 #include "shell/game_services.hpp"
 #include "shell/input_handler.hpp"
@@ -159,7 +160,11 @@ bool EventManager::on_escape() {
         services_.add_message(MSG_MOVEMENT_CANCELLED);
         return true;
     }
-    // A Get, an Open or an item's aim waiting for its click.
+    // The armed map command, then an item's aim waiting for its click.
+    if (BaseCommand* command = services_.armed_command()) {
+        command->deactivate();
+        return true;
+    }
     if (InputHandler* input = services_.input_handler(); input && input->pending_click) {
         input->pending_click.reset();
         return true;
@@ -169,10 +174,12 @@ bool EventManager::on_escape() {
 
 bool EventManager::on_mouse_down(const SDL_Event& event) {
     if (event.button.button != SDL_BUTTON_LEFT) return false;
+    // An armed map command takes the click wherever it lands: outside the world view it disarms.
+    if (BaseCommand* command = services_.armed_command()) return command->handle_click(event.button.x, event.button.y);
     UI* ui = services_.ui();
     Panel* view = ui ? ui->get_panel("world_view") : nullptr;
     if (!view || !contains(view->rect, event.button.x, event.button.y)) return false;
-    // Armed commands and skill targeting get the click first once they exist.
+    // Skill targeting gets the click first once it exists.
     if (InputHandler* input = services_.input_handler()) input->handle_world_click(event.button.x, event.button.y);
     return true;  // a left click in the world view is always taken
 }

@@ -18,6 +18,11 @@
 #include "combat/level_manager.hpp"
 #include "combat/regen_manager.hpp"
 #include "combat/terrain_hazard.hpp"
+#include "commands/attack_command.hpp"
+#include "commands/get_command.hpp"
+#include "commands/look_command.hpp"
+#include "commands/open_command.hpp"
+#include "commands/talk_command.hpp"
 #include "shell/constants.hpp"
 #include "shell/display.hpp"
 #include "shell/action_manager.hpp"
@@ -179,13 +184,18 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     // 12. Round listeners, first batch (the creature, respawn and shop managers join before the item skills).
     tick_manager_->register_listener(item_skill_manager_.get());
 
-    // 13. The click-to-move path finder, on the live player's traits and the terrain table.
+    // 13. The Look and Talk commands, then Get and Open (the dialogs and menus of this step join as
+    // built), then the click-to-move path finder, on the live player's traits and the terrain table.
     PathRules rules;
     rules.passable = [this](const std::string& terrain, const std::vector<std::string>& traits,
                             const std::string& from_terrain) {
         return assets_->is_terrain_passable(terrain, traits, from_terrain);
     };
     rules.speed = [this](const std::string& terrain) { return assets_->get_terrain_speed(terrain); };
+    look_command_ = std::make_unique<LookCommand>(*services_);
+    talk_command_ = std::make_unique<TalkCommand>(*services_);
+    get_command_ = std::make_unique<GetCommand>(*services_);
+    open_command_ = std::make_unique<OpenCommand>(*services_);
     rules.traits = [this] { return player_->get_all_traits(); };
     flexible_pathfinder_ = std::make_unique<SimplePathfinder>(*world_, std::move(rules));
 
@@ -211,8 +221,9 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     // A grave clicked on, beside, or walked to from afar gives back its experience.
     input_handler_->on_grave_reached = [this](const PendingGrave&) { level_manager_->reclaim_grave(); };
 
-    // 16. The journal (a new character's is empty) and the quest givers' manager; then saves, where a
+    // 16. The Attack command, then the journal (a new character's is empty) and the quest givers' manager; then saves, where a
     // headless game writes to a scratch folder.
+    attack_command_ = std::make_unique<AttackCommand>(*services_);
     journal_ = std::make_unique<Journal>();
     quest_manager_ = std::make_unique<QuestManager>(*services_, QuestTuning::from_config(config_));
     playtime_seconds = 0;
@@ -349,6 +360,14 @@ int64_t Game::now_ms() const {
 void Game::update(std::optional<int64_t> current_time) {
     if (current_time) virtual_now_ = current_time;
     int64_t now = current_time ? *current_time : static_cast<int64_t>(SDL_GetTicks64());
+    // While Look or Talk waits for the player, the world stands still (no heartbeat is counted).
+    if (look_command_ && look_command_->active) return;
+    if (talk_command_ && talk_command_->active) {
+        int mx = 0, my = 0;
+        if (!headless) SDL_GetMouseState(&mx, &my);
+        talk_command_->update(mx, my);
+        return;
+    }
     // Modal screens that stop the world before the clock is reached join these gates as they are built.
     // Held keys: the real keyboard in a window; headless only when a driver holds keys.
     if (input_handler_) {
@@ -396,6 +415,13 @@ void Game::render() {
                 if (level_manager_ && level_manager_->last_level_up_ms() >= 0 && since >= 0 && since < LEVEL_FLOURISH_MS)
                     renderer_->draw_level_flourish(*player_, static_cast<double>(since) / LEVEL_FLOURISH_MS);
             }
+            // The armed command's cursor (and Talk's panel) over the world view.
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            for (BaseCommand* command : {static_cast<BaseCommand*>(look_command_.get()), static_cast<BaseCommand*>(talk_command_.get()),
+                                         static_cast<BaseCommand*>(get_command_.get()), static_cast<BaseCommand*>(open_command_.get()),
+                                         static_cast<BaseCommand*>(attack_command_.get())})
+                if (command && command->active) command->draw(canvas, mx, my);
             SDL_RenderSetClipRect(r, nullptr);
             capture_world_snapshot(view->rect);
         }
@@ -477,10 +503,21 @@ void Game::start_pending_attack() {
     }
 }
 
-bool Game::is_awaiting_choice() const { return transition_prompt_ && transition_prompt_->active; }
+BaseCommand* Game::armed_command() const {
+    for (BaseCommand* command : {static_cast<BaseCommand*>(look_command_.get()), static_cast<BaseCommand*>(talk_command_.get()),
+                                 static_cast<BaseCommand*>(get_command_.get()), static_cast<BaseCommand*>(open_command_.get()),
+                                 static_cast<BaseCommand*>(attack_command_.get())})
+        if (command && command->active) return command;
+    return nullptr;
+}
+
+bool Game::is_awaiting_choice() const { return (transition_prompt_ && transition_prompt_->active) || armed_command(); }
 
 bool Game::perform_action(const std::string& action) { return action_manager_ && action_manager_->perform_action(action); }
 
-void Game::close_all_world_panels() {}
+void Game::close_all_world_panels() {
+    // Panels, menus and skill targeting that share the world view close here as they are built.
+    while (BaseCommand* command = armed_command()) command->deactivate();
+}
 
 }  // namespace tw

@@ -18,6 +18,12 @@ struct SDL_Rect;
 namespace tw {
 
 class ActionManager;
+class AttackCommand;
+class GetCommand;
+class LookCommand;
+class OpenCommand;
+class TalkCommand;
+class BaseCommand;
 class AssetManager;
 class CombatResolver;
 class Display;
@@ -95,6 +101,14 @@ public:
     ActionManager* action_manager() { return action_manager_.get(); }
     SimplePathfinder* flexible_pathfinder() { return flexible_pathfinder_.get(); }
     TransitionPrompt* transition_prompt() const { return transition_prompt_.get(); }
+    // The five map commands.
+    LookCommand* look_command() const { return look_command_.get(); }
+    TalkCommand* talk_command() const { return talk_command_.get(); }
+    GetCommand* get_command() const { return get_command_.get(); }
+    OpenCommand* open_command() const { return open_command_.get(); }
+    AttackCommand* attack_command() const { return attack_command_.get(); }
+    // The armed map command, if any (at most one is armed at a time).
+    BaseCommand* armed_command() const;
     Journal* journal() { return journal_.get(); }
     QuestManager* quest_manager() { return quest_manager_.get(); }
     SkillManager* skill_manager() { return skill_manager_.get(); }
@@ -174,6 +188,11 @@ private:
         void operator()(SDL_Surface* surface) const;
     };
     std::unique_ptr<SDL_Surface, SurfaceFree> world_snapshot_;
+    std::unique_ptr<LookCommand> look_command_;
+    std::unique_ptr<TalkCommand> talk_command_;
+    std::unique_ptr<GetCommand> get_command_;
+    std::unique_ptr<OpenCommand> open_command_;
+    std::unique_ptr<AttackCommand> attack_command_;
     std::unique_ptr<Journal> journal_;
     std::unique_ptr<QuestManager> quest_manager_;
     std::unique_ptr<SkillManager> skill_manager_;

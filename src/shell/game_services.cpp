@@ -4,6 +4,8 @@
 #include "combat/combat_manager.hpp"
 #include "combat/level_manager.hpp"
 #include "combat/ranges.hpp"
+#include "commands/look_command.hpp"
+#include "commands/talk_command.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "quests/journal.hpp"
@@ -56,6 +58,8 @@ bool GameServices::holds_pause(PauseReason reason) const {
             const TransitionPrompt* prompt = transition_prompt();
             return prompt && prompt->active;
         }
+        case PauseReason::look_command: return game_.look_command() && game_.look_command()->active;
+        case PauseReason::talk_command: return game_.talk_command() && game_.talk_command()->active;
         case PauseReason::use_panel: return game_.ui() && game_.ui()->showing_use_panel;
         default: return false;  // screens not built yet count as closed
     }
@@ -177,6 +181,13 @@ void GameServices::set_playtime_seconds(int64_t seconds) { game_.playtime_second
 void GameServices::set_screen_size(int width, int height) { game_.set_screen_size(width, height); }
 void GameServices::toggle_pause() { game_.toggle_pause(); }
 void GameServices::toggle_admin_mode() { game_.toggle_admin_mode(); }
+bool GameServices::admin_mode() const { return game_.admin_mode; }
+LookCommand* GameServices::look_command() { return game_.look_command(); }
+TalkCommand* GameServices::talk_command() { return game_.talk_command(); }
+GetCommand* GameServices::get_command() { return game_.get_command(); }
+OpenCommand* GameServices::open_command() { return game_.open_command(); }
+AttackCommand* GameServices::attack_command() { return game_.attack_command(); }
+BaseCommand* GameServices::armed_command() { return game_.armed_command(); }
 bool GameServices::is_awaiting_choice() const { return game_.is_awaiting_choice(); }
 void GameServices::close_all_world_panels() { game_.close_all_world_panels(); }
 bool GameServices::perform_action(const std::string& action) { return game_.perform_action(action); }

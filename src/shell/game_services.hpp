@@ -12,6 +12,12 @@
 namespace tw {
 
 class ActionManager;
+class AttackCommand;
+class BaseCommand;
+class GetCommand;
+class LookCommand;
+class OpenCommand;
+class TalkCommand;
 class AssetManager;
 class CombatResolver;
 class Game;
@@ -128,6 +134,15 @@ public:
     void set_screen_size(int width, int height);
     void toggle_pause();
     void toggle_admin_mode();
+    bool admin_mode() const;
+    // The five map commands (null before they are built).
+    LookCommand* look_command();
+    TalkCommand* talk_command();
+    GetCommand* get_command();
+    OpenCommand* open_command();
+    AttackCommand* attack_command();
+    // The armed one, if any.
+    BaseCommand* armed_command();
     bool is_awaiting_choice() const;
     void close_all_world_panels();
     bool perform_action(const std::string& action);

@@ -139,17 +139,20 @@ void InputHandler::check_pending_arrivals() {
 
 // ---- Clicks ----
 
-void InputHandler::handle_world_click(int screen_x, int screen_y) {
+std::optional<SDL_Point> InputHandler::screen_tile(int screen_x, int screen_y) const {
     UI* ui = services_.ui();
     Player* p = services_.player();
     Panel* view = ui ? ui->get_panel("world_view") : nullptr;
-    if (!view || !p) return;
+    if (!view || !p) return std::nullopt;
     double zoom = DEFAULT_ZOOM;
     if (UserPrefs* prefs = services_.prefs()) zoom = prefs->get_double("zoom", DEFAULT_ZOOM);
     if (!(zoom > 0.05) || zoom > 8) zoom = DEFAULT_ZOOM;
     Camera cam = Camera::centred_on(static_cast<int>(p->x), static_cast<int>(p->y), view->rect, TILE_SIZE, zoom);
-    SDL_Point tile = cam.screen_to_tile(screen_x, screen_y);
-    click_tile(tile.x, tile.y);
+    return cam.screen_to_tile(screen_x, screen_y);
+}
+
+void InputHandler::handle_world_click(int screen_x, int screen_y) {
+    if (std::optional<SDL_Point> tile = screen_tile(screen_x, screen_y)) click_tile(tile->x, tile->y);
 }
 
 void InputHandler::click_tile(int tile_x, int tile_y) {
@@ -158,13 +161,10 @@ void InputHandler::click_tile(int tile_x, int tile_y) {
     Area* current = world ? world->current_area() : nullptr;
     if (!current || !movement) return;
     if (pending_click) {
+        // An item waiting for its target takes the click (skill targeting takes this over).
         std::string what = *pending_click;
         pending_click.reset();
-        ItemManager* items = services_.item_manager();
-        ItemSkillManager* skills = services_.item_skill_manager();
-        if (what == "get" && items) items->get_at(tile_x, tile_y);
-        else if (what == "open" && items) items->open_at(tile_x, tile_y);
-        else if (what.rfind("use_item:", 0) == 0 && skills)
+        if (ItemSkillManager* skills = services_.item_skill_manager(); skills && what.rfind("use_item:", 0) == 0)
             skills->use_item_skill(what.substr(9), 0, std::make_pair(int64_t{tile_x}, int64_t{tile_y}));
         return;
     }

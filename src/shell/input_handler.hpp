@@ -45,6 +45,9 @@ public:
     void poll_held_keys(int64_t now);
     // One key step with the speed rules, at the game's clock.
     bool try_move(int dx, int dy);
+    // The tile under a screen point, relative to the current area (may lie across a seam); none
+    // without a world view.
+    std::optional<SDL_Point> screen_tile(int screen_x, int screen_y) const;
     // A left click on the world view at a screen point (when no command waits for a target).
     void handle_world_click(int screen_x, int screen_y);
     // The same for a tile given relative to the current area (may lie across a seam).
@@ -57,9 +60,8 @@ public:
 
     std::optional<PendingShrine> pending_shrine;
     std::optional<PendingGrave> pending_grave;
-    // What the next click on the world view does instead of walking: "get", "open", or "use_item:{id}"
-    // for an item waiting for its target. A stand-in until the Get and Open commands and skill
-    // targeting exist; Escape clears it.
+    // An item waiting for its target ("use_item:{id}"): the next click on the world view fires it. A
+    // stand-in until skill targeting exists; Escape clears it.
     std::optional<std::string> pending_click;
     // The creature last clicked: the combat manager takes it as its attack target once combat exists.
     RecordPtr attack_target;

@@ -7,6 +7,9 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "actors/character_creation.hpp"
+#include "data/assets.hpp"
+#include "shell/character_switch.hpp"
 #include "shell/display.hpp"
 #include "shell/game.hpp"
 #include "shell/game_log.hpp"
@@ -36,14 +39,27 @@ int main(int argc, char** argv) {
                   << ") is not available in this build; starting the normal game." << std::endl;
     }
 
+    // Until the title screen exists, the game starts with a new character named on the command line.
+    CharacterSwitchResult character = parse_character_switch(args);
     int status = 0;
-    {
+    if (character.error) {
+        std::cerr << *character.error << std::endl;
+        status = 2;
+    } else {
         std::unique_ptr<Display> display = Display::open(false, 1024, 768);
         if (!display) {
             status = 1;
         } else {
             for (;;) {
                 Game game(false, display.get());
+                if (std::optional<std::string> refusal =
+                        creation_refusal(game.assets(), character.choice.race_id, character.choice.class_id)) {
+                    std::cerr << *refusal << std::endl;
+                    status = 2;
+                    break;
+                }
+                create_character(game.services(), character.choice.race_id, character.choice.class_id,
+                                 character.choice.name);
                 game.run();
                 if (!game.exit_to_menu) break;
             }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/get_command.hpp"
+#include "commands/open_command.hpp"
 #include "data/utilities.hpp"
 #include "item_fixture.hpp"
 #include "shell/input_handler.hpp"
@@ -9,24 +11,26 @@
 namespace tw {
 namespace {
 
-// Get and Open take the next click on the world view; Escape lets it walk again.
-TEST(ActionManagerItems, GetAndOpenTakeTheNextClick) {
+// Get and Open arm their commands, which act on the next tile; Escape lets a click walk again.
+TEST(ActionManagerItems, GetAndOpenArmTheirCommands) {
     test::ItemWorld w;
     w.start(R"([{"id": "box", "name": "tool box", "item_type": "CONTAINER", "grid_x": 21, "grid_y": 13},
                 {"id": "nail", "name": "iron nail", "item_type": "MISC", "container_id": "box", "grid_x": 21, "grid_y": 13}])");
     InputHandler& input = *w.game().input_handler();
     ASSERT_TRUE(w.game().perform_action("open"));
     EXPECT_EQ(w.last_message(), "Click on a container to open it.");
-    input.click_tile(21, 13);
+    BaseCommand* open = w.game().services().armed_command();
+    ASSERT_EQ(open, w.game().services().open_command());
+    open->perform(21, 13);
     EXPECT_EQ(w.last_message(), "Inside you find an iron nail.");
     ASSERT_TRUE(w.game().perform_action("get"));
-    input.click_tile(21, 13);
+    ASSERT_EQ(w.game().services().armed_command(), w.game().services().get_command());
+    w.game().services().get_command()->perform(21, 13);
     EXPECT_EQ(w.last_message(), "You pick up iron nail.");
-    EXPECT_FALSE(input.pending_click);
 
     w.game().perform_action("get");
     w.w.press(SDLK_ESCAPE);
-    EXPECT_FALSE(input.pending_click);
+    EXPECT_EQ(w.game().services().armed_command(), nullptr);
     input.click_tile(25, 13);
     EXPECT_TRUE(w.w.movement().is_walking());  // an ordinary click walks again
 }

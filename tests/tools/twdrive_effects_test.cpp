@@ -87,7 +87,7 @@ TEST(TwdriveEffects, EveryShippedEffectKindWorksThroughUseSkill) {
     };
     std::string script;
     for (const KindCase& c : cases) {
-        script += "become 000 001\nlearn " + std::string(c.skill) + "\nmaster " + c.skill + "\n";
+        script += "new_character Tester 000 001\nlearn " + std::string(c.skill) + "\nmaster " + c.skill + "\n";
         script += std::string("teleport ") + NEIGHBOUR + " " + at(stand) + "\n";
         script += c.in_fight ? "mark_fight " + at(creature) + "\n" : "state\n";
         script += "use_skill " + std::string(c.skill) + (c.on_creature ? " " + at(creature) : "") + "\n";
@@ -121,7 +121,7 @@ TEST(TwdriveEffects, EveryShippedEffectKindWorksThroughUseSkill) {
 
 TEST(TwdriveEffects, TheListingShowsWhatLastsAndRefusesAnEmptyTile) {
     std::vector<json> a = test::run_twdrive_script(
-        "become 000 001\n"
+        "new_character Tester 000 001\n"
         "learn 0305\nmaster 0305\nuse_skill 0305\n"
         "effects\n"
         "effects 0 0\n"

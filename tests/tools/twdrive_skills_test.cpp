@@ -68,7 +68,7 @@ TEST(TwdriveSkills, ANewCharacterOfEveryClassUsesAnActiveSkillOnACreatureNextDoo
 
     // Which active skill each class can use on a foe at level 3.
     std::string listing;
-    for (const std::string& cls : classes) listing += "become 000 " + cls + "\nskills\n";
+    for (const std::string& cls : classes) listing += "new_character Tester 000 " + cls + "\nskills\n";
     std::vector<json> kits = test::run_twdrive_script(listing);
     ASSERT_EQ(kits.size(), classes.size() * 2);
 
@@ -86,7 +86,7 @@ TEST(TwdriveSkills, ANewCharacterOfEveryClassUsesAnActiveSkillOnACreatureNextDoo
 
         std::string where = std::to_string(creature.x) + " " + std::to_string(creature.y);
         std::vector<json> run = test::run_twdrive_script(
-            "become 000 " + classes[c] + "\n" + "teleport " + NEIGHBOUR + " " + std::to_string(stand.x) + " " +
+            "new_character Tester 000 " + classes[c] + "\n" + "teleport " + NEIGHBOUR + " " + std::to_string(stand.x) + " " +
             std::to_string(stand.y) + "\n" + "use_skill " + chosen + " " + where + "\n" + "messages 3\n");
         ASSERT_EQ(run.size(), 4u);
         const json& used = run[2];
@@ -105,10 +105,10 @@ TEST(TwdriveSkills, ANewCharacterOfEveryClassUsesAnActiveSkillOnACreatureNextDoo
 
 TEST(TwdriveSkills, SkillsLearnAndRefusals) {
     std::vector<json> a = test::run_twdrive_script(
-        "become 000 000\n"
+        "new_character Tester 000 000\n"
         "learn 0201\n"
         "learn nothing\n"
-        "become 999 000\n"
+        "new_character Tester 999 000\n"
         "use_skill 0103\n"
         "use_skill 0102\n"
         "use_skill 0102\n"
@@ -137,7 +137,7 @@ TEST(TwdriveSkills, AFoeOutOfReachIsRefusedAndNothingIsSpent) {
     ASSERT_TRUE(find_creature_and_tile(creature, stand));
     std::string where = std::to_string(creature.x) + " " + std::to_string(creature.y);
     std::vector<json> a = test::run_twdrive_script(
-        std::string("become 000 000\n") + "teleport " + NEIGHBOUR + " " + std::to_string(creature.x + 4) + " " +
+        std::string("new_character Tester 000 000\n") + "teleport " + NEIGHBOUR + " " + std::to_string(creature.x + 4) + " " +
         std::to_string(creature.y) + "\n" + "use_skill 0101 " + where + "\n" + "skills\n" + "use_skill 0101 " +
         std::to_string(creature.x + 5) + " " + std::to_string(creature.y + 5) + "\n");
     ASSERT_EQ(a.size(), 5u);

@@ -46,6 +46,8 @@ Answer assets_answer(Driver& d) {
     return a;
 }
 
+}  // namespace
+
 Answer player_answer(Driver& d) {
     tw::Player& p = d.game().player();
     tw::AssetManager& assets = d.game().assets();
@@ -74,7 +76,6 @@ Answer player_answer(Driver& d) {
     return a;
 }
 
-}  // namespace
 
 void add_data_commands(Driver& driver) {
     driver.add("assets", "assets", [](Driver& d, const Args&) { return assets_answer(d); });

@@ -56,6 +56,12 @@ Answer save_frame(Driver& driver, const std::string& file) {
     return a;
 }
 
+void Driver::rebuild_game() {
+    // The old game goes first: one game at a time owns the window and the scratch saves.
+    game_.reset();
+    game_ = std::make_unique<tw::Game>(true);
+}
+
 Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {
     add_shell_commands(*this);
     add_data_commands(*this);
@@ -67,6 +73,8 @@ Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {
     add_item_commands(*this);
     add_effects_commands(*this);
     add_combat_commands(*this);
+    add_map_commands(*this);
+    add_character_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {
         Answer a;
         a["ok"] = true;

@@ -25,6 +25,8 @@ public:
     bool quit_requested() const { return quit_; }
 
     tw::Game& game() { return *game_; }
+    // Replaces the game with a freshly built one (the virtual clock keeps running).
+    void rebuild_game();
     int64_t clock() const { return clock_; }
     // Moves the virtual clock by `ms` in heartbeat-sized steps, updating the game after each.
     void advance(int64_t ms);
@@ -55,6 +57,9 @@ std::optional<Answer> resize_from_args(Driver& driver, const Args& args, size_t 
 // Writes the current frame to `file`: {"ok", "file", "width", "height"}, or an error answer.
 Answer save_frame(Driver& driver, const std::string& file);
 
+// The player's state, as the `player` command answers it.
+Answer player_answer(Driver& d);
+
 // Command groups, one registration function per feature.
 void add_shell_commands(Driver& driver);
 void add_world_commands(Driver& driver);
@@ -66,5 +71,7 @@ void add_skill_commands(Driver& driver);
 void add_item_commands(Driver& driver);
 void add_effects_commands(Driver& driver);
 void add_combat_commands(Driver& driver);
+void add_map_commands(Driver& driver);
+void add_character_commands(Driver& driver);
 
 }  // namespace twdrive

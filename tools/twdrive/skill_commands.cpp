@@ -20,7 +20,6 @@ namespace twdrive {
 namespace {
 
 // The level a new character starts at.
-constexpr int64_t STARTING_LEVEL = 3;
 
 tw::SkillManager& skill_manager(Driver& d) {
     tw::SkillManager* m = d.game().skill_manager();
@@ -166,49 +165,12 @@ Answer learn(Driver& d, const Args& args) {
     return a;
 }
 
-Answer become(Driver& d, const Args& args) {
-    tw::Game& g = d.game();
-    tw::AssetManager& assets = g.assets();
-    tw::SkillManager& m = skill_manager(d);
-    const std::string& race = arg(args, 0, "race");
-    const std::string& cls = arg(args, 1, "class");
-    const tw::Json* race_rec = assets.get_race(race);
-    const tw::Json* class_rec = assets.get_class(cls);
-    if (!race_rec) return error("no such race: " + race);
-    if (!class_rec) return error("no such class: " + cls);
-
-    tw::Player& p = g.player();
-    p.race = race;
-    p.char_class = cls;
-    p.level = STARTING_LEVEL;
-    p.experience = assets.xp_for_level(STARTING_LEVEL);
-    p.learned_skills.clear();
-    p.auto_use_skills.clear();
-    p.skill_proficiency = tw::Json::object();
-    p.buffs = tw::Json::array();
-    p.debuffs = tw::Json::array();
-    p.active_effects = tw::Json::array();
-    p.update_stats(assets);  // stats, body, full pools, traits
-    // A fresh character's skills are all ready.
-    for (const auto& [id, skill] : m.all_skills()) skill->ticks_remaining = 0;
-    m.sync_proficiency(p);
-
-    Answer a = pools(p);
-    a["ok"] = true;
-    a["race"] = {{"id", race}, {"name", tw::get_str(*race_rec, "name")}};
-    a["class"] = {{"id", cls}, {"name", tw::get_str(*class_rec, "name")}};
-    a["level"] = p.level;
-    a["experience"] = p.experience;
-    return a;
-}
-
 }  // namespace
 
 void add_skill_commands(Driver& driver) {
     driver.add("skills", "skills", [](Driver& d, const Args&) { return skills_answer(d); });
     driver.add("use_skill", "use_skill <id> [x y]", use_skill);
     driver.add("learn", "learn <id>", learn);
-    driver.add("become", "become <race> <class>", become);
 }
 
 }  // namespace twdrive

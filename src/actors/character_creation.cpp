@@ -1,0 +1,280 @@
+#include "actors/character_creation.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "actors/player.hpp"
+#include "data/assets.hpp"
+#include "data/random_source.hpp"
+#include "data/utilities.hpp"
+#include "items/item_generator.hpp"
+#include "items/item_manager.hpp"
+#include "rules/combat_formulas.hpp"
+#include "shell/game_config.hpp"
+#include "shell/game_services.hpp"
+#include "skills/skill_manager.hpp"
+#include "world/movement_manager.hpp"
+#include "world/world.hpp"
+
+namespace tw {
+
+namespace {
+
+// The fixed fields of the kit items built from a row.
+constexpr std::string_view KIT_WEAPON_ID = "kit_weapon";
+constexpr std::string_view KIT_TORSO_ID = "kit_torso";
+constexpr int64_t KIT_WEAPON_WEIGHT = 3, KIT_WEAPON_COST = 5, KIT_WEAPON_RANGE = 1;
+constexpr int64_t KIT_TORSO_WEIGHT = 4, KIT_TORSO_COST = 10;
+// Sane bounds for numbers read from the kit table.
+constexpr int64_t MAX_KIT_DAMAGE = 1000, MAX_KIT_ARMOR = 1000;
+// Appearance seeds are drawn from 0 to 2^31 - 1.
+constexpr int64_t MAX_APPEARANCE_SEED = 2147483647;
+
+// The length of the UTF-8 sequence a lead byte starts (0 for a byte that cannot lead one).
+size_t utf8_length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+std::vector<std::pair<std::string, std::string>> playable(const Json& table) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!table.is_object()) return out;
+    for (const auto& [id, rec] : table.items())
+        if (rec.is_object() && get_bool(rec, "player_allowed")) {
+            std::string name = get_str(rec, "name");
+            out.emplace_back(id, name.empty() ? id : name);
+        }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string listing(const std::vector<std::pair<std::string, std::string>>& choices) {
+    std::string out;
+    for (const auto& [id, name] : choices) out += (out.empty() ? "" : ", ") + id + " (" + name + ")";
+    return out.empty() ? "none" : out;
+}
+
+bool is_playable(const Json* rec) { return rec && get_bool(*rec, "player_allowed"); }
+
+void warn(std::vector<std::string>* warnings, const std::string& text) {
+    if (warnings) warnings->push_back(text);
+    else std::cout << "Warning: " << text << std::endl;
+}
+
+// Puts a copy of an item into the pack, marks it known, and wears it when asked.
+void grant(Player& player, ItemManager* items, const Json& item, bool wear) {
+    auto copy = std::make_shared<Json>(item);
+    player.add_item(copy);
+    std::string id = get_item_id(*copy);
+    if (!id.empty()) player.identify_item(id);
+    if (wear && items) items->equip_item(id, false);
+}
+
+}  // namespace
+
+StarterKitTable load_starter_kits(const std::filesystem::path& file, std::vector<std::string>* warnings) {
+    StarterKitTable table;
+    std::ifstream in(file);
+    if (!in) {
+        warn(warnings, file.string() + ": not found; every class starts with the graduate's sword");
+        return table;
+    }
+    std::stringstream buf;
+    buf << in.rdbuf();
+    Json doc = Json::parse(buf.str(), nullptr, false);
+    const Json* kits = doc.is_object() ? find_key(doc, "kits") : nullptr;
+    if (!kits || !kits->is_object()) {
+        warn(warnings, file.string() + ": no \"kits\" table; every class starts with the graduate's sword");
+        return table;
+    }
+    for (const auto& [class_id, row] : kits->items()) {
+        const Json* weapon = row.is_object() ? find_key(row, "weapon") : nullptr;
+        const Json* torso = row.is_object() ? find_key(row, "torso") : nullptr;
+        if (!weapon || !weapon->is_object() || !torso || !torso->is_object() || get_str(*weapon, "name").empty() ||
+            get_str(*torso, "name").empty()) {
+            warn(warnings, file.string() + ": kits." + class_id + " needs a named weapon and torso; skipped");
+            continue;
+        }
+        StarterKit kit;
+        kit.weapon_name = get_str(*weapon, "name");
+        kit.damage_type = get_str(*weapon, "damage_type", "blunt");
+        kit.min_damage = std::clamp<int64_t>(get_int(*weapon, "min_damage", 1), 1, MAX_KIT_DAMAGE);
+        kit.max_damage = std::clamp<int64_t>(get_int(*weapon, "max_damage", kit.min_damage), kit.min_damage, MAX_KIT_DAMAGE);
+        kit.weapon_material = get_str(*weapon, "material");
+        kit.two_handed = get_bool(*weapon, "two_handed");
+        kit.torso_name = get_str(*torso, "name");
+        kit.torso_material = get_str(*torso, "material");
+        kit.armor_value = std::clamp<int64_t>(get_int(*torso, "armor_value", 0), 0, MAX_KIT_ARMOR);
+        kit.stat = to_lower(get_str(*torso, "stat"));
+        if (std::find(STAT_NAMES.begin(), STAT_NAMES.end(), kit.stat) == STAT_NAMES.end()) {
+            warn(warnings, file.string() + ": kits." + class_id + ".torso.stat \"" + kit.stat + "\" is not a stat; no bonus");
+            kit.stat.clear();
+        }
+        table[class_id] = kit;
+    }
+    return table;
+}
+
+Json kit_weapon_record(const StarterKit& kit) {
+    Json w = Json::object();
+    w["id"] = std::string(KIT_WEAPON_ID);
+    w["name"] = kit.weapon_name;
+    w["item_type"] = "WEAPON";
+    w["wear_location"] = "weapon";
+    w["damage_type"] = kit.damage_type;
+    w["min_damage"] = kit.min_damage;
+    w["max_damage"] = kit.max_damage;
+    w["material"] = kit.weapon_material;
+    w["two_handed"] = kit.two_handed;
+    w["range"] = KIT_WEAPON_RANGE;
+    w["traits"] = kit.two_handed ? Json::array({"two_handed"}) : Json::array();
+    w["weight"] = KIT_WEAPON_WEIGHT;
+    w["cost"] = KIT_WEAPON_COST;
+    w["description"] = "";
+    w["bonus"] = Json::object();
+    return w;
+}
+
+Json kit_torso_record(const StarterKit& kit) {
+    Json t = Json::object();
+    t["id"] = std::string(KIT_TORSO_ID);
+    t["name"] = kit.torso_name;
+    t["item_type"] = "ARMOR";
+    t["wear_location"] = "torso";
+    t["material"] = kit.torso_material;
+    t["armor_value"] = kit.armor_value;
+    t["weight"] = KIT_TORSO_WEIGHT;
+    t["cost"] = KIT_TORSO_COST;
+    t["description"] = "";
+    t["bonus"] = kit.stat.empty() ? Json::object() : Json{{kit.stat, 1}};
+    return t;
+}
+
+std::string clean_character_name(std::string_view raw) {
+    std::string kept;
+    size_t characters = 0;
+    for (size_t i = 0; i < raw.size();) {
+        unsigned char lead = static_cast<unsigned char>(raw[i]);
+        size_t len = utf8_length(lead);
+        bool whole = len > 0 && i + len <= raw.size();
+        for (size_t k = 1; whole && k < len; ++k) whole = (static_cast<unsigned char>(raw[i + k]) & 0xC0) == 0x80;
+        if (!whole) {
+            ++i;  // a broken byte is dropped
+            continue;
+        }
+        bool control = (len == 1 && (lead < 0x20 || lead == 0x7F)) ||
+                       (len == 2 && lead == 0xC2 && static_cast<unsigned char>(raw[i + 1]) < 0xA0);
+        if (!control) {
+            // Leading blanks never count towards the limit.
+            if (!(kept.empty() && lead == ' ')) {
+                if (characters == MAX_CHARACTER_NAME) break;
+                kept.append(raw.substr(i, len));
+                ++characters;
+            }
+        }
+        i += len;
+    }
+    std::string name = trim(kept);
+    return name.empty() ? std::string(DEFAULT_CHARACTER_NAME) : name;
+}
+
+std::vector<std::pair<std::string, std::string>> player_races(const AssetManager& assets) { return playable(assets.races); }
+
+std::vector<std::pair<std::string, std::string>> player_classes(const AssetManager& assets) {
+    return playable(assets.classes);
+}
+
+std::optional<std::string> creation_refusal(const AssetManager& assets, std::string_view race_id,
+                                            std::string_view class_id) {
+    if (!is_playable(assets.get_race(race_id)))
+        return "Unknown race \"" + std::string(race_id) + "\". Playable races: " + listing(player_races(assets));
+    if (!is_playable(assets.get_class(class_id)))
+        return "Unknown class \"" + std::string(class_id) + "\". Playable classes: " + listing(player_classes(assets));
+    return std::nullopt;
+}
+
+Player* create_character(GameServices& services, const std::string& race_id, const std::string& class_id,
+                         std::string_view name, const StarterKitTable* kits) {
+    Player* player = services.player();
+    AssetManager* assets = services.assets();
+    if (!player || !assets || creation_refusal(*assets, race_id, class_id)) return nullptr;
+    Player& p = *player;
+
+    // 1-3. Name, race and class, the graduate's level, stats from race and class (no roll).
+    p.name = clean_character_name(name);
+    p.race = race_id;
+    p.char_class = class_id;
+    p.level = GRADUATE_LEVEL;
+    p.experience = assets->xp_for_level(GRADUATE_LEVEL);
+    p.update_stats(*assets);
+
+    // 4-5. An empty pack, the starting purse, full pools.
+    p.inventory.clear();
+    p.money = std::max<int64_t>(0, get_config().starting_gold());
+    p.max_hp = assets->max_hp(p);
+    p.current_hp = p.max_hp;
+    p.max_mp = assets->max_mp(p);
+    p.current_mp = p.max_mp;
+
+    // 6. Home: the race's starting place, else the hub; the one shrine known is home.
+    std::string home_area(HUB_AREA);
+    int64_t home_x = HUB_X, home_y = HUB_Y;
+    if (const Json* race = assets->get_race(race_id))
+        if (const Json* start = find_key(*race, "starting_location"); start && start->is_object()) {
+            std::string area = get_str(*start, "area");
+            if (!area.empty() && World::is_valid_area_id(area)) home_area = area;
+            if (const Json* x = find_key(*start, "x"); x && x->is_number()) home_x = std::clamp<int64_t>(as_int(*x), 0, 39);
+            if (const Json* y = find_key(*start, "y"); y && y->is_number()) home_y = std::clamp<int64_t>(as_int(*y), 0, 39);
+        }
+    p.bound_shrine = ShrineSpot{home_area, home_x, home_y};
+    p.discovered_shrines = {DiscoveredShrine{home_area, std::string(HOME_SHRINE_NAME), home_x, home_y}};
+
+    // 7. Proficiency follows the skills the kits grant up to this level; nothing is taught.
+    if (SkillManager* skills = services.skill_manager()) skills->sync_proficiency(p);
+
+    // 8. The starter kit.
+    StarterKitTable loaded;
+    if (!kits) {
+        loaded = load_starter_kits(assets->data_dir / "starter_kits.json");
+        kits = &loaded;
+    }
+    ItemManager* items = services.item_manager();
+    auto authored = [&](std::string_view id) -> RecordPtr {
+        RecordPtr item = assets->get_item_data(id);
+        if (!item) std::cout << "Warning: starting-kit item \"" << id << "\" not found (is it in limbo.area?)" << std::endl;
+        return item;
+    };
+    if (auto row = kits->find(class_id); row != kits->end()) {
+        grant(p, items, kit_weapon_record(row->second), true);
+        grant(p, items, kit_torso_record(row->second), true);
+    } else if (RecordPtr sword = authored(KIT_SWORD)) {
+        grant(p, items, *sword, true);
+    }
+    if (RecordPtr charm = authored(KIT_CHARM)) grant(p, items, *charm, true);
+    for (std::string_view id : {KIT_HEAL, KIT_RECALL, KIT_SHIELD})
+        if (RecordPtr item = authored(id)) grant(p, items, *item, false);
+    for (const RecordPtr& item : p.inventory)
+        if (item && AssetManager::is_random_item_id(get_item_id(item))) assets->register_item(*item);
+    // A kit bonus that raised a maximum leaves the new hero full, not short of it.
+    p.current_hp = p.max_hp;
+    p.current_mp = p.max_mp;
+
+    // 9. Home is where the hero wakes.
+    MovementManager* movement = services.movement_manager();
+    if (!movement || !movement->place_player(home_area, static_cast<int>(home_x), static_cast<int>(home_y))) {
+        std::cout << "Could not load the starting area " << home_area << "; the character starts where it stands"
+                  << std::endl;
+    }
+
+    // 10. A character's own disguises for potions, wands, staves and scrolls.
+    if (ItemGenerator* generator = services.item_generator())
+        generator->set_potion_color_seed(std::to_string(services.rng().randint(0, MAX_APPEARANCE_SEED)));
+    return &p;
+}
+
+}  // namespace tw

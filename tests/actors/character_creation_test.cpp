@@ -1,0 +1,256 @@
+#include "actors/character_creation.hpp"
+
+#include <gtest/gtest.h>
+
+#include "data/assets.hpp"
+#include "items/item_generator.hpp"
+#include "source_dir.hpp"
+#include "command_fixture.hpp"
+
+namespace tw {
+namespace {
+
+using test::CaptureStdout;
+using test::CommandWorld;
+
+// ---- The shipped starter kit table ----
+
+struct KitCase {
+    const char* class_id;
+    const char* weapon;
+    const char* damage_type;
+    int64_t min_damage, max_damage;
+    const char* weapon_material;
+    bool two_handed;
+    const char* torso;
+    const char* torso_material;
+    int64_t armor;
+    const char* stat;
+};
+
+class ShippedStarterKit : public ::testing::TestWithParam<KitCase> {};
+
+TEST_P(ShippedStarterKit, RowGivesTheClassItsWeaponAndTorso) {
+    const KitCase& c = GetParam();
+    std::vector<std::string> warnings;
+    StarterKitTable table = load_starter_kits(std::filesystem::path(TW_SOURCE_DIR) / "data" / "starter_kits.json", &warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    auto row = table.find(c.class_id);
+    ASSERT_NE(row, table.end());
+    Json weapon = kit_weapon_record(row->second), torso = kit_torso_record(row->second);
+    EXPECT_EQ(weapon["id"], "kit_weapon");
+    EXPECT_EQ(weapon["name"], c.weapon);
+    EXPECT_EQ(weapon["item_type"], "WEAPON");
+    EXPECT_EQ(weapon["wear_location"], "weapon");
+    EXPECT_EQ(weapon["damage_type"], c.damage_type);
+    EXPECT_EQ(weapon["min_damage"], c.min_damage);
+    EXPECT_EQ(weapon["max_damage"], c.max_damage);
+    EXPECT_EQ(weapon["material"], c.weapon_material);
+    EXPECT_EQ(weapon["two_handed"], c.two_handed);
+    EXPECT_EQ(weapon["traits"], c.two_handed ? Json::array({"two_handed"}) : Json::array());
+    EXPECT_EQ(weapon["range"], 1);
+    EXPECT_EQ(torso["id"], "kit_torso");
+    EXPECT_EQ(torso["name"], c.torso);
+    EXPECT_EQ(torso["wear_location"], "torso");
+    EXPECT_EQ(torso["material"], c.torso_material);
+    EXPECT_EQ(torso["armor_value"], c.armor);
+    EXPECT_EQ(torso["bonus"], (Json{{c.stat, 1}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryClass, ShippedStarterKit,
+    ::testing::Values(
+        KitCase{"000", "worn sword", "slash", 4, 9, "iron", false, "dented breastplate", "iron", 5, "brawn"},
+        KitCase{"001", "apprentice staff", "blunt", 2, 6, "wood", true, "homespun robe", "cloth", 1, "smarts"},
+        KitCase{"002", "iron mace", "blunt", 3, 8, "iron", false, "chainmail shirt", "iron", 5, "sense"},
+        KitCase{"003", "worn dagger", "stab", 2, 5, "iron", false, "worn jerkin", "leather", 3, "agility"},
+        KitCase{"004", "hunting knife", "stab", 2, 5, "iron", false, "ranger's jerkin", "leather", 3, "agility"},
+        KitCase{"005", "blessed mace", "blunt", 3, 8, "iron", false, "blessed breastplate", "iron", 5, "sense"},
+        KitCase{"006", "gnarled club", "blunt", 2, 6, "wood", false, "leaf-woven robe", "cloth", 1, "smarts"},
+        KitCase{"007", "notched axe", "slash", 4, 10, "iron", false, "hide jerkin", "leather", 3, "brawn"}),
+    [](const ::testing::TestParamInfo<KitCase>& info) { return "Class" + std::string(info.param.class_id); });
+
+TEST(StarterKitTable, BadRowsAreWarnedAboutAndSkipped) {
+    test::TempDir dir;
+    auto file = dir.write("kits.json", R"({"kits": {
+        "000": {"weapon": {"name": "stick", "min_damage": 9, "max_damage": 2}, "torso": {"name": "rag", "stat": "luck"}},
+        "001": {"weapon": {"name": "stick"}},
+        "002": "nonsense"}})");
+    std::vector<std::string> warnings;
+    StarterKitTable table = load_starter_kits(file, &warnings);
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table["000"].max_damage, 9) << "a maximum below the minimum is raised to it";
+    EXPECT_TRUE(table["000"].stat.empty());
+    EXPECT_EQ(warnings.size(), 3u);
+    warnings.clear();
+    EXPECT_TRUE(load_starter_kits(dir.path() / "missing.json", &warnings).empty());
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
+// ---- Names ----
+
+struct NameCase {
+    const char* name;
+    std::string typed;
+    const char* kept;
+};
+
+class CharacterName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(CharacterName, IsHeldToTheCreationRules) { EXPECT_EQ(clean_character_name(GetParam().typed), GetParam().kept); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CharacterName,
+    ::testing::Values(NameCase{"Plain", "Wren", "Wren"}, NameCase{"Blank", "", "Adventurer"},
+                      NameCase{"AllSpaces", "    ", "Adventurer"}, NameCase{"Trimmed", "  Wren Ashby  ", "Wren Ashby"},
+                      NameCase{"CutAtEighteen", "Bartholomew Quillfeather", "Bartholomew Quillf"},
+                      NameCase{"ControlsDropped", std::string("We\nn\x1b[31m\ty"), "Wen[31my"},
+                      NameCase{"AccentsCountAsOneCharacter", "Zo\xc3\xab \xc3\x89lodie Marchetti", "Zo\xc3\xab \xc3\x89lodie Marchett"},
+                      NameCase{"BrokenBytesDropped", "Ki\xff\xfera", "Kira"},
+                      NameCase{"OnlyControls", std::string("\x01\x02\x7f"), "Adventurer"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+// ---- Creation on a small world ----
+
+// The kit items limbo.area carries in the shipped game.
+void add_kit_items(Game& g, bool with_heal = true) {
+    AssetManager& a = g.assets();
+    a.register_item(Json{{"id", "kit_sword"}, {"name", "graduate's sword"}, {"item_type", "WEAPON"}, {"wear_location", "weapon"},
+                         {"min_damage", 4}, {"max_damage", 8}, {"range", 1}});
+    a.register_item(Json{{"id", "kit_charm"}, {"name", "lucky charm"}, {"item_type", "JEWELRY"}, {"wear_location", "neck"},
+                         {"bonus", {{"fortune", 1}}}});
+    if (with_heal) a.register_item(Json{{"id", "kit_heal"}, {"name", "healing potion"}, {"item_type", "POTION"}});
+    a.register_item(Json{{"id", "kit_recall"}, {"name", "recall orb"}, {"item_type", "ORB"}});
+    a.register_item(Json{{"id", "kit_shield"}, {"name", "shield potion"}, {"item_type", "POTION"}});
+}
+
+StarterKitTable shipped_kits() {
+    return load_starter_kits(std::filesystem::path(TW_SOURCE_DIR) / "data" / "starter_kits.json");
+}
+
+std::string worn_id(const Player& p, const std::string& slot) {
+    auto it = p.equipment.find(slot);
+    return it != p.equipment.end() && it->second ? get_str(*it->second, "id") : "";
+}
+
+class TorsoStat : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TorsoStat, TheKitRaisesItsStatByOneAndTheCharmRaisesFortune) {
+    CommandWorld w;
+    w.start();
+    add_kit_items(w.game());
+    StarterKitTable kits = shipped_kits();
+    // The fixture's Human Warrior wears the row of each shipped class in turn.
+    StarterKitTable one{{"000", kits.at(GetParam())}};
+    std::string stat = kits.at(GetParam()).stat;
+    StatMap base = Player::baseline_stats(w.game().assets(), "000", "000");
+    Player* p = create_character(w.game().services(), "000", "000", "Wren", &one);
+    ASSERT_NE(p, nullptr);
+    for (const auto& [id, value] : base) {
+        int64_t expected = value + (id == stat ? 1 : 0) + (id == "fortune" ? 1 : 0);
+        EXPECT_EQ(p->stats[id], expected) << id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryClassRow, TorsoStat, ::testing::Values("000", "001", "002", "003", "004", "005", "006", "007"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return "Class" + std::string(info.param); });
+
+TEST(CreateCharacter, AGraduateStartsAtLevelThreeFullAndEquippedAtHome) {
+    CommandWorld w;
+    w.start();
+    add_kit_items(w.game());
+    StarterKitTable kits = shipped_kits();
+    StarterKitTable one{{"000", kits.at("001")}};  // the two-handed staff
+    w.place(5, 5);
+    Player* p = create_character(w.game().services(), "000", "000", "  Wren  ", &one);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->name, "Wren");
+    EXPECT_EQ(p->level, 3);
+    EXPECT_EQ(p->experience, w.game().assets().xp_for_level(3));
+    EXPECT_GT(p->max_hp, 0);
+    EXPECT_EQ(p->current_hp, p->max_hp);
+    EXPECT_GT(p->max_mp, 0) << "the fixture's Warrior uses mana";
+    EXPECT_EQ(p->current_mp, p->max_mp);
+    EXPECT_EQ(p->money, 100);
+    EXPECT_EQ(worn_id(*p, "mainhand"), "kit_weapon");
+    EXPECT_TRUE(is_two_handed_lock(p->equipment.at("offhand"))) << "the staff takes both hands";
+    EXPECT_EQ(worn_id(*p, "torso"), "kit_torso");
+    EXPECT_EQ(worn_id(*p, "neck"), "kit_charm");
+    EXPECT_EQ(p->get_inventory_ids(), (std::vector<std::string>{"kit_heal", "kit_recall", "kit_shield"}));
+    for (const char* id : {"kit_weapon", "kit_torso", "kit_charm", "kit_heal"}) EXPECT_TRUE(p->is_item_identified(id)) << id;
+    EXPECT_EQ(p->area_id, "test-hub");
+    EXPECT_EQ(p->x, 20);
+    EXPECT_EQ(p->y, 20);
+    EXPECT_EQ(p->bound_shrine.area, "test-hub");
+    ASSERT_EQ(p->discovered_shrines.size(), 1u);
+    EXPECT_EQ(p->discovered_shrines[0].name, "Tarnwick");
+    EXPECT_TRUE(p->learned_skills.empty());
+    ASSERT_NE(w.game().item_generator(), nullptr);
+    EXPECT_TRUE(w.game().item_generator()->color_seed().has_value()) << "each character has its own disguises";
+}
+
+TEST(CreateCharacter, AClassWithoutAKitRowGetsTheGraduatesSwordAndNoTorso) {
+    CommandWorld w;
+    w.start();
+    add_kit_items(w.game());
+    StarterKitTable none;
+    Player* p = create_character(w.game().services(), "001", "001", "Ash", &none);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(worn_id(*p, "mainhand"), "kit_sword");
+    EXPECT_EQ(worn_id(*p, "torso"), "");
+    EXPECT_EQ(p->max_mp, 0) << "the fixture's Mage has no mana";
+}
+
+TEST(CreateCharacter, AMissingKitItemIsSkippedWithAWarning) {
+    CommandWorld w;
+    w.start();
+    add_kit_items(w.game(), false);
+    StarterKitTable kits = shipped_kits();
+    CaptureStdout out;
+    Player* p = create_character(w.game().services(), "000", "000", "Wren", &kits);
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->has_item("kit_heal"));
+    EXPECT_TRUE(p->has_item("kit_recall"));
+    EXPECT_NE(out.text().find("Warning: starting-kit item \"kit_heal\" not found (is it in limbo.area?)"), std::string::npos)
+        << out.text();
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* race;
+    const char* cls;
+    const char* says;
+};
+
+class RefusedChoice : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedChoice, ListsTheValidOnesAndChangesNothing) {
+    const RefusedCase& c = GetParam();
+    CommandWorld w;
+    w.start();
+    std::optional<std::string> refusal = creation_refusal(w.game().assets(), c.race, c.cls);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(*refusal, c.says);
+    EXPECT_EQ(create_character(w.game().services(), c.race, c.cls, "Wren"), nullptr);
+    EXPECT_EQ(w.player().name, "Adventurer");
+    EXPECT_EQ(w.player().level, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, RefusedChoice,
+    ::testing::Values(RefusedCase{"UnknownRace", "042", "000", "Unknown race \"042\". Playable races: 000 (Human), 001 (Elf)"},
+                      RefusedCase{"CreatureRace", "100", "000", "Unknown race \"100\". Playable races: 000 (Human), 001 (Elf)"},
+                      RefusedCase{"UnknownClass", "000", "x",
+                                  "Unknown class \"x\". Playable classes: 000 (Warrior), 001 (Mage)"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST(CreateCharacter, PlayableListsAreSortedByIdWithTheirNames) {
+    CommandWorld w;
+    w.start();
+    using List = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(player_races(w.game().assets()), (List{{"000", "Human"}, {"001", "Elf"}}));
+    EXPECT_EQ(player_classes(w.game().assets()), (List{{"000", "Warrior"}, {"001", "Mage"}}));
+}
+
+}  // namespace
+}  // namespace tw

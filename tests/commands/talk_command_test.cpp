@@ -1,0 +1,140 @@
+#include "commands/talk_command.hpp"
+
+#include <gtest/gtest.h>
+
+#include "quests/journal.hpp"
+#include "command_fixture.hpp"
+
+namespace tw {
+namespace {
+
+using test::CommandWorld;
+
+// A fisher with three topics written out of alphabetical order (one without a reply), a shopkeeper
+// with two, a hunt giver with none, and a rat that has nothing to say.
+const char* HUB_PEOPLE = R"({"mobs": [
+  {"id": "fisher", "name": "old fisher", "race": "000", "level": 3, "grid_x": 21, "grid_y": 13,
+   "conversation": {"weather": "Rain by nightfall in <area>, mark me.", "boats": "Mine leaks.", "secrets": ""}},
+  {"id": "shop", "name": "trader", "race": "000", "behavior": "SHOPKEEPER", "level": 3, "grid_x": 19, "grid_y": 13,
+   "conversation": {"wares": "Rope, lamp oil, bread.", "prices": "Fair ones."}},
+  {"id": "hunt", "name": "huntmaster", "race": "000", "behavior": "MOBMASTER", "level": 3, "grid_x": 20, "grid_y": 12},
+  {"id": "rat", "name": "rat", "race": "100", "level": 1, "grid_x": 20, "grid_y": 14},
+  {"id": "far", "name": "far fisher", "race": "000", "level": 3, "grid_x": 25, "grid_y": 13,
+   "conversation": {"hello": "Hello."}}]})";
+
+std::vector<std::string> labels(const TalkCommand& t) {
+    std::vector<std::string> out;
+    for (const TalkCommand::Entry& e : t.entries) out.push_back(e.label);
+    return out;
+}
+
+TEST(TalkCommand, TopicsAppearInAuthoredOrderThenBye) {
+    CommandWorld w;
+    w.start(HUB_PEOPLE);
+    ASSERT_TRUE(w.talk().perform(21, 13));
+    EXPECT_TRUE(w.talk().active) << "Talk stays armed while the conversation is open";
+    EXPECT_EQ(labels(w.talk()), (std::vector<std::string>{"weather", "boats", "secrets", "Bye"}));
+    ASSERT_NE(w.game().journal(), nullptr);
+    EXPECT_EQ(w.game().journal()->people_met(), 1);
+}
+
+TEST(TalkCommand, ATopicIsSaidAloudWithTokensFilledAndShownInTheReplyBox) {
+    CommandWorld w;
+    w.start(HUB_PEOPLE);
+    ASSERT_TRUE(w.talk().perform(21, 13));
+    std::string area = w.hub().name;
+    ASSERT_TRUE(w.talk().say_topic("Weather"));
+    EXPECT_EQ(w.last_message(), "The old fisher says: \"Rain by nightfall in " + area + ", mark me.\"");
+    EXPECT_EQ(w.talk().last_reply, "\"Rain by nightfall in " + area + ", mark me.\"");
+    ASSERT_TRUE(w.talk().say_topic("secrets"));
+    EXPECT_EQ(w.last_message(), "The old fisher has nothing to say about that.");
+    EXPECT_EQ(w.talk().last_reply, "(no answer)");
+    EXPECT_FALSE(w.talk().say_topic("the weather tomorrow"));
+}
+
+TEST(TalkCommand, ByeEndsTheConversationNamingTheCreature) {
+    CommandWorld w;
+    w.start(HUB_PEOPLE);
+    ASSERT_TRUE(w.talk().perform(21, 13));
+    ASSERT_TRUE(w.talk().choose(w.talk().entries.size() - 1));
+    EXPECT_EQ(w.last_message(), "You end your conversation with the old fisher.");
+    EXPECT_FALSE(w.talk().active);
+    EXPECT_FALSE(w.talk().conversation_open());
+}
+
+TEST(TalkCommand, AServiceShowsOnlyOnceItsWindowExistsAndComesFirst) {
+    CommandWorld w;
+    w.start(HUB_PEOPLE);
+    ASSERT_TRUE(w.talk().perform(19, 13));
+    EXPECT_EQ(labels(w.talk()), (std::vector<std::string>{"wares", "prices", "Bye"}));
+    w.talk().deactivate();
+
+    RecordPtr opened;
+    w.talk().add_service("SHOPKEEPER", [&opened](const RecordPtr& mob) { opened = mob; });
+    ASSERT_TRUE(w.talk().perform(19, 13));
+    EXPECT_EQ(labels(w.talk()), (std::vector<std::string>{"Buy / Sell Items", "wares", "prices", "Bye"}));
+    ASSERT_TRUE(w.talk().choose(0));
+    EXPECT_EQ(opened, w.mob("shop"));
+    EXPECT_FALSE(w.talk().active) << "a service's window takes over from the conversation";
+}
+
+TEST(TalkCommand, AHuntGiverOffersItsContractEntriesAndTheyRebuildAfterAnAction) {
+    CommandWorld w;
+    w.start(HUB_PEOPLE);
+    ASSERT_TRUE(w.talk().perform(20, 12));
+    ASSERT_FALSE(w.talk().entries.empty());
+    EXPECT_EQ(w.talk().entries.front().label, "Ask for a hunting contract");
+    EXPECT_EQ(w.talk().entries.front().kind, TalkCommand::Entry::Kind::quest);
+    EXPECT_EQ(w.talk().entries.back().label, "Bye");
+}
+
+struct RefusalCase {
+    const char* name;
+    int x, y;
+    const char* message;
+};
+
+class TalkRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(TalkRefusal, SaysWhyAndDisarms) {
+    const RefusalCase& c = GetParam();
+    CommandWorld w;
+    w.start(HUB_PEOPLE);
+    w.game().perform_action("talk");
+    ASSERT_TRUE(w.talk().active);
+    EXPECT_FALSE(w.talk().perform(c.x, c.y));
+    EXPECT_EQ(w.last_message(), c.message);
+    EXPECT_FALSE(w.talk().active);
+    EXPECT_FALSE(w.talk().conversation_open());
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, TalkRefusal,
+                         ::testing::Values(RefusalCase{"TooFar", 25, 13, "You're too far away to talk."},
+                                           RefusalCase{"EmptyTile", 21, 14, "There's no one here to talk to."},
+                                           RefusalCase{"NothingToSay", 20, 14, "The rat has nothing to say right now."}),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST(ConversationLayout, RowsShrinkToFitAndTheButtonsStayInsideThePane) {
+    SDL_Rect pane{10, 20, 700, 500};
+    ConversationLayout roomy = conversation_layout(pane, 4, 16);
+    EXPECT_EQ(roomy.panel.w, 400);
+    EXPECT_EQ(roomy.row_height, 38);
+    ASSERT_EQ(roomy.buttons.size(), 4u);
+    EXPECT_EQ(roomy.buttons[0].w, 360);
+    EXPECT_EQ(roomy.buttons[0].h, 30);
+    EXPECT_EQ(roomy.buttons[0].y, roomy.panel.y + 40 + (3 * 18 + 8) + 6);
+    EXPECT_EQ(roomy.panel.x, pane.x + (pane.w - 400) / 2);
+
+    ConversationLayout crowded = conversation_layout(pane, 30, 16);
+    EXPECT_EQ(crowded.row_height, 24) << "never below 24 pixels a row";
+    EXPECT_LE(crowded.panel.h, pane.h - 12);
+    EXPECT_EQ(crowded.buttons[0].h, 18);
+
+    ConversationLayout narrow = conversation_layout(SDL_Rect{0, 0, 300, 500}, 2, 16);
+    EXPECT_EQ(narrow.panel.w, 276);
+    EXPECT_EQ(conversation_button_at(narrow, narrow.buttons[1].x + 3, narrow.buttons[1].y + 3), 1);
+    EXPECT_FALSE(conversation_button_at(narrow, narrow.panel.x + 2, narrow.panel.y + 2));
+}
+
+}  // namespace
+}  // namespace tw
