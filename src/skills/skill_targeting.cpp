@@ -1,6 +1,7 @@
 #include "skills/skill_targeting.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "actors/player.hpp"

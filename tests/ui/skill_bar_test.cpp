@@ -3,6 +3,8 @@
 // bar surviving a window resize with its assignments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 

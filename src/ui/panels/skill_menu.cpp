@@ -1,6 +1,8 @@
 #include "ui/panels/skill_menu.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <tuple>
 #include <iostream>
 #include <map>
 
