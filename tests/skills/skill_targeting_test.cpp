@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "You must be hidden to use Backstab \xE2\x80\x94 slip into Stealth first."},
         RefusalCase{"sight_before_range", "lance", {11, 14}, true, "You can't see your target."},
         RefusalCase{"out_of_range", "lance", {14, 10}, false, "Target out of range (range 4, need 3)."},
-        RefusalCase{"hidden_but_out_of_reach", "stab", {12, 12}, true, "Target out of range (range 2, need 1)."}),
+        RefusalCase{"hidden_but_out_of_reach", "stab", {12, 11}, true, "Target out of range (range 2, need 1)."}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Aiming, BurstOnBareGroundOpensOnTheNearestAndEngagesAll) {
@@ -256,8 +256,8 @@ TEST_F(Aiming, BurstSpotOutOfRangeOrUnseen) {
 
 TEST_F(Aiming, AreaShapesLeaveServiceCharactersOutOfTheFight) {
     RecordPtr rat = world.add_mob(13, 10);
-    world.add_mob(14, 10, R"({"name": "merchant", "behavior": "SHOPKEEPER"})");
-    aim_and_click("blast", 14, 10);
+    world.add_mob(15, 10, R"({"name": "merchant", "behavior": "SHOPKEEPER"})");
+    aim_and_click("blast", 14, 11);
     EXPECT_EQ(log.engaged, std::vector<RecordPtr>{rat});
 }
 

@@ -169,7 +169,7 @@ TEST_F(Bar, PassiveSkillIsRefused) {
 TEST_F(Bar, RingWhoseOnlySkillIsPassiveIsRefused) {
     EXPECT_FALSE(bar()->assign(
         2, item_drag(R"({"id": "ring_1", "name": "ring of grace", "item_type": "JEWELRY",
-                         "skills": [{"skill_id": "evade", "target_type": "PASSIVE", "duration": -1}]})")));
+                         "skills": [{"skill_id": "evade", "target_type": "PASSIVE"}]})")));
     EXPECT_EQ(world.last_message(), "Ring of grace has no active use -- it works while equipped.");
     EXPECT_EQ(bar()->slot_view(2).kind, "empty");
 }

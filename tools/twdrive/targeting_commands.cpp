@@ -144,7 +144,17 @@ Answer skillmenu(Driver& d, const Args& args) {
 }  // namespace
 
 void add_targeting_commands(Driver& driver) {
-    driver.add("skillbar", "skillbar", [](Driver& d, const Args&) { return skillbar_answer(d); });
+    driver.add("skillbar", "skillbar [fill]", [](Driver& d, const Args& args) {
+        if (!args.empty() && args[0] != "fill") throw std::invalid_argument("the only option is fill");
+        if (!args.empty()) {
+            // As a new character's bar starts: emptied, then the recommended loadout.
+            tw::SkillBar& bar = bar_of(d);
+            bar.assigned_skills.clear();
+            bar.manual_mode = false;
+            bar.fill_from_recommendation();
+        }
+        return skillbar_answer(d);
+    });
     driver.add("bind", "bind <slot 1-15> <skill id|item id|->", bind);
     driver.add("aim", "aim <skill id> [pointer x y]", aim);
     driver.add("aiming", "aiming", [](Driver& d, const Args&) { return aim_state(d); });
