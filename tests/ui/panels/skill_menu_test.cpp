@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "persistence/user_prefs.hpp"
+#include "shell/event_manager.hpp"
 #include "skill_fixture.hpp"
 #include "ui/panels/skill_menu.hpp"
 #include "ui/ui.hpp"
