@@ -14,6 +14,7 @@
 #include "shell/game_services.hpp"
 #include "shell/input_handler.hpp"
 #include "shell/tick_manager.hpp"
+#include "skills/skill_targeting.hpp"
 #include "ui/ui.hpp"
 
 namespace tw {
@@ -116,9 +117,8 @@ bool ActionManager::use_item(const std::string& item_id) {
     const Json& first = skill_list->is_array() ? skill_list->front() : *skill_list;
     if (to_upper(get_str(first, "target_type")) == "TARGET") {
         services_.add_message("Click on a target to use " + name + ".");
-        // Until skill targeting exists, the next click on the world view is the target.
-        if (InputHandler* input = services_.input_handler()) input->pending_click = "use_item:" + item_id;
-        return true;
+        SkillTargeting* targeting = services_.skill_targeting();
+        return targeting && targeting->activate_for_item(item_id, *item);
     }
     if (!skills->use_item_skill(item_id)) {
         services_.add_message("Could not use " + name + ".");

@@ -8,6 +8,7 @@
 #include "shell/constants.hpp"
 #include "shell/game_services.hpp"
 #include "shell/input_handler.hpp"
+#include "skills/skill_targeting.hpp"
 #include "ui/canvas.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/widgets/panel.hpp"
@@ -111,7 +112,7 @@ bool EventManager::on_key_down(const SDL_Event& event) {
     SDL_Keycode key = event.key.keysym.sym;
     // While a panel over the world is open, only Escape and the panel keys get through.
     UI* ui = services_.ui();
-    bool panel_open = ui && ui->showing_use_panel;
+    bool panel_open = ui && (ui->showing_use_panel || ui->skill_menu_visible());
     if (panel_open && key != SDLK_SPACE && key != SDLK_F5 && key != SDLK_F9 && key != SDLK_ESCAPE && key != SDLK_i &&
         key != SDLK_s && key != SDLK_j)
         return true;
@@ -142,6 +143,10 @@ bool EventManager::on_key_down(const SDL_Event& event) {
         case SDLK_t:
             services_.perform_action("talk");
             return true;
+        case SDLK_s:
+            if (event.key.repeat) return true;
+            if (ui) ui->toggle_skill_menu();
+            return true;
         default:
             // F5 and F9 (quick save and load), I and S (inventory and skill menu) join here with their parts.
             return false;
@@ -169,18 +174,27 @@ bool EventManager::on_escape() {
         input->pending_click.reset();
         return true;
     }
+    if (SkillTargeting* targeting = services_.skill_targeting(); targeting && targeting->handle_escape()) return true;
     return false;
 }
 
 bool EventManager::on_mouse_down(const SDL_Event& event) {
-    if (event.button.button != SDL_BUTTON_LEFT) return false;
-    // An armed map command takes the click wherever it lands: outside the world view it disarms.
-    if (BaseCommand* command = services_.armed_command()) return command->handle_click(event.button.x, event.button.y);
+    // An armed map command takes a left click wherever it lands: outside the world view it disarms.
+    if (event.button.button == SDL_BUTTON_LEFT)
+        if (BaseCommand* command = services_.armed_command()) return command->handle_click(event.button.x, event.button.y);
     UI* ui = services_.ui();
     Panel* view = ui ? ui->get_panel("world_view") : nullptr;
     if (!view || !contains(view->rect, event.button.x, event.button.y)) return false;
-    // Skill targeting gets the click first once it exists.
-    if (InputHandler* input = services_.input_handler()) input->handle_world_click(event.button.x, event.button.y);
+    SkillTargeting* targeting = services_.skill_targeting();
+    InputHandler* input = services_.input_handler();
+    bool armed = input && input->pending_click;
+    // A right click on the map while aiming puts the aim down, as Escape does.
+    if (event.button.button == SDL_BUTTON_RIGHT && targeting && targeting->active && !armed)
+        return targeting->handle_escape();
+    if (event.button.button != SDL_BUTTON_LEFT) return false;
+    // Then skill targeting, else the click walks.
+    if (!armed && targeting && targeting->handle_click(event.button.x, event.button.y)) return true;
+    if (input) input->handle_world_click(event.button.x, event.button.y);
     return true;  // a left click in the world view is always taken
 }
 

@@ -35,10 +35,13 @@
 #include "shell/tick_manager.hpp"
 #include "shell/version.hpp"
 #include "skills/skill_manager.hpp"
+#include "skills/skill_targeting.hpp"
 #include "skills/timed_effects_manager.hpp"
 #include "ui/fonts.hpp"
 #include "ui/text_cache.hpp"
+#include "ui/range_indicator.hpp"
 #include "ui/renderer.hpp"
+#include "ui/skill_bar.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
 #include "ui/ui_style.hpp"
@@ -210,6 +213,15 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     level_manager_ = std::make_unique<LevelManager>(*services_);
     regen_manager_ = std::make_unique<RegenManager>(*services_);
     terrain_hazards_ = std::make_unique<TerrainHazardManager>(*services_);
+    range_indicator_ = std::make_unique<RangeIndicator>(*services_);
+    skill_targeting_ = std::make_unique<SkillTargeting>(*services_);
+    // Several locks within reach: the aim mode picks one with the lock-picking skill.
+    item_manager_->hooks.aim_lock_pick = [this](const std::string& name) {
+        for (const SkillPtr& s : skill_manager_->entity_skill_instances(Entity(player_.get())))
+            if (s->name == name && s->effect == EFFECT_PICK_LOCK) skill_targeting_->activate(s);
+    };
+    // A new character's bar starts with the recommended loadout (the player may empty it).
+    if (SkillBar* bar = ui_->skill_bar(); bar && bar->assigned_skills.empty()) bar->fill_from_recommendation();
 
     // 15. Round listeners, second batch, each right after it is built (the combat manager first, then
     // the skill manager, then regeneration, timed effects and terrain hazards).
@@ -351,6 +363,13 @@ void Game::add_message(std::string_view text) {
     while (messages_.size() > MAX_MESSAGES) messages_.pop_front();
 }
 
+SDL_Point Game::pointer() const {
+    if (virtual_pointer_) return *virtual_pointer_;
+    SDL_Point p{0, 0};
+    SDL_GetMouseState(&p.x, &p.y);
+    return p;
+}
+
 int64_t Game::now_ms() const {
     if (virtual_now_) return *virtual_now_;
     // A headless game runs on its driver's clock, which starts at 0.
@@ -384,10 +403,9 @@ void Game::update(std::optional<int64_t> current_time) {
         start_pending_attack();
         combat_manager_->update(now);
     }
-    if (!headless && ui_) {
-        int mx = 0, my = 0;
-        SDL_GetMouseState(&mx, &my);
-        ui_->update(mx, my);
+    if ((!headless || virtual_pointer_) && ui_) {
+        SDL_Point mouse = pointer();
+        ui_->update(mouse.x, mouse.y);
     }
 }
 
@@ -415,13 +433,15 @@ void Game::render() {
                 if (level_manager_ && level_manager_->last_level_up_ms() >= 0 && since >= 0 && since < LEVEL_FLOURISH_MS)
                     renderer_->draw_level_flourish(*player_, static_cast<double>(since) / LEVEL_FLOURISH_MS);
             }
-            // The armed command's cursor (and Talk's panel) over the world view.
-            int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
+            // The aim mode's prompt and footprint, the reach overlay, then the armed command's cursor (and
+            // Talk's panel) over the world view.
+            SDL_Point mouse = pointer();
+            if (skill_targeting_) skill_targeting_->draw(canvas, mouse.x, mouse.y);
+            if (range_indicator_) range_indicator_->draw(canvas, mouse.x, mouse.y);
             for (BaseCommand* command : {static_cast<BaseCommand*>(look_command_.get()), static_cast<BaseCommand*>(talk_command_.get()),
                                          static_cast<BaseCommand*>(get_command_.get()), static_cast<BaseCommand*>(open_command_.get()),
                                          static_cast<BaseCommand*>(attack_command_.get())})
-                if (command && command->active) command->draw(canvas, mx, my);
+                if (command && command->active) command->draw(canvas, mouse.x, mouse.y);
             SDL_RenderSetClipRect(r, nullptr);
             capture_world_snapshot(view->rect);
         }
@@ -511,7 +531,10 @@ BaseCommand* Game::armed_command() const {
     return nullptr;
 }
 
-bool Game::is_awaiting_choice() const { return (transition_prompt_ && transition_prompt_->active) || armed_command(); }
+bool Game::is_awaiting_choice() const {
+    return (transition_prompt_ && transition_prompt_->active) || armed_command() ||
+           (skill_targeting_ && skill_targeting_->active);
+}
 
 bool Game::perform_action(const std::string& action) { return action_manager_ && action_manager_->perform_action(action); }
 

@@ -12,6 +12,8 @@
 
 #include "shell/game_services.hpp"
 
+#include <SDL_rect.h>
+
 struct SDL_Surface;
 struct SDL_Rect;
 
@@ -43,6 +45,8 @@ class RandomSource;
 class Renderer;
 class SimplePathfinder;
 class SkillManager;
+class SkillTargeting;
+class RangeIndicator;
 class CombatManager;
 class LevelManager;
 class RegenManager;
@@ -114,6 +118,8 @@ public:
     SkillManager* skill_manager() { return skill_manager_.get(); }
     CombatManager* combat_manager() { return combat_manager_.get(); }
     TimedEffectsManager* timed_effects() { return timed_effects_.get(); }
+    SkillTargeting* skill_targeting() { return skill_targeting_.get(); }
+    RangeIndicator* range_indicator() { return range_indicator_.get(); }
     CombatResolver* resolver() { return resolver_.get(); }
     LevelManager* level_manager() { return level_manager_.get(); }
     RegenManager* regen_manager() { return regen_manager_.get(); }
@@ -131,6 +137,9 @@ public:
     const GameConfig& config() const { return config_; }
     // Where this game writes saves: saves/ for a real game, a scratch tw_sim_saves_ folder headless.
     const std::filesystem::path& saves_dir() const { return saves_dir_; }
+    // Where the mouse pointer is: SDL's in a window; a driver may place a virtual one instead.
+    SDL_Point pointer() const;
+    void set_virtual_pointer(std::optional<SDL_Point> point) { virtual_pointer_ = point; }
     // The resized window's new size (called by the event manager).
     void set_screen_size(int width, int height);
     // The world view's pixels as the last rendered frame showed them (before menus, prompts and
@@ -198,12 +207,16 @@ private:
     std::unique_ptr<SkillManager> skill_manager_;
     std::unique_ptr<CombatManager> combat_manager_;
     std::unique_ptr<TimedEffectsManager> timed_effects_;
+    // The aim mode and the reach overlay it shares with the Attack command.
+    std::unique_ptr<RangeIndicator> range_indicator_;
+    std::unique_ptr<SkillTargeting> skill_targeting_;
     // The one resolver of the game; its passive-skill hook points at the skill manager.
     std::unique_ptr<CombatResolver> resolver_;
     std::unique_ptr<LevelManager> level_manager_;
     std::unique_ptr<RegenManager> regen_manager_;
     std::unique_ptr<TerrainHazardManager> terrain_hazards_;
     std::optional<int64_t> virtual_now_;  // the latest time a driver passed to update
+    std::optional<SDL_Point> virtual_pointer_;
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;
 };

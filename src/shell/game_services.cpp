@@ -11,8 +11,10 @@
 #include "quests/journal.hpp"
 #include "rules/saturating.hpp"
 #include "shell/game.hpp"
+#include "skills/skill_targeting.hpp"
 #include "skills/timed_effects_manager.hpp"
 #include "ui/renderer.hpp"
+#include "ui/skill_bar.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
 #include "world/doors.hpp"
@@ -61,6 +63,8 @@ bool GameServices::holds_pause(PauseReason reason) const {
         case PauseReason::look_command: return game_.look_command() && game_.look_command()->active;
         case PauseReason::talk_command: return game_.talk_command() && game_.talk_command()->active;
         case PauseReason::use_panel: return game_.ui() && game_.ui()->showing_use_panel;
+        case PauseReason::skill_targeting: return game_.skill_targeting() && game_.skill_targeting()->active;
+        case PauseReason::skill_menu: return game_.ui() && game_.ui()->skill_menu_visible();
         default: return false;  // screens not built yet count as closed
     }
 }
@@ -136,7 +140,9 @@ void GameServices::track_item(std::string_view, const Json&) {}
 bool GameServices::update_item_status(std::string_view, std::string_view) { return false; }
 void GameServices::note_container_opened(std::string_view, std::string_view) {}
 void GameServices::witness_crime(std::string_view) {}
-void GameServices::remove_item_from_skill_bar(std::string_view) {}
+void GameServices::remove_item_from_skill_bar(std::string_view item_id) {
+    if (SkillBar* bar = skill_bar()) bar->remove_item_from_bar(std::string(item_id));
+}
 bool GameServices::player_in_combat() const { return in_combat(); }
 // The fight keeps the one-action-per-round flag: a skill or an item, not both.
 bool GameServices::player_acted_this_round() const {
@@ -168,6 +174,9 @@ TickManager* GameServices::tick_manager() { return &game_.tick_manager(); }
 SkillManager* GameServices::skill_manager() { return game_.skill_manager(); }
 CombatManager* GameServices::combat() { return game_.combat_manager(); }
 TimedEffectsManager* GameServices::timed_effects() { return game_.timed_effects(); }
+SkillTargeting* GameServices::skill_targeting() { return game_.skill_targeting(); }
+RangeIndicator* GameServices::range_indicator() { return game_.range_indicator(); }
+SkillBar* GameServices::skill_bar() { return game_.ui() ? game_.ui()->skill_bar() : nullptr; }
 CombatResolver* GameServices::resolver() { return game_.resolver(); }
 LevelManager* GameServices::level_manager() { return game_.level_manager(); }
 Display* GameServices::display() { return game_.display(); }

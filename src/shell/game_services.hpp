@@ -33,6 +33,9 @@ class ItemSkillManager;
 class RandomSource;
 class SimplePathfinder;
 class SkillManager;
+class SkillBar;
+class SkillTargeting;
+class RangeIndicator;
 class CombatManager;
 class LevelManager;
 class TimedEffectsManager;
@@ -119,6 +122,10 @@ public:
     // The fight and the timed effects (built in step 14).
     CombatManager* combat();
     TimedEffectsManager* timed_effects();
+    // The aim mode, the reach overlay, and the skill bar (null without an interface).
+    SkillTargeting* skill_targeting();
+    RangeIndicator* range_indicator();
+    SkillBar* skill_bar();
     // The game's one combat resolver, its passive-skill hook pointing at the skill manager.
     CombatResolver* resolver();
     // Levels and graves; null until built.

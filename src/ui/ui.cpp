@@ -1,11 +1,14 @@
 #include "ui/ui.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <iostream>
 
 #include "actors/player.hpp"
 #include "data/assets.hpp"
 #include "items/item_manager.hpp"
 #include "shell/game_services.hpp"
+#include "skills/skill.hpp"
 #include "ui/draw.hpp"
 #include "ui/panels/character_panel.hpp"
 #include "ui/panels/use_panel.hpp"
@@ -94,21 +97,86 @@ void UI::build_widgets() {
     // Transient widget state (hover, the log's scroll position) starts afresh on a resize.
     action_panel_ = std::make_unique<ActionPanel>(panels_.at("button_panel").rect);
     status_panel_ = std::make_unique<StatusPanel>(panels_.at("status_panel").rect);
+    if (!services_) return;
+    // The bar is rebuilt on the new rectangle with its assignments kept.
+    std::map<int, BarEntry> kept;
+    bool manual = false;
+    if (skill_bar_) {
+        kept = skill_bar_->assigned_skills;
+        manual = skill_bar_->manual_mode;
+    }
+    skill_bar_ = std::make_unique<SkillBar>(*services_, panels_.at("skill_bar_panel").rect, std::move(kept));
+    skill_bar_->manual_mode = manual;
+    if (!skill_menu_) {
+        skill_menu_ = std::make_unique<SkillMenu>(*services_);
+        skill_details_ = std::make_unique<SkillDetailsPanel>(*services_);
+        skill_menu_->on_drop = [this](int x, int y, const DragData& drag) {
+            return skill_bar_ && skill_bar_->handle_skill_drop(x, y, drag);
+        };
+        skill_menu_->on_assign = [this](int slot, const DragData& drag) { return skill_bar_ && skill_bar_->assign(slot, drag); };
+        skill_menu_->on_view = [this](const SkillPtr& skill) { show_skill_details(skill); };
+    }
+    skill_menu_->set_rect(get_expanded_menu_rect());
+}
+
+void UI::toggle_skill_menu() {
+    if (!skill_menu_) return;
+    if (skill_menu_->visible) {
+        skill_menu_->hide();
+        return;
+    }
+    if (services_) services_->close_all_world_panels();
+    showing_use_panel = false;
+    skill_menu_->set_rect(get_expanded_menu_rect());
+    skill_menu_->show();
+    skill_tooltip_timer_.reset();
+}
+
+void UI::show_skill_details(const SkillPtr& skill) {
+    if (skill_details_) skill_details_->show(skill);
 }
 
 void UI::update(int mouse_x, int mouse_y) {
+    mouse_x_ = mouse_x;
+    mouse_y_ = mouse_y;
     action_panel_->update(mouse_x, mouse_y);
     status_panel_->update(mouse_x, mouse_y);
+    bool left_down = (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+    if (skill_bar_) skill_bar_->update(mouse_x, mouse_y, left_down);
+    if (skill_menu_ && skill_menu_->visible) skill_menu_->update(mouse_x, mouse_y);
 }
 
 bool UI::handle_event(const SDL_Event& event, uint64_t now_ms) {
-    if (auto action = action_panel_->handle_event(event)) {
+    // The details window is modal while open.
+    if (skill_details_ && skill_details_->handle_event(event)) return true;
+    bool pointer = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL;
+    if (skill_menu_ && skill_menu_->visible) {
+        if (skill_menu_->handle_event(event)) return true;
+        // Nothing on the map under the menu reacts to the pointer.
+        int px = event.type == SDL_MOUSEWHEEL ? mouse_x_ : event.button.x;
+        int py = event.type == SDL_MOUSEWHEEL ? mouse_y_ : event.button.y;
+        if (pointer && contains(panels_.at("world_view").rect, px, py)) return true;
+    } else if (auto action = action_panel_->handle_event(event)) {
         last_action_ = action;
         if (services_) services_->perform_action(*action);
         return true;
     }
     if (status_panel_->handle_event(event, now_ms)) return true;
     if (handle_equipment_event(event)) return true;
+    if (skill_bar_ && !skill_menu_visible()) {
+        if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT)
+            return skill_bar_->handle_click(event.button.x, event.button.y);
+        // A right click on a skill shows its details (the context menu's "View").
+        if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_RIGHT) {
+            std::optional<int> slot = skill_bar_->slot_at(event.button.x, event.button.y);
+            if (!slot) return false;
+            auto it = skill_bar_->assigned_skills.find(*slot);
+            if (it == skill_bar_->assigned_skills.end() || !it->second.skill) return false;
+            show_skill_details(it->second.skill);
+            return true;
+        }
+        if (event.type == SDL_KEYDOWN && !event.key.repeat) return skill_bar_->handle_hotkey(event.key.keysym.sym);
+    }
     return false;
 }
 
@@ -192,8 +260,38 @@ void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>&
     if (canvas.text) status_panel_->sync(messages, serial, canvas.text->metrics());
     if (player_) status_panel_->set_effects(describe_effects(player_->buffs, player_->debuffs, player_->active_effects));
     status_panel_->draw(canvas, now_ms);
-    draw_skill_bar(canvas);
+    if (skill_menu_ && skill_menu_->visible) {
+        try {
+            skill_menu_->draw(canvas);
+        } catch (const std::exception& e) {
+            std::cout << "ERROR drawing skill menu: " << e.what() << std::endl;
+        }
+    }
+    if (skill_bar_) skill_bar_->draw(canvas);
+    else draw_skill_bar(canvas);
+    if (skill_menu_) skill_menu_->draw_drag(canvas);
     status_panel_->draw_tooltip_overlay(canvas, width_, height_);
+    if (skill_details_ && skill_details_->active) {
+        skill_details_->draw(canvas, panels_.at("world_view").rect, height_);
+        return;
+    }
+    // The hovered skill's tooltip, after the usual wait.
+    std::vector<std::string> tip;
+    std::string key;
+    if (skill_menu_ && skill_menu_->visible) {
+        tip = skill_menu_->tooltip_lines();
+        if (skill_menu_->hovered) key = "menu:" + skill_menu_->hovered->skill_id;
+    } else if (skill_bar_) {
+        tip = skill_bar_->tooltip_lines();
+        if (std::optional<int> slot = skill_bar_->slot_at(mouse_x_, mouse_y_); slot && !tip.empty())
+            key = "bar:" + std::to_string(*slot);
+    }
+    if (skill_tooltip_timer_.update(tip.empty() ? std::string() : key, now_ms) && !tip.empty()) {
+        std::vector<TooltipLine> lines;
+        for (size_t i = 0; i < tip.size(); ++i)
+            lines.push_back({tip[i], i == 0 ? std::optional<Color>(colors::text_highlight) : std::nullopt});
+        draw_tooltip(canvas, lines, SDL_Point{mouse_x_, mouse_y_}, width_, height_);
+    }
 }
 
 }  // namespace tw

@@ -11,8 +11,12 @@
 
 #include "ui/canvas.hpp"
 #include "ui/panels/action_panel.hpp"
+#include "ui/panels/skill_details_panel.hpp"
+#include "ui/panels/skill_menu.hpp"
 #include "ui/panels/status_panel.hpp"
+#include "ui/skill_bar.hpp"
 #include "ui/widgets/panel.hpp"
+#include "ui/widgets/tooltip.hpp"
 
 namespace tw {
 
@@ -66,6 +70,15 @@ public:
     int height() const { return height_; }
     ActionPanel& action_panel() { return *action_panel_; }
     StatusPanel& status_panel() { return *status_panel_; }
+    // The skill bar, the skill menu and the skill details window (null without a game).
+    SkillBar* skill_bar() { return skill_bar_.get(); }
+    SkillMenu* skill_menu() { return skill_menu_.get(); }
+    SkillDetailsPanel* skill_details() { return skill_details_.get(); }
+    bool skill_menu_visible() const { return skill_menu_ && skill_menu_->visible; }
+    // The S key and the Skills button: opening first closes every other world-view panel.
+    void toggle_skill_menu();
+    // The skill details window (the item details window closes first once it exists).
+    void show_skill_details(const SkillPtr& skill);
     // The last action fired by a button or its key, for callers without a game (tests).
     const std::optional<std::string>& last_action() const { return last_action_; }
 
@@ -87,6 +100,12 @@ private:
     std::unique_ptr<StatusPanel> status_panel_;
     std::optional<std::string> last_action_;
     int pack_first_row_ = 0;  // rows of the pack list scrolled away
+    std::unique_ptr<SkillBar> skill_bar_;
+    std::unique_ptr<SkillMenu> skill_menu_;
+    std::unique_ptr<SkillDetailsPanel> skill_details_;
+    HoverTimer skill_tooltip_timer_;
+    int mouse_x_ = 0;
+    int mouse_y_ = 0;
 };
 
 }  // namespace tw

@@ -7,6 +7,7 @@
 #include "data/utilities.hpp"
 #include "item_fixture.hpp"
 #include "shell/input_handler.hpp"
+#include "skills/skill_targeting.hpp"
 
 namespace tw {
 namespace {
@@ -44,7 +45,7 @@ TEST(ActionManagerItems, UsingAnItemFromThePack) {
         return true;
     };
     w.game().world().current_area()->mobs.push_back(
-        std::make_shared<Json>(Json{{"id", "crow"}, {"name", "crow"}, {"grid_x", 23}, {"grid_y", 13}, {"hp", 3}}));
+        std::make_shared<Json>(Json{{"id", "crow"}, {"name", "crow"}, {"grid_x", 21}, {"grid_y", 13}, {"hp", 3}}));
     w.give(R"({"id": "tonic", "name": "mint tonic", "item_type": "POTION", "skills": [{"skill_id": "mend", "charges": 2}]})");
     w.give(R"({"id": "rod", "name": "spark rod", "item_type": "WAND", "skills": [{"skill_id": "bolt", "charges": 2, "target_type": "TARGET"}]})");
 
@@ -53,11 +54,12 @@ TEST(ActionManagerItems, UsingAnItemFromThePack) {
     EXPECT_FALSE(w.game().perform_action("use_item:tonic"));
     EXPECT_EQ(w.last_message(), "You just drank a potion -- give it a moment to settle before the next!");
 
-    // A targeted item waits for the click on its target.
+    // A targeted item waits for the aim's click on its target.
     ASSERT_TRUE(w.game().perform_action("use_item:rod"));
     EXPECT_EQ(w.last_message(), "Click on a target to use spark rod.");
     EXPECT_EQ(fired.size(), 1u);
-    w.game().input_handler()->click_tile(23, 13);
+    ASSERT_TRUE(w.game().skill_targeting()->active);
+    w.game().skill_targeting()->handle_tile(21, 13);
     EXPECT_EQ(fired.back(), "bolt");
 
     // Without a skill system to fire it, nothing is spent.

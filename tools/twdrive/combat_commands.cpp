@@ -39,6 +39,11 @@ Answer foe_row(const tw::RecordPtr& mob) {
     return row;
 }
 
+
+
+}  // namespace
+
+// The fight as the `fight` command and the Attack command answer it.
 Answer fight_answer(Driver& d) {
     tw::CombatManager& c = combat(d);
     tw::Player& p = d.game().player();
@@ -62,35 +67,7 @@ Answer fight_answer(Driver& d) {
     return a;
 }
 
-// The living creature on a tile relative to the current area (possibly across a seam).
-tw::RecordPtr creature_at(Driver& d, int x, int y) {
-    tw::World& world = d.game().world();
-    auto t = world.resolve_local_tile(world.current_area(), x, y);
-    if (!t || !t->area) return nullptr;
-    for (const tw::RecordPtr& mob : t->area->mobs)
-        if (mob && mob->is_object() && tw::get_int(*mob, "grid_x", -1) == t->x &&
-            tw::get_int(*mob, "grid_y", -1) == t->y && tw::is_alive(tw::Entity(mob)))
-            return mob;
-    return nullptr;
-}
-
-}  // namespace
-
 void add_combat_commands(Driver& driver) {
-    driver.add("attack", "attack <x> <y>", [](Driver& d, const Args& args) {
-        int x = static_cast<int>(int_arg(args, 0, "x")), y = static_cast<int>(int_arg(args, 1, "y"));
-        tw::RecordPtr mob = creature_at(d, x, y);
-        if (!mob) return error("no living creature on that tile");
-        tw::Game& g = d.game();
-        uint64_t serial = g.message_serial();
-        tw::CombatManager& c = combat(d);
-        tw::Entity hero(&g.player());
-        bool done = c.in_combat ? c.set_attack_target(mob) : c.initiate_combat(hero, mob);
-        Answer a = fight_answer(d);
-        a["started"] = done;
-        a["messages"] = messages_since(g, serial);
-        return a;
-    });
     driver.add("fight", "fight", [](Driver& d, const Args&) { return fight_answer(d); });
     driver.add("range", "range <x> <y>", [](Driver& d, const Args& args) {
         int x = static_cast<int>(int_arg(args, 0, "x")), y = static_cast<int>(int_arg(args, 1, "y"));

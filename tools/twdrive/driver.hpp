@@ -51,6 +51,8 @@ int64_t int_arg(const Args& args, size_t index, const char* name);
 
 // The message-log lines added since `serial` (a `message_serial` taken earlier).
 Answer messages_since(tw::Game& game, uint64_t serial);
+// The running fight: foes, target, allies, first striker, rounds and the player's pools.
+Answer fight_answer(Driver& d);
 
 // Resizes the window from optional <width> <height> arguments at `index`; an error answer when they are bad.
 std::optional<Answer> resize_from_args(Driver& driver, const Args& args, size_t index);
@@ -73,5 +75,6 @@ void add_effects_commands(Driver& driver);
 void add_combat_commands(Driver& driver);
 void add_map_commands(Driver& driver);
 void add_character_commands(Driver& driver);
+void add_targeting_commands(Driver& driver);
 
 }  // namespace twdrive

@@ -91,12 +91,10 @@ Answer attack(Driver& d, const Args& args) {
     if (!command) return error("the game has no Attack command");
     uint64_t serial = d.game().message_serial();
     bool done = command->perform(static_cast<int>(x), static_cast<int>(y));
-    Answer a;
-    a["ok"] = true;
+    // The fight as `fight` shows it, plus whether the command acted.
+    Answer a = fight_answer(d);
     a["done"] = done;
-    tw::CombatManager* combat = d.game().combat_manager();
-    a["in_combat"] = combat && combat->in_combat;
-    a["target"] = combat && combat->target ? Answer(tw::get_str(*combat->target, "name")) : Answer(nullptr);
+    a["started"] = done;
     a["messages"] = messages_since(d.game(), serial);
     return a;
 }

@@ -11,6 +11,7 @@
 #include "shell/constants.hpp"
 #include "shell/event_manager.hpp"
 #include "shell/input_handler.hpp"
+#include "skills/skill_targeting.hpp"
 #include "ui/camera.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
@@ -108,7 +109,11 @@ std::optional<Answer> click(Driver& d, int tx, int ty) {
     if (!point) return error("no world view to click on");
     tw::Panel* view = d.game().ui()->get_panel("world_view");
     if (!tw::contains(view->rect, point->x, point->y)) {
-        d.game().input_handler()->click_tile(tx, ty);
+        // While aiming, the off-screen tile is the aim's target.
+        tw::SkillTargeting* targeting = d.game().skill_targeting();
+        bool armed = d.game().input_handler()->pending_click.has_value();
+        if (targeting && targeting->active && !armed) targeting->handle_tile(tx, ty);
+        else d.game().input_handler()->click_tile(tx, ty);
         return std::nullopt;
     }
     SDL_Event e{};
