@@ -88,4 +88,11 @@ std::vector<std::string> ladder_gaps(const std::vector<RungCoverage>& coverage) 
     return out;
 }
 
+std::vector<std::string> ladder_problems(World& world, const AssetManager* assets) {
+    std::vector<std::string> out;
+    for (const std::string& gap : ladder_gaps(ladder_coverage(world, assets, TRACK_START_LEVEL, MAX_TRACK_LEVEL)))
+        out.push_back("contract ladder: " + gap);
+    return out;
+}
+
 }  // namespace tw

@@ -1,8 +1,8 @@
 #pragma once
 // How much of the contract ladder the authored world can serve: for each rung, how many hunt and errand
 // targets the givers' queries find there, and whether a milestone rung has a champion to name for each.
-// Used by the content check (a rung without targets is a warning until the world reaches it) and by
-// tests of the shipped content. Reads the world without bringing areas to life; changes nothing.
+// Used by the content check (a rung without targets fails it: the shipped world serves the whole
+// ladder) and by tests of the shipped content. Reads the world without bringing areas to life; changes nothing.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,5 +31,8 @@ int64_t highest_quarry_level(World& world, const AssetManager* assets);
 // One line per kind of gap, with the rungs it covers written as ranges ("no hunt target at levels
 // 13-65", "no champion to hunt at milestone levels 15-65"); empty when every rung is served.
 std::vector<std::string> ladder_gaps(const std::vector<RungCoverage>& coverage);
+// The gaps of the whole ladder (the first rung to the last) as content problems, each starting
+// "contract ladder: "; empty when the world serves every rung.
+std::vector<std::string> ladder_problems(World& world, const AssetManager* assets);
 
 }  // namespace tw

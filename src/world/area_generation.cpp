@@ -114,9 +114,11 @@ private:
     void shape_lakes();
     void shape_rivers();
     void shape_cave();
+    void shape_maze();
     void shape_rooms();
     void shape_clearings();
     void shape_scatter();
+    void shape_veins();
     void build_town_walls();
     void build_buildings();
     void build_shrine();
@@ -196,9 +198,11 @@ AreaBuild Builder::run() {
         shape_lakes();
         shape_rivers();
         shape_cave();
+        shape_maze();
         shape_rooms();
         shape_clearings();
         shape_scatter();
+        shape_veins();
         build_buildings();
         build_shrine();
         paint_tiles();
@@ -407,6 +411,76 @@ void Builder::shape_cave() {
         for (int x = 0; x < w; ++x) paint(r.x0 + x, r.y0 + y, rock[static_cast<size_t>(y * w + x)] ? wall : floor);
 }
 
+void Builder::shape_maze() {
+    const Json* spec = find_key(recipe_, "maze");
+    if (!spec || !spec->is_object()) return;
+    RandomSource rng = next_rng();
+    Rect r = read_rect(*spec, "rect").value_or(Rect{1, 1, size_ - 2, size_ - 2});
+    std::string wall = get_str(*spec, "wall", "018"), floor = get_str(*spec, "floor", "016");
+    // Corridors `corridor` tiles wide between walls one tile thick; cells sit on that pitch.
+    int corridor = static_cast<int>(std::clamp<int64_t>(get_int(*spec, "corridor", 1), 1, 4));
+    double loops = std::clamp(get_double(*spec, "loops", 0.1), 0.0, 1.0);
+    int pitch = corridor + 1;
+    int cw = (r.x1 - r.x0) / pitch, ch = (r.y1 - r.y0) / pitch;
+    if (cw <= 0 || ch <= 0) {
+        out_.warnings.push_back("maze rectangle too small for its corridors; skipped");
+        return;
+    }
+    for (int y = r.y0; y <= r.y1; ++y)
+        for (int x = r.x0; x <= r.x1; ++x) paint(x, y, wall);
+    auto cell_origin = [&](int cx, int cy) { return Tile{r.x0 + 1 + cx * pitch, r.y0 + 1 + cy * pitch}; };
+    auto carve_block = [&](Tile at, int w, int h) {
+        for (int y = at.y; y < at.y + h; ++y)
+            for (int x = at.x; x < at.x + w; ++x) paint(x, y, floor);
+    };
+    // The gap between a cell and its neighbour in direction k (an index into STEPS).
+    auto carve_gap = [&](int cx, int cy, int k) {
+        Tile o = cell_origin(cx, cy);
+        if (STEPS[k][0] != 0)
+            carve_block({STEPS[k][0] > 0 ? o.x + corridor : o.x - 1, o.y}, 1, corridor);
+        else
+            carve_block({o.x, STEPS[k][1] > 0 ? o.y + corridor : o.y - 1}, corridor, 1);
+    };
+    for (int cy = 0; cy < ch; ++cy)
+        for (int cx = 0; cx < cw; ++cx) carve_block(cell_origin(cx, cy), corridor, corridor);
+    // A depth-first walk from a random cell joins every cell by exactly one way (a spanning tree),
+    // then a share of the remaining walls is knocked through so the maze has loops to circle.
+    std::vector<char> seen(static_cast<size_t>(cw * ch), 0);
+    std::vector<char> open_east(static_cast<size_t>(cw * ch), 0), open_south(static_cast<size_t>(cw * ch), 0);
+    auto cell = [&](int cx, int cy) { return static_cast<size_t>(cy * cw + cx); };
+    std::vector<std::pair<int, int>> stack;
+    int sx = static_cast<int>(rng.below(static_cast<uint64_t>(cw))), sy = static_cast<int>(rng.below(static_cast<uint64_t>(ch)));
+    stack.push_back({sx, sy});
+    seen[cell(sx, sy)] = 1;
+    while (!stack.empty()) {
+        auto [cx, cy] = stack.back();
+        std::vector<int> ways;
+        for (int k = 0; k < 4; ++k) {
+            int nx = cx + STEPS[k][0], ny = cy + STEPS[k][1];
+            if (nx >= 0 && ny >= 0 && nx < cw && ny < ch && !seen[cell(nx, ny)]) ways.push_back(k);
+        }
+        if (ways.empty()) {
+            stack.pop_back();
+            continue;
+        }
+        int k = ways[static_cast<size_t>(rng.below(ways.size()))];
+        int nx = cx + STEPS[k][0], ny = cy + STEPS[k][1];
+        carve_gap(cx, cy, k);
+        if (k == 0) open_east[cell(cx, cy)] = 1;
+        if (k == 1) open_south[cell(cx, cy)] = 1;
+        if (k == 2) open_east[cell(nx, ny)] = 1;
+        if (k == 3) open_south[cell(nx, ny)] = 1;
+        seen[cell(nx, ny)] = 1;
+        stack.push_back({nx, ny});
+    }
+    if (loops > 0)
+        for (int cy = 0; cy < ch; ++cy)
+            for (int cx = 0; cx < cw; ++cx) {
+                if (cx + 1 < cw && !open_east[cell(cx, cy)] && rng.uniform01() < loops) carve_gap(cx, cy, 0);
+                if (cy + 1 < ch && !open_south[cell(cx, cy)] && rng.uniform01() < loops) carve_gap(cx, cy, 1);
+            }
+}
+
 void Builder::shape_rooms() {
     const Json* list = find_key(recipe_, "rooms");
     if (!list || !list->is_array()) return;
@@ -452,6 +526,51 @@ void Builder::shape_scatter() {
             if (!grid().inside(x, y)) continue;
             if (!only_on.empty() && std::find(only_on.begin(), only_on.end(), grid().at(x, y)) == only_on.end()) continue;
             paint(x, y, terrain);
+        }
+    }
+}
+
+void Builder::shape_veins() {
+    const Json* list = find_key(recipe_, "veins");
+    if (!list || !list->is_array()) return;
+    // Eight headings, clockwise from east: a vein turns by one step at a time, so it bends, never doubles back.
+    constexpr std::array<std::array<int, 2>, 8> HEADINGS = {{{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}}};
+    for (const Json& spec : *list) {
+        RandomSource rng = next_rng();
+        std::string terrain = get_str(spec, "terrain", "010");
+        std::vector<std::string> only_on = read_ids(spec, "only_on");
+        Rect r = read_rect(spec, "rect").value_or(Rect{0, 0, size_ - 1, size_ - 1});
+        int count = static_cast<int>(std::clamp<int64_t>(get_int(spec, "count", 3), 0, 64));
+        int length = static_cast<int>(std::clamp<int64_t>(get_int(spec, "length", 20), 1, 400));
+        int width = static_cast<int>(std::clamp<int64_t>(get_int(spec, "width", 1), 1, 5));
+        double turn = std::clamp(get_double(spec, "turn", 0.3), 0.0, 1.0);
+        for (int v = 0; v < count; ++v) {
+            int x = static_cast<int>(rng.randint(r.x0, r.x1));
+            int y = static_cast<int>(rng.randint(r.y0, r.y1));
+            int heading = static_cast<int>(rng.below(HEADINGS.size()));
+            for (int step = 0; step < length; ++step) {
+                for (int oy = 0; oy < width; ++oy)
+                    for (int ox = 0; ox < width; ++ox) {
+                        int px = x + ox - (width - 1) / 2, py = y + oy - (width - 1) / 2;
+                        if (!r.contains(px, py) || !grid().inside(px, py)) continue;
+                        if (!only_on.empty() && std::find(only_on.begin(), only_on.end(), grid().at(px, py)) == only_on.end()) continue;
+                        paint(px, py, terrain);
+                    }
+                if (rng.uniform01() < turn) {
+                    bool left = rng.uniform01() < 0.5;
+                    heading = (heading + (left ? 7 : 1)) % 8;
+                }
+                int nx = x + HEADINGS[static_cast<size_t>(heading)][0], ny = y + HEADINGS[static_cast<size_t>(heading)][1];
+                // At the rectangle's rim the vein turns back inwards rather than leaving it.
+                if (!r.contains(nx, ny)) {
+                    heading = (heading + 4) % 8;
+                    nx = x + HEADINGS[static_cast<size_t>(heading)][0];
+                    ny = y + HEADINGS[static_cast<size_t>(heading)][1];
+                    if (!r.contains(nx, ny)) break;
+                }
+                x = nx;
+                y = ny;
+            }
         }
     }
 }

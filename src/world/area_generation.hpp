@@ -1,8 +1,9 @@
 #pragma once
-// Builds an area file from a short recipe: terrain shaped from smoothed noise, water, walls, buildings,
-// a shrine, roads joining every entrance, then a reachability pass that carves or fills stranded
-// pockets, and finally the authored creatures and items placed on tiles that suit them. Pure and
-// deterministic for a recipe's seed, so the area builder tool and the tests share it.
+// Builds an area file from a short recipe: terrain shaped from smoothed noise, water, caves, mazes,
+// meandering veins (ridges, lava runs, crevasses), walls, buildings, a shrine, roads joining every
+// entrance, then a reachability pass that carves or fills stranded pockets, and finally the authored
+// creatures and items placed on tiles that suit them. Pure and deterministic for a recipe's seed, so
+// the area builder tool and the tests share it.
 #include <map>
 #include <set>
 #include <string>

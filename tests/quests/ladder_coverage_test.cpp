@@ -32,16 +32,27 @@ TEST(LadderCoverage, CountsTargetsPerRungAndListsTheGaps) {
     EXPECT_TRUE(qw.world().areas().empty());
 }
 
-// The shipped world: every rung from the first up to the highest creature level it holds has a hunt
-// and an errand, and every milestone within that reach a champion for each.
-TEST(LadderCoverage, TheShippedWorldServesEveryRungItReaches) {
+// A world that stops short of the top of the ladder is a content problem, named by its missing rungs,
+// not a warning to scroll past.
+TEST(LadderCoverage, AGapAnywhereOnTheLadderIsAProblem) {
+    test::QuestWorld qw;
+    std::vector<std::string> problems = ladder_problems(qw.world(), &qw.assets());
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "contract ladder: no hunt target at levels 8-9, 11-65",
+                            "contract ladder: no errand target at levels 6, 8-9, 11-65",
+                            "contract ladder: no champion to hunt at milestone levels 15-65",
+                            "contract ladder: no champion's object for an errand at milestone levels 15-65",
+                        }));
+}
+
+// The shipped world: every rung of the ladder, up to the last, has a hunt and an errand, and every
+// milestone a champion for each.
+TEST(LadderCoverage, TheShippedWorldServesTheWholeLadder) {
     auto assets = test::load_assets(std::filesystem::path(TW_SOURCE_DIR) / "data");
     test::CaptureStdout quiet;
     World world(std::filesystem::path(TW_SOURCE_DIR) / "areas");
-    int64_t top = highest_quarry_level(world, assets.get());
-    ASSERT_GE(top, TRACK_START_LEVEL);
-    std::vector<RungCoverage> rungs = ladder_coverage(world, assets.get(), TRACK_START_LEVEL, top);
-    EXPECT_EQ(ladder_gaps(rungs), std::vector<std::string>{}) << "highest level " << top;
+    EXPECT_EQ(highest_quarry_level(world, assets.get()), MAX_TRACK_LEVEL);
+    EXPECT_EQ(ladder_problems(world, assets.get()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 #include "source_dir.hpp"
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <set>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,65 @@ TEST(WorldContent, NeighboursShareAWalkableSeamAndTheRimIsOpen) {
         }
     }
     EXPECT_TRUE(rim_open) << "no edge leads off the world";
+}
+
+// A walker with no traits, starting on the hub's home tile, reaches every area of both grids (across
+// seams of the main grid and through portals) and every land creature in them: nothing the quest
+// givers can name lies out of reach.
+TEST(WorldContent, EveryAreaAndLandCreatureCanBeWalkedToFromTheHub) {
+    auto main = grid_of("tarnwick.world");
+    std::map<std::string, Cell> cell_of;
+    for (const auto& [cell, id] : main) cell_of[id] = cell;
+    // Terrain rows split once: the walk looks at every tile of the world.
+    std::map<std::string, std::vector<std::vector<std::string>>> tiles;
+    for (const auto& [id, area] : areas()) {
+        auto& rows = tiles[id];
+        for (const Json& row : area["terrain_data"]) {
+            std::istringstream in(row.get<std::string>());
+            rows.emplace_back(std::istream_iterator<std::string>(in), std::istream_iterator<std::string>());
+        }
+    }
+    auto passable = [&](const std::string& id, int x, int y) {
+        const auto& rows = tiles[id];
+        return y >= 0 && y < static_cast<int>(rows.size()) && x >= 0 && x < static_cast<int>(rows[y].size()) &&
+               rules().passable(rows[y][x]);
+    };
+    using Spot = std::tuple<std::string, int, int>;
+    std::set<Spot> seen{{"test-hub", 20, 20}};
+    std::vector<Spot> open{{"test-hub", 20, 20}};
+    while (!open.empty()) {
+        auto [id, x, y] = open.back();
+        open.pop_back();
+        std::vector<Spot> next;
+        for (auto [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{-1, 0}, std::pair{0, -1}}) {
+            int nx = x + dx, ny = y + dy;
+            if (nx >= 0 && ny >= 0 && nx < 40 && ny < 40) {
+                next.push_back({id, nx, ny});
+            } else if (auto c = cell_of.find(id); c != cell_of.end()) {
+                auto n = main.find({c->second.x + dx, c->second.y + dy});
+                if (n != main.end()) next.push_back({n->second, (nx + 40) % 40, (ny + 40) % 40});
+            }
+        }
+        for (const Json& t : areas().at(id)["transitions"])
+            if (get_int(t, "source_x") == x && get_int(t, "source_y") == y) {
+                std::string dest = get_str(t, "dest_file");
+                next.push_back({dest.substr(0, dest.size() - 5), static_cast<int>(get_int(t, "dest_x")), static_cast<int>(get_int(t, "dest_y"))});
+            }
+        for (const Spot& s : next)
+            if (areas().count(std::get<0>(s)) && passable(std::get<0>(s), std::get<1>(s), std::get<2>(s)) && seen.insert(s).second)
+                open.push_back(s);
+    }
+    std::set<std::string> reached;
+    for (const Spot& s : seen) reached.insert(std::get<0>(s));
+    for (const auto& [id, area] : areas()) {
+        EXPECT_TRUE(reached.count(id)) << id << " cannot be walked to from the hub";
+        for (const Json& m : area["mobs"]) {
+            std::string movement = get_str(m, "movement");
+            if (movement == "AQUATIC" || movement == "SWIMMER") continue;
+            EXPECT_TRUE(seen.count({id, static_cast<int>(get_int(m, "grid_x")), static_cast<int>(get_int(m, "grid_y"))}))
+                << get_str(m, "id") << " in " << id << " stands out of reach";
+        }
+    }
 }
 
 TEST(WorldContent, CreaturesFitTheirAreasAndTiles) {

@@ -53,6 +53,18 @@ const RecipeCase RECIPES[] = {
         "portals": [{"at": [3, 3], "dest_file": "x.area", "dest_x": 1, "dest_y": 1},
                     {"at": [36, 35], "dest_file": "y.area", "dest_x": 1, "dest_y": 1, "prompt": "Go?"}],
         "roads": {"terrain": "014", "costs": {"015": 5}}, "pockets": {"carve": "014", "fill": "015"}})"},
+    {"maze_with_rooms", R"({"id": "e", "seed": 9, "base": "018",
+        "maze": {"rect": [0, 0, 38, 38], "wall": "018", "floor": "016", "corridor": 1, "loops": 0.05},
+        "rooms": [{"rect": [16, 16, 22, 22], "floor": "026"}],
+        "portals": [{"at": [1, 1], "dest_file": "x.area", "dest_x": 1, "dest_y": 1}],
+        "exits": {"east": [20]}, "roads": {"terrain": "016", "costs": {"018": 8}}, "pockets": {"carve": "016", "fill": "018"}})"},
+    {"wide_maze_corridors", R"({"id": "f", "seed": 21, "base": "015",
+        "maze": {"rect": [2, 2, 37, 37], "wall": "015", "floor": "014", "corridor": 2, "loops": 0.3},
+        "exits": {"north": [20], "south": [12]}, "roads": {"terrain": "014"}, "pockets": {"carve": "014", "fill": "015"}})"},
+    {"rock_veins_across_hills", R"({"id": "g", "seed": 13, "base": "000",
+        "veins": [{"terrain": "010", "count": 6, "length": 40, "width": 2, "turn": 0.35},
+                  {"terrain": "021", "count": 3, "length": 15, "rect": [5, 5, 34, 34]}],
+        "exits": {"north": [10], "south": [30], "east": [20], "west": [20]}, "roads": {"terrain": "002"}})"},
 };
 
 class RecipeBuild : public ::testing::TestWithParam<RecipeCase> {};
@@ -78,6 +90,47 @@ TEST_P(RecipeBuild, SameSeedGivesTheSameFile) {
 
 INSTANTIATE_TEST_SUITE_P(Recipes, RecipeBuild, ::testing::ValuesIn(RECIPES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A maze with no loops is a spanning tree of its cells: every corridor tile joins every other, and
+// the walls take the rest of its rectangle.
+TEST(AreaBuild, MazeJoinsEveryCorridorInsideItsRectangle) {
+    AreaBuild b = build_area(Json::parse(R"({"id": "m", "seed": 4, "base": "010",
+        "maze": {"rect": [5, 5, 25, 25], "wall": "018", "floor": "016", "loops": 0}})"), rules());
+    std::vector<Tile> floor;
+    int walls = 0;
+    for (int y = 5; y <= 25; ++y)
+        for (int x = 5; x <= 25; ++x) {
+            if (b.grid.at(x, y) == "016") floor.push_back({x, y});
+            walls += b.grid.at(x, y) == "018";
+        }
+    ASSERT_FALSE(floor.empty());
+    EXPECT_EQ(floor.size() + static_cast<size_t>(walls), 21u * 21u) << ascii_preview(b.grid);
+    EXPECT_EQ(reachable_from(b.grid, rules(), {floor.front()}).size(), floor.size()) << ascii_preview(b.grid);
+    EXPECT_EQ(b.grid.at(4, 4), "010") << "the maze painted outside its rectangle";
+}
+
+TEST(AreaBuild, MazeTooSmallForItsCorridorsIsSkippedWithANote) {
+    AreaBuild b = build_area(Json::parse(R"({"id": "m", "seed": 4, "base": "000",
+        "maze": {"rect": [5, 5, 6, 6], "corridor": 3}})"), rules());
+    EXPECT_EQ(b.grid.at(5, 5), "000");
+    ASSERT_FALSE(b.warnings.empty());
+    EXPECT_NE(b.warnings.front().find("maze"), std::string::npos);
+}
+
+TEST(AreaBuild, VeinsStayInsideTheirRectangleAndOnTheirGround) {
+    AreaBuild b = build_area(Json::parse(R"({"id": "v", "seed": 8, "base": "000",
+        "patches": [{"rect": [0, 0, 39, 19], "terrain": "003"}],
+        "veins": [{"terrain": "021", "count": 8, "length": 60, "width": 3, "rect": [10, 10, 29, 29], "only_on": ["000"]}]})"),
+                              rules());
+    int painted = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            if (b.grid.at(x, y) != "021") continue;
+            ++painted;
+            EXPECT_TRUE(x >= 10 && x <= 29 && y >= 20 && y <= 29) << x << "," << y;
+        }
+    EXPECT_GT(painted, 0);
+}
 
 TEST(AreaBuild, WalledTownKeepsShrineAndHomeTilesPassable) {
     AreaBuild b = build_area(Json::parse(RECIPES[2].recipe), rules());

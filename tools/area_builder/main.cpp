@@ -2,7 +2,8 @@
 // printing an ASCII preview of each. Every creature that is not hand-tuned gets its peer power baked in
 // (stats, armour, hit and damage bonuses for its race, class and level), so the game reads it as stored.
 // `--all` rebuilds every recipe; `--check` only compares the result with the committed file, so a stale
-// area (or one baked with older numbers) is caught without rewriting it.
+// area (or one baked with older numbers) is caught without rewriting it. `--picture FILE` draws the
+// whole world, as the committed area files stand, into one PNG (docs/world.png).
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,14 +13,18 @@
 #include <string>
 #include <vector>
 
+#include <SDL_ttf.h>
 #include <nlohmann/json.hpp>
 
 #include "data/json_reader.hpp"
 #include "actors/mob_authoring.hpp"
+#include "art/world_picture.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "shell/paths.hpp"
+#include "ui/fonts.hpp"
 #include "world/area_generation.hpp"
+#include "world/world.hpp"
 
 namespace fs = std::filesystem;
 using tw::Json;
@@ -28,9 +33,11 @@ namespace {
 
 void usage() {
     std::cerr << "usage: area_builder [--base DIR] [--out DIR] [--quiet] [--check] (--all | RECIPE.json...)\n"
-                 "  --all     rebuild every recipe under tools/area_builder/recipes\n"
-                 "  --check   build without writing; fail when a committed area differs\n"
-                 "  --quiet   no preview, only problems and a summary line\n";
+                 "       area_builder [--base DIR] --picture FILE.png\n"
+                 "  --all      rebuild every recipe under tools/area_builder/recipes\n"
+                 "  --check    build without writing; fail when a committed area differs\n"
+                 "  --quiet    no preview, only problems and a summary line\n"
+                 "  --picture  draw the committed world (both grids) into one PNG, coloured by terrain\n";
 }
 
 bool read_json(const fs::path& path, Json& out) {
@@ -41,6 +48,44 @@ bool read_json(const fs::path& path, Json& out) {
         return false;
     }
     return true;
+}
+
+// Label size of the world picture, in points.
+constexpr int PICTURE_FONT_SIZE = 11;
+
+int draw_picture(const fs::path& base, const fs::path& target) {
+    Json terrain;
+    if (!read_json(base / "data" / "terrain_types.json", terrain)) return 1;
+    std::ostringstream loader_log;
+    std::streambuf* old = std::cout.rdbuf(loader_log.rdbuf());
+    tw::World world(base / "areas");
+    std::vector<std::string> warnings;
+    tw::art::WorldPictureInput input = tw::art::read_world_picture(world, terrain, warnings);
+    std::cout.rdbuf(old);
+    for (const std::string& w : warnings) std::cerr << "area_builder: picture: " << w << "\n";
+    if (input.main_grid.empty()) {
+        std::cerr << "area_builder: " << (base / "areas").string() << " holds no world grid to draw\n";
+        return 1;
+    }
+    TTF_Font* font = nullptr;
+    if (TTF_Init() == 0) {
+        tw::DefaultFont found = tw::find_default_font();
+        font = TTF_OpenFont(found.file.string().c_str(), PICTURE_FONT_SIZE);
+    }
+    if (!font) std::cerr << "area_builder: picture: no font could be opened; drawing without names\n";
+    tw::art::PixelCanvas picture = tw::art::draw_world_picture(input, font);
+    if (font) TTF_CloseFont(font);
+    if (TTF_WasInit()) TTF_Quit();
+    std::error_code ec;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    std::string error;
+    if (!picture.save_png(target, &error)) {
+        std::cerr << "area_builder: cannot write " << target.string() << ": " << error << "\n";
+        return 1;
+    }
+    std::cout << "area_builder: drew " << input.main_grid.size() << " area(s) of the main grid and " << input.portal_only.size()
+              << " reached by portal into " << target.string() << " (" << picture.width() << " x " << picture.height() << ")\n";
+    return 0;
 }
 
 std::string read_text(const fs::path& path) {
@@ -55,7 +100,7 @@ std::string read_text(const fs::path& path) {
 int main(int argc, char** argv) {
     tw::paths::init(argv[0]);
     fs::path base = tw::paths::get_base_dir();
-    fs::path out_dir;
+    fs::path out_dir, picture;
     bool all = false, check = false, quiet = false;
     std::vector<fs::path> recipes;
     for (int i = 1; i < argc; ++i) {
@@ -64,6 +109,8 @@ int main(int argc, char** argv) {
             base = argv[++i];
         } else if (a == "--out" && i + 1 < argc) {
             out_dir = argv[++i];
+        } else if (a == "--picture" && i + 1 < argc) {
+            picture = argv[++i];
         } else if (a == "--all") {
             all = true;
         } else if (a == "--check") {
@@ -80,6 +127,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (!picture.empty()) return draw_picture(base, picture);
     if (out_dir.empty()) out_dir = base / "areas";
     fs::path tool_dir = base / "tools" / "area_builder";
     if (all) {

@@ -42,6 +42,23 @@ int main(int argc, char** argv) {
     std::string only = argc > 1 ? argv[1] : "";
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return 1;
+    if (only == "startup") {
+        // Start-up on a content folder (the source tree, or the one named): the whole headless game, then
+        // the world alone with every main-grid area read, per area, as the game does when it starts.
+        if (argc > 2) tw::paths::set_base_dir(argv[2]);
+        size_t areas = 0;
+        double world_ms = median_ms([&] {
+            tw::World world(tw::paths::get_areas_dir());
+            world.load_all_areas();
+            areas = world.areas().size();
+        }, 15, 2);
+        double game_ms = median_ms([] { tw::Game game(true); }, 7, 1);
+        std::printf("headless start-up (%s): %.1f ms\n", tw::paths::get_base_dir().string().c_str(), game_ms);
+        std::printf("world load: %zu main-grid areas in %.1f ms, %.2f ms per area\n", areas, world_ms,
+                    areas ? world_ms / static_cast<double>(areas) : 0.0);
+        SDL_Quit();
+        return 0;
+    }
     {
         tw::Game game(true);
         if (only.empty() || only == "world") {

@@ -2,8 +2,9 @@
 // the game would only warn about: a file that does not load, a cross-reference or schema problem,
 // unsound curve tuning, a missing entry the program relies on, a random-item table that names an
 // unknown skill or picture or lacks a word pool, or an area record that disagrees with the data files or
-// names a picture the art manifest does not make. Rungs of the contract ladder that no creature of
-// the world serves are reported as warnings. Run by the test script and CI.
+// names a picture the art manifest does not make, or a rung of the contract ladder (5 to 65) that no
+// creature of the world serves with a hunt, an errand and, at a milestone, a champion. Run by the test
+// script and CI.
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -84,8 +85,8 @@ int main(int argc, char** argv) {
     // each failure itself.
     std::vector<std::string> world_problems = tw::world_content_problems(*assets, world, images);
     for (const std::string& p : world_problems) problems.push_back("areas: " + p);
-    // Rungs of the contract ladder the world cannot serve yet: a warning until the world reaches them.
-    std::vector<std::string> ladder_warnings = tw::ladder_gaps(tw::ladder_coverage(world, assets.get()));
+    // Every rung of the contract ladder must be served: a giver with nothing to offer stalls the player.
+    for (const std::string& p : tw::ladder_problems(world, assets.get())) problems.push_back(p);
 
     std::cout << "\ncontent_check: " << data_dir.string() << ": " << assets->terrain_types.size() << " terrains, "
               << assets->races.size() << " races, " << assets->classes.size() << " classes, " << assets->skills.size()
@@ -93,7 +94,6 @@ int main(int argc, char** argv) {
               << " stats\n"
               << "content_check: " << tw::paths::get_areas_dir().string() << ": " << world.areas().size()
               << " areas loaded, " << images.size() << " pictures in the art manifest\n";
-    for (const std::string& w : ladder_warnings) std::cout << "content_check: warning: contract ladder: " << w << "\n";
     if (problems.empty()) {
         std::cout << "content_check: OK, no problems found" << std::endl;
         return 0;

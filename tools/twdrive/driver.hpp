@@ -76,5 +76,6 @@ void add_combat_commands(Driver& driver);
 void add_map_commands(Driver& driver);
 void add_character_commands(Driver& driver);
 void add_targeting_commands(Driver& driver);
+void add_world_map_commands(Driver& driver);
 
 }  // namespace twdrive
