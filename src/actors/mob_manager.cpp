@@ -150,6 +150,14 @@ int MobManager::movement_chance(std::string_view movement) const {
     return it == movement_chances_.end() ? 0 : it->second;
 }
 
+std::string MobManager::state_label(const Json& mob) {
+    std::string movement = get_str(mob, "movement");
+    if (movement == MOVE_FLEE) return "fleeing";
+    if (movement == MOVE_RETURNING) return "returning";
+    if (get_bool(mob, "in_combat")) return movement == MOVE_CHASE ? "chasing" : "in a fight";
+    return "idle";
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The round pass
 

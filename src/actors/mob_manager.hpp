@@ -77,6 +77,7 @@ public:
     std::optional<std::pair<int, int>> pull_pursuer_across(const RecordPtr& mob, const std::string& from_area,
                                                            const std::string& to_area);
     const std::vector<PendingTransfer>& pending_transfers() const { return pending_; }
+    void queue_transfer(PendingTransfer transfer) { pending_.push_back(std::move(transfer)); }
 
     // Rules, exposed for tests and tools
     // May the creature stand on (x, y) of `area`? `allow_transition` lets explorers onto portals.

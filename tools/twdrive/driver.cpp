@@ -65,6 +65,7 @@ Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {
     add_loot_commands(*this);
     add_skill_commands(*this);
     add_item_commands(*this);
+    add_mob_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {
         Answer a;
         a["ok"] = true;

@@ -64,5 +64,6 @@ void add_quest_commands(Driver& driver);
 void add_loot_commands(Driver& driver);
 void add_skill_commands(Driver& driver);
 void add_item_commands(Driver& driver);
+void add_mob_commands(Driver& driver);
 
 }  // namespace twdrive
