@@ -3,6 +3,7 @@
 // and the walk home after a fight.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
