@@ -11,6 +11,8 @@ namespace {
 
 using test::MobWorld;
 
+std::pair<int64_t, int64_t> at(int64_t x, int64_t y) { return {x, y}; }
+
 // ---------------------------------------------------------------------------------------------------
 // The chase budget: a 250 ms heartbeat, the creature far off in plain sight.
 
@@ -85,9 +87,9 @@ TEST(MobChase, WithoutSightWalksToTheLastSeenTileThenSearches) {
                                             {"_chase_last_seen", Json::array({12, 10})}});
     m.mobs().chase_heartbeat(m.hub(), mob);  // out of the engagement distance: no sight
     m.mobs().chase_heartbeat(m.hub(), mob);
-    EXPECT_EQ(MobWorld::tile(mob), std::make_pair<int64_t, int64_t>(12, 10));
+    EXPECT_EQ(MobWorld::tile(mob), at(12, 10));
     m.mobs().chase_heartbeat(m.hub(), mob);
-    EXPECT_NE(MobWorld::tile(mob), std::make_pair<int64_t, int64_t>(12, 10)) << "it searches around the spot";
+    EXPECT_NE(MobWorld::tile(mob), at(12, 10)) << "it searches around the spot";
     EXPECT_EQ((*mob)["_chase_lost_ticks"].get<int>(), 3);
 }
 
@@ -98,9 +100,9 @@ TEST(MobChase, AChaserStopsWhenAdjacent) {
     m.player_at(20, 20);
     RecordPtr mob = m.add(m.hub(), 17, 20, {{"in_combat", true}, {"movement", "CHASE"}});
     m.mobs().chase_heartbeat(m.hub(), mob);
-    EXPECT_EQ(MobWorld::tile(mob), std::make_pair<int64_t, int64_t>(19, 20));
+    EXPECT_EQ(MobWorld::tile(mob), at(19, 20));
     m.mobs().chase_heartbeat(m.hub(), mob);
-    EXPECT_EQ(MobWorld::tile(mob), std::make_pair<int64_t, int64_t>(19, 20));
+    EXPECT_EQ(MobWorld::tile(mob), at(19, 20));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -116,7 +118,7 @@ TEST(MobFlight, ACreatureCutDownByAPartingSwingStopsMoving) {
     RecordPtr mob = m.add(m.hub(), 21, 20, {{"in_combat", true}, {"movement", "FLEE"}});
     m.mobs().flee_heartbeat(m.hub(), mob);
     EXPECT_EQ(m.fight.parting_swings.size(), 1u);
-    EXPECT_EQ(MobWorld::tile(mob), std::make_pair<int64_t, int64_t>(22, 20));
+    EXPECT_EQ(MobWorld::tile(mob), at(22, 20));
 }
 
 TEST(MobFlight, AFleeingCreatureRunsTwoTilesAndTheParingSwingComesOnlyFromAdjacent) {
@@ -127,7 +129,7 @@ TEST(MobFlight, AFleeingCreatureRunsTwoTilesAndTheParingSwingComesOnlyFromAdjace
     m.player_at(20, 20);
     RecordPtr mob = m.add(m.hub(), 21, 21, {{"in_combat", true}, {"movement", "FLEE"}});
     m.mobs().flee_heartbeat(m.hub(), mob);
-    EXPECT_EQ(MobWorld::tile(mob), std::make_pair<int64_t, int64_t>(23, 23));
+    EXPECT_EQ(MobWorld::tile(mob), at(23, 23));
     EXPECT_EQ(m.fight.parting_swings.size(), 1u);
     EXPECT_FALSE((*mob)["_flee_cornered"].get<bool>());
 }
@@ -140,7 +142,7 @@ TEST(MobFlight, BeyondTheEngagementDistanceItEscapes) {
     RecordPtr mob = m.add(m.hub(), 26, 20, {{"in_combat", true}, {"movement", "FLEE"}});
     m.mobs().flee_heartbeat(m.hub(), mob);
     ASSERT_EQ(m.fight.fled.size(), 1u);
-    EXPECT_EQ(MobWorld::tile(mob), std::make_pair<int64_t, int64_t>(26, 20));
+    EXPECT_EQ(MobWorld::tile(mob), at(26, 20));
 }
 
 TEST(MobFlight, ACorneredCreatureIsMarked) {
@@ -427,7 +429,7 @@ TEST(MobTransfers, TwoCrossingsOntoOneTileLandOnDifferentTiles) {
     m.mobs().apply_pending_transfers();
     ASSERT_EQ(m.east().mobs.size(), 2u);
     EXPECT_TRUE(m.hub().mobs.empty());
-    EXPECT_EQ(MobWorld::tile(a), std::make_pair<int64_t, int64_t>(0, 10));
+    EXPECT_EQ(MobWorld::tile(a), at(0, 10));
     EXPECT_NE(MobWorld::tile(b), MobWorld::tile(a));
     EXPECT_EQ((*b)["area_id"], "east");
     EXPECT_TRUE(m.mobs().pending_transfers().empty());
@@ -458,7 +460,7 @@ TEST(MobReturn, AStuckReturnerIsPlacedHomeAfterThirtyRoundsWithoutProgress) {
     EXPECT_EQ(m.east().mobs.size(), 1u) << "the first round only sets the best distance";
     m.mobs().return_walk(m.east(), mob);
     EXPECT_EQ(m.hub().mobs.size(), 1u);
-    EXPECT_EQ(MobWorld::tile(mob), std::make_pair<int64_t, int64_t>(30, 8));
+    EXPECT_EQ(MobWorld::tile(mob), at(30, 8));
     EXPECT_EQ((*mob)["movement"], "WANDER");
     EXPECT_FALSE(mob->contains("_return_stall"));
     EXPECT_FALSE(mob->contains("original_movement"));
@@ -474,7 +476,7 @@ TEST(MobReturn, AReturnerWalksHomeAcrossTheEdgeAndSettles) {
         m.mobs().on_tick(round + 1);
     }
     EXPECT_EQ((*mob)["movement"], "STATIC");
-    EXPECT_EQ(MobWorld::tile(mob), std::make_pair<int64_t, int64_t>(35, 10));
+    EXPECT_EQ(MobWorld::tile(mob), at(35, 10));
     EXPECT_EQ(m.hub().mobs.size(), 1u);
 }
 
@@ -485,7 +487,7 @@ TEST(MobPasses, NothingMovesWhileMovementIsPaused) {
     RecordPtr mob = m.add(m.hub(), 20, 20, {{"movement", "WANDER"}});
     m.mobs().pause_movement = true;
     for (int round = 1; round <= 20; ++round) m.mobs().on_tick(round);
-    EXPECT_EQ(MobWorld::tile(mob), std::make_pair<int64_t, int64_t>(20, 20));
+    EXPECT_EQ(MobWorld::tile(mob), at(20, 20));
 }
 
 }  // namespace
