@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "actors/loot_spawner.hpp"
+#include "actors/mob_manager.hpp"
 #include "actors/player.hpp"
 #include "combat/resolver.hpp"
 #include "data/assets.hpp"
@@ -183,8 +184,12 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     item_skill_manager_ = std::make_unique<ItemSkillManager>(*services_);
     movement_manager_ = std::make_unique<MovementManager>(*services_);
     action_manager_ = std::make_unique<ActionManager>(*services_);
+    mob_manager_ = std::make_unique<MobManager>(*services_);
 
-    // 12. Round listeners, first batch (the creature, respawn and shop managers join before the item skills).
+    // 12. Round listeners, first batch (the respawn and shop managers join after the creature manager,
+    // before the item skills). The creature manager is also the one heartbeat listener.
+    tick_manager_->register_listener(mob_manager_.get());
+    tick_manager_->register_heartbeat_listener(mob_manager_.get());
     tick_manager_->register_listener(item_skill_manager_.get());
 
     // 13. The Look and Talk commands, then Get and Open (the dialogs and menus of this step join as

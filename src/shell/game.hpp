@@ -38,6 +38,7 @@ class ItemGenerator;
 class ItemManager;
 class ItemSkillManager;
 class LiveItemSource;
+class MobManager;
 class MovementManager;
 class Player;
 class QuestManager;
@@ -99,6 +100,7 @@ public:
     UserPrefs& prefs() { return *prefs_; }
     UserPrefs* prefs_ptr() { return prefs_.get(); }
     MovementManager* movement_manager() { return movement_manager_.get(); }
+    MobManager* mob_manager() { return mob_manager_.get(); }
     InputHandler* input_handler() { return input_handler_.get(); }
     ItemManager* item_manager() { return item_manager_.get(); }
     ItemSkillManager* item_skill_manager() { return item_skill_manager_.get(); }
@@ -190,6 +192,7 @@ private:
     std::unique_ptr<ItemManager> item_manager_;
     std::unique_ptr<ItemSkillManager> item_skill_manager_;
     std::unique_ptr<MovementManager> movement_manager_;
+    std::unique_ptr<MobManager> mob_manager_;
     std::unique_ptr<ActionManager> action_manager_;
     std::unique_ptr<SimplePathfinder> flexible_pathfinder_;
     std::unique_ptr<TransitionPrompt> transition_prompt_;

@@ -1,5 +1,6 @@
 #include "shell/game_services.hpp"
 
+#include "actors/mob_manager.hpp"
 #include "actors/player.hpp"
 #include "combat/combat_manager.hpp"
 #include "combat/level_manager.hpp"
@@ -139,7 +140,9 @@ void GameServices::record_strike(const Entity& mob, std::string_view damage_type
 void GameServices::track_item(std::string_view, const Json&) {}
 bool GameServices::update_item_status(std::string_view, std::string_view) { return false; }
 void GameServices::note_container_opened(std::string_view, std::string_view) {}
-void GameServices::witness_crime(std::string_view) {}
+void GameServices::witness_crime(std::string_view cry) {
+    if (MobManager* mobs = game_.mob_manager()) mobs->witness_crime(cry);
+}
 void GameServices::remove_item_from_skill_bar(std::string_view item_id) {
     if (SkillBar* bar = skill_bar()) bar->remove_item_from_bar(std::string(item_id));
 }
@@ -162,6 +165,7 @@ ItemSkillManager* GameServices::item_skill_manager() { return game_.item_skill_m
 World* GameServices::world() { return &game_.world(); }
 UserPrefs* GameServices::prefs() { return game_.prefs_ptr(); }
 MovementManager* GameServices::movement_manager() { return game_.movement_manager(); }
+MobManager* GameServices::mob_manager() { return game_.mob_manager(); }
 InputHandler* GameServices::input_handler() { return game_.input_handler(); }
 ActionManager* GameServices::action_manager() { return game_.action_manager(); }
 SimplePathfinder* GameServices::flexible_pathfinder() { return game_.flexible_pathfinder(); }

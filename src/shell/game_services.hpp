@@ -25,6 +25,7 @@ class Display;
 class InputHandler;
 class Journal;
 class ItemGenerator;
+class MobManager;
 class MovementManager;
 class Player;
 class QuestManager;
@@ -108,6 +109,8 @@ public:
     World* world();
     UserPrefs* prefs();
     MovementManager* movement_manager();
+    // The creature manager (rounds and heartbeats of the world's creatures).
+    MobManager* mob_manager();
     InputHandler* input_handler();
     ActionManager* action_manager();
     SimplePathfinder* flexible_pathfinder();

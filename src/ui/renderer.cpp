@@ -24,6 +24,11 @@ namespace tw {
 
 namespace {
 
+// A creature's one-tile step glides over this long (ms), a little under the fastest chase's pace.
+constexpr uint64_t CREATURE_STEP_MS = 120;
+constexpr size_t MAX_TRACKED_SLIDES = 4096;
+
+
 constexpr Color UNSEEN = rgb(8, 8, 12);
 constexpr std::pair<int, int> NEIGHBOUR_ORDER[] = {{0, 0},  {-1, 0}, {1, 0},  {0, -1}, {0, 1},
                                                    {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
@@ -153,6 +158,8 @@ void Renderer::render_area(Area* area, Player& player, AssetManager& assets, Tex
         return;
     }
     update_fov(*area, player, assets, &prefs);
+    frame_ms_ = SDL_GetTicks64();
+    if (slides_.size() > MAX_TRACKED_SLIDES) slides_.clear();
     Camera cam = camera(player, zoom_);
     const auto& grid = world_.grid_for_area(area->id);
     for (auto [dx, dy] : NEIGHBOUR_ORDER) {
@@ -282,6 +289,9 @@ void Renderer::draw_area(Area& area, int dx, int dy, const Camera& cam, Player& 
         if (mx < sx - 1 || mx > ex || my < sy - 1 || my > ey) continue;
         if (!fov_.is_seen(area, mx, my) || !mob_racially_visible(player, rec, assets)) continue;
         SDL_Point o = cam.tile_origin(mx, my, dx, dy, size);
+        SDL_Point glide = creature_slide(rec.get(), mx, my, E);
+        o.x += glide.x;
+        o.y += glide.y;
         SDL_Rect tile{o.x, o.y, E, E};
         if (!overlaps(tile, viewport_)) continue;
         auto [invisible, hidden] = mob_concealment(rec, assets);
@@ -319,6 +329,19 @@ void Renderer::draw_effect_marker(const std::string& marker, int x, int y, int s
     draw::fill_triangle(sdl_, {cx, cy - r}, {cx - r * 0.7f, cy + r * 0.2f}, {cx + r * 0.7f, cy + r * 0.2f}, DOT_MARKER);
     draw::fill_circle(sdl_, cx, cy + r * 0.3f, r * 0.7f, DOT_MARKER);
     draw::circle(sdl_, cx, cy + r * 0.3f, r * 0.7f, 1, colors::black);
+}
+
+SDL_Point Renderer::creature_slide(const Json* mob, int x, int y, int tile_px) {
+    auto [it, fresh] = slides_.try_emplace(mob, Slide{x, y, x, y, 0});
+    Slide& s = it->second;
+    if (fresh) return {0, 0};
+    if (s.to_x != x || s.to_y != y) {
+        bool one_step = std::abs(s.to_x - x) <= 1 && std::abs(s.to_y - y) <= 1;
+        s = one_step ? Slide{s.to_x, s.to_y, x, y, frame_ms_} : Slide{x, y, x, y, 0};
+    }
+    if (frame_ms_ >= s.start_ms + CREATURE_STEP_MS) return {0, 0};
+    double left = 1.0 - static_cast<double>(frame_ms_ - s.start_ms) / static_cast<double>(CREATURE_STEP_MS);
+    return {static_cast<int>((s.from_x - s.to_x) * tile_px * left), static_cast<int>((s.from_y - s.to_y) * tile_px * left)};
 }
 
 SDL_Texture* Renderer::player_texture(AssetManager& assets, int size) {

@@ -2,9 +2,11 @@
 // The world view: the current area and the eight around it on its own grid, centred on the player,
 // with terrain, hazard badges, portals, the grave, doors and items, creatures with health bars, and
 // the player. Unseen tiles are black, or remembered terrain under hatching in "fog" mode.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include <SDL.h>
 
@@ -76,6 +78,9 @@ private:
     void draw_effect_marker(const std::string& marker, int x, int y, int size);
     void draw_health_bar(int x, int y, int size, double frac, const std::string& mode);
     SDL_Texture* player_texture(AssetManager& assets, int size);
+    // How far (in pixels) a creature is still drawn behind the tile it just stepped onto: a one-tile step
+    // glides over CREATURE_STEP_MS instead of jumping; longer moves (a crossing, a placement) jump.
+    SDL_Point creature_slide(const Json* mob, int x, int y, int tile_px);
 
     SDL_Renderer* sdl_;
     int screen_width_;
@@ -91,6 +96,13 @@ private:
     SDL_Surface* player_image_ = nullptr;
     bool player_image_failed_ = false;
     std::map<int, SDL_Texture*> player_textures_;
+    // Creatures' last drawn steps, keyed by record identity (cosmetic only; dropped when it grows large).
+    struct Slide {
+        int from_x = 0, from_y = 0, to_x = 0, to_y = 0;
+        uint64_t start_ms = 0;
+    };
+    std::unordered_map<const Json*, Slide> slides_;
+    uint64_t frame_ms_ = 0;
 };
 
 }  // namespace tw

@@ -11,10 +11,12 @@
 #include "shell/display.hpp"
 #include "shell/game.hpp"
 #include "shell/paths.hpp"
+#include "actors/mob_manager.hpp"
 #include "actors/player.hpp"
 #include "data/assets.hpp"
 #include "persistence/user_prefs.hpp"
 #include "shell/game_config.hpp"
+#include "shell/tick_manager.hpp"
 #include "skills/skill_manager.hpp"
 #include "ui/renderer.hpp"
 #include "world/world.hpp"
@@ -130,6 +132,30 @@ int main(int argc, char** argv) {
                 for (int i = 0; i < READS; ++i) sink = sink + static_cast<double>(skills.get_skills_for_character("000", "000", 40).size());
             });
             std::printf("kit listing (cached, 17 skills): %.3f us per call\n", ms * 1000.0 / READS);
+        }
+        if (only.empty() || only == "mobs") {
+            // The whole shipped main world is live from the start: one round pass and one heartbeat pass
+            // over it, then many rounds of the headless game (clock, every round listener, heartbeats).
+            tw::MobManager& mobs = *game.mob_manager();
+            tw::TickManager& clock = game.tick_manager();
+            size_t creatures = 0;
+            for (const auto& [id, area] : game.world().areas()) creatures += area->mobs.size();
+            int64_t round = clock.get_current_tick();
+            double round_ms = median_ms([&] { mobs.on_tick(++round); }, 200, 20);
+            int64_t beat = clock.get_current_heartbeat();
+            double beat_ms = median_ms([&] { mobs.on_heartbeat(++beat); }, 200, 20);
+            std::printf("creature round pass (%zu areas, %zu creatures): %.3f ms\n", game.world().areas().size(),
+                        creatures, round_ms);
+            std::printf("creature heartbeat pass: %.4f ms\n", beat_ms);
+            constexpr int64_t ROUNDS = 10000;
+            int64_t now = game.now_ms();
+            int64_t step = clock.heartbeat_ms();
+            int64_t beats = ROUNDS * clock.heartbeats_per_round();
+            auto t0 = std::chrono::steady_clock::now();
+            for (int64_t i = 0; i < beats; ++i) game.update(now += step);
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            std::printf("headless rounds: %lld in %.2f s = %.0f rounds per second\n", static_cast<long long>(ROUNDS),
+                        seconds, static_cast<double>(ROUNDS) / seconds);
         }
     }
     SDL_Quit();
