@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "actors/player.hpp"
+#include "combat/combat_ai.hpp"
 #include "combat/control_gate.hpp"
 #include "combat/resolver.hpp"
 #include "data/assets.hpp"
@@ -40,7 +41,10 @@ double read_gear_multiplier() {
 
 }  // namespace
 
-CombatManager::CombatManager(GameServices& services) : services_(services), gear_mult_(read_gear_multiplier()) {}
+CombatManager::CombatManager(GameServices& services)
+    : combat_ai(std::make_unique<CombatAI>(services)), services_(services), gear_mult_(read_gear_multiplier()) {}
+
+CombatManager::~CombatManager() = default;
 
 CombatResolver& CombatManager::resolver() { return *services_.resolver(); }
 
@@ -388,9 +392,28 @@ void CombatManager::mob_turn(const RecordPtr& mob) {
     }
 }
 
-// Stand-in until the combat AI is wired in: the creature's ability choice of the round. Its swings
-// above are its whole turn until then.
-void CombatManager::mob_ability_turn(const RecordPtr&) {}
+void CombatManager::mob_ability_turn(const RecordPtr& mob) {
+    Player* player = services_.player();
+    if (!combat_ai || !player) return;
+    int64_t tick = services_.get_current_tick();
+    std::string decision = combat_ai->make_decision(mob, *player, tick);
+    // "attack" and "move_closer" need nothing more here: moving is the creature manager's business.
+    if (decision.rfind(DECISION_ABILITY_PREFIX, 0) == 0)
+        process_mob_ability(mob, std::string_view(decision).substr(DECISION_ABILITY_PREFIX.size()), tick);
+}
+
+void CombatManager::process_mob_ability(const RecordPtr& mob, std::string_view skill_id, int64_t tick) {
+    SkillManager* skills = services_.skill_manager();
+    if (!skills) return;
+    Entity caster(mob);
+    SkillPtr skill = skills->entity_skill_instance(caster, skill_id);
+    if (!skill) return;
+    bool on_self = skill->target_type == TARGET_SELF || skill->target_type == TARGET_ALLY;
+    Entity target = on_self ? caster : player_entity();
+    if (!on_self && !is_in_range(caster, target, skill->range)) return;
+    if (!skill->is_usable(caster, tick)) return;
+    skill->use(caster, target, services_, tick);
+}
 
 void CombatManager::ally_phase() {
     if (allies.empty()) return;

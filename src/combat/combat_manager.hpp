@@ -23,6 +23,7 @@
 
 namespace tw {
 
+class CombatAI;
 class CombatResolver;
 class GameServices;
 class Player;
@@ -31,6 +32,10 @@ class Skill;
 class CombatManager : public TickListener {
 public:
     explicit CombatManager(GameServices& services);
+    ~CombatManager() override;
+
+    // What a creature does after its swings.
+    std::unique_ptr<CombatAI> combat_ai;
 
     // Combat state
     bool in_combat = false;
@@ -147,8 +152,9 @@ private:
     void mob_phase();
     void ally_phase();
     void mob_turn(const RecordPtr& mob);
-    // The creature's ability of the round: a stand-in until the combat AI is wired in.
+    // The creature's ability of the round, as the combat AI chooses it, cast in addition to its swings.
     void mob_ability_turn(const RecordPtr& mob);
+    void process_mob_ability(const RecordPtr& mob, std::string_view skill_id, int64_t tick);
     bool still_engaged(const RecordPtr& mob) const;
     RecordPtr nearest_foe_to(const Entity& from, int64_t max_range) const;
     // The player's tile in world tiles and its area, when known.
