@@ -659,10 +659,10 @@ void apply_stealth(const EffectCall& call) {
         game.add_message("You slip into the shadows, hidden.");
         return;
     }
-    Json& traits = ensure_list(call.user, "traits");
-    for (const Json& t : traits)
+    EntityList traits = ensure_list(call.user, "traits");
+    for (const Json& t : traits.snapshot())
         if (t.is_string() && t.get<std::string>() == HIDDEN_TRAIT) return;
-    traits.push_back(std::string(HIDDEN_TRAIT));
+    traits.push_back(Json(std::string(HIDDEN_TRAIT)));
 }
 
 void apply_batch_buff(const EffectCall& call) {

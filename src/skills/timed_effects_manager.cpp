@@ -91,7 +91,13 @@ std::string buff_summary(const Json& rec, bool debuff) {
 void write_timed_record(const Entity& entity, std::string_view list, Json record, int64_t current_tick) {
     if (entity.is_null()) return;
     record[std::string(APPLIED_TICK_KEY)] = current_tick;
-    Json& live = ensure_list(entity, list);
+    EntityList handle = ensure_list(entity, list);
+    if (!handle.json()) {
+        // Timed records never live in the player's typed lists; append there as a plain value if asked.
+        handle.push_back(record);
+        return;
+    }
+    Json& live = *handle.json();
     if (!live.is_array()) live = Json::array();
     std::string name = get_str(record, "name");
     for (Json& existing : live) {

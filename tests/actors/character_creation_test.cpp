@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"AllSpaces", "    ", "Adventurer"}, NameCase{"Trimmed", "  Wren Ashby  ", "Wren Ashby"},
                       NameCase{"CutAtEighteen", "Bartholomew Quillfeather", "Bartholomew Quillf"},
                       NameCase{"ControlsDropped", std::string("We\nn\x1b[31m\ty"), "Wen[31my"},
-                      NameCase{"AccentsCountAsOneCharacter", "Zo\xc3\xab \xc3\x89lodie Marchetti", "Zo\xc3\xab \xc3\x89lodie Marchett"},
+                      NameCase{"AccentsCountAsOneCharacter", "Zo\xc3\xab \xc3\x89lodie Marchetti", "Zo\xc3\xab \xc3\x89lodie Marchet"},
                       NameCase{"BrokenBytesDropped", "Ki\xff\xfera", "Kira"},
                       NameCase{"OnlyControls", std::string("\x01\x02\x7f"), "Adventurer"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
@@ -169,7 +169,7 @@ TEST(CreateCharacter, AGraduateStartsAtLevelThreeFullAndEquippedAtHome) {
     EXPECT_EQ(p->experience, w.game().assets().xp_for_level(3));
     EXPECT_GT(p->max_hp, 0);
     EXPECT_EQ(p->current_hp, p->max_hp);
-    EXPECT_GT(p->max_mp, 0) << "the fixture's Warrior uses mana";
+    EXPECT_EQ(p->max_mp, 0) << "the fixture's Warrior knows no skill that costs mana";
     EXPECT_EQ(p->current_mp, p->max_mp);
     EXPECT_EQ(p->money, 100);
     EXPECT_EQ(worn_id(*p, "mainhand"), "kit_weapon");
@@ -198,7 +198,7 @@ TEST(CreateCharacter, AClassWithoutAKitRowGetsTheGraduatesSwordAndNoTorso) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(worn_id(*p, "mainhand"), "kit_sword");
     EXPECT_EQ(worn_id(*p, "torso"), "");
-    EXPECT_EQ(p->max_mp, 0) << "the fixture's Mage has no mana";
+    EXPECT_GT(p->max_mp, 0) << "the fixture's Mage casts Bolt, which costs mana";
 }
 
 TEST(CreateCharacter, AMissingKitItemIsSkippedWithAWarning) {

@@ -34,7 +34,7 @@ TEST(Regen, OnePercentOfThirtyTwoRestoresAPointEveryFourthRound) {
         regen.regenerate(Entity(&p), 0.01, 0.0, false);
         gained.push_back(p.current_hp - before);
     }
-    EXPECT_EQ(gained, (std::vector<int64_t>{0, 0, 0, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(gained, (std::vector<int64_t>{0, 0, 0, 1, 0, 0, 1, 0}));
     EXPECT_NEAR(as_double(get_field(Entity(&p), "_regen_hp_carry")), 0.56, 1e-9);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "combat/combat_manager.hpp"
+
 #include "commands/get_command.hpp"
 #include "commands/open_command.hpp"
 #include "data/utilities.hpp"
@@ -61,6 +63,9 @@ TEST(ActionManagerItems, UsingAnItemFromThePack) {
     ASSERT_TRUE(w.game().skill_targeting()->active);
     w.game().skill_targeting()->handle_tile(21, 13);
     EXPECT_EQ(fired.back(), "bolt");
+
+    // The rod's target fights back now; the rest of the test is out of a fight.
+    if (CombatManager* combat = w.game().combat_manager()) combat->end_combat();
 
     // Without a skill system to fire it, nothing is spent.
     w.item_skills().hooks.fire = [](const ItemCast&) { return false; };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "combat/combat_manager.hpp"
+
 #include "movement_fixture.hpp"
 #include "shell/game_services.hpp"
 #include "persistence/user_prefs.hpp"
@@ -38,8 +40,11 @@ TEST_F(InputTest, ClickingACreatureTwoTilesEastWalksToTheTileWestOfIt) {
     ASSERT_TRUE(w.movement().is_walking());
     w.run_until(w.clock + 2000, 16);
     EXPECT_EQ(w.where(), "test-hub 21,13");
-    ASSERT_TRUE(input().attack_target);
-    EXPECT_EQ(get_str(*input().attack_target, "id"), "mob_22_13");
+    // Beside it, the fight opens with the clicked creature as its target.
+    const CombatManager* combat = w.game->combat_manager();
+    ASSERT_TRUE(combat && combat->in_combat);
+    ASSERT_TRUE(combat->target);
+    EXPECT_EQ(get_str(*combat->target, "id"), "mob_22_13");
 }
 
 TEST_F(InputTest, ClickingAnAdjacentCreatureTargetsItWithoutMoving) {

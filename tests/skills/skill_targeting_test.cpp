@@ -300,12 +300,16 @@ TEST_F(Aiming, AcrossASeamRangeIsStillMeasured) {
     EXPECT_TRUE(log.opened.empty());
 }
 
-// Without a fight manager's answer the click still ends the aim and casts nothing.
-TEST_F(Aiming, TheRealFightStubOpensNothingAndTheAimEnds) {
+// Through the real fight: a hostile skill clicked on a creature opens the fight with it, and the aim ends.
+TEST_F(Aiming, TheRealFightOpensWithTheClickedCreatureAndTheAimEnds) {
     targeting->hooks = SkillTargeting(world.services()).hooks;
-    world.add_mob(12, 10);
+    world.rng->lenient = true;
+    RecordPtr foe = world.add_mob(12, 10);
     aim_and_click("lance", 12, 10);
-    EXPECT_FALSE(world.game->combat_manager()->in_combat);
+    EXPECT_FALSE(targeting->active);
+    const CombatManager* combat = world.game->combat_manager();
+    EXPECT_TRUE(combat->in_combat);
+    EXPECT_EQ(combat->target, foe);
 }
 
 }  // namespace

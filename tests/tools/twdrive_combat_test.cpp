@@ -31,9 +31,9 @@ std::string script_rounds(int rounds) {
 
 TEST(TwdriveCombat, AFightBesideTheHubEndsInAKillOrADeathWithinAHundredRounds) {
     ASSERT_TRUE(std::filesystem::exists(test::twdrive_path())) << test::twdrive_path();
-    // A barn rat of the fields south of the hub stands at (29, 22).
+    // A barn rat of the fields south of the hub stands at (28, 22).
     constexpr int ROUNDS = 100;
-    auto answers = test::run_twdrive_script("teleport millbrook-fields 28 22\nrange 29 22\nattack 29 22\n" +
+    auto answers = test::run_twdrive_script("teleport millbrook-fields 27 22\nrange 28 22\nattack 28 22\n" +
                                             script_rounds(ROUNDS) + "messages 500\n");
     ASSERT_EQ(answers.size(), 3u + 2u * ROUNDS + 1u);
     const json& range = answers[1];

@@ -13,6 +13,8 @@
 #include "skill_fixture.hpp"
 #include "skills/skill_targeting.hpp"
 #include "ui/skill_bar.hpp"
+
+#include "data/utilities.hpp"
 #include "ui/ui.hpp"
 
 namespace tw::test {
