@@ -25,7 +25,7 @@ namespace tw {
 namespace {
 
 constexpr int HOTKEY_SIZE = 14;
-constexpr int NAME_SIZE = 16;
+constexpr int NAME_SIZE = 11;
 constexpr int NAME_TOP = 12;  // the name's centre line below the button's top
 constexpr int COOLDOWN_SIZE = 20;
 constexpr size_t NAME_CHARS = 6;
@@ -318,6 +318,25 @@ std::vector<std::string> SkillBar::tooltip_lines() const {
     return {};
 }
 
+namespace {
+
+// A slot's name in small print, clipped to its button so a long name never runs into the next slot.
+void draw_slot_name(SDL_Renderer* r, TextCache& text, const std::string& name, const SDL_Rect& button, int cx, Color color) {
+    SDL_Rect old_clip;
+    SDL_RenderGetClipRect(r, &old_clip);
+    bool had_clip = SDL_RenderIsClipEnabled(r);
+    SDL_Rect inner{button.x + 1, button.y + 1, button.w - 2, button.h - 2};
+    SDL_RenderSetClipRect(r, &inner);
+    int y = button.y + NAME_TOP - text.line_height(NAME_SIZE) / 2 + 4;
+    // A name too wide for the button shows its start, not its middle.
+    if (text.measure(name, NAME_SIZE).x > inner.w - 2) text.draw(name, inner.x + 1, y, color, NAME_SIZE);
+    else text.draw_centered(name, cx, y, color, NAME_SIZE);
+    if (had_clip) SDL_RenderSetClipRect(r, &old_clip);
+    else SDL_RenderSetClipRect(r, nullptr);
+}
+
+}  // namespace
+
 void SkillBar::draw(const Canvas& canvas) {
     SDL_Renderer* r = canvas.renderer;
     if (!r) return;
@@ -337,8 +356,7 @@ void SkillBar::draw(const Canvas& canvas) {
                                          : ITEM_FILL;
             draw::fill_rect(r, b.rect, fill);
             if (text) {
-                text->draw_centered(short_name(v.name), cx, b.rect.y + NAME_TOP - text->line_height(NAME_SIZE) / 2 + 4,
-                                    v.quantity == 0 ? colors::text_disabled : colors::text_normal, NAME_SIZE);
+                draw_slot_name(r, *text, short_name(v.name), b.rect, cx, v.quantity == 0 ? colors::text_disabled : colors::text_normal);
                 if (v.quantity > 0) {
                     std::string count = "x" + std::to_string(v.quantity);
                     SDL_Point size = text->measure(count, HOTKEY_SIZE);
@@ -354,8 +372,7 @@ void SkillBar::draw(const Canvas& canvas) {
                                      : colors::button_normal;
             draw::fill_rect(r, b.rect, fill);
             if (text)
-                text->draw_centered(short_name(v.name), cx, b.rect.y + NAME_TOP - text->line_height(NAME_SIZE) / 2 + 4,
-                                    v.blocked ? colors::text_disabled : colors::text_normal, NAME_SIZE);
+                draw_slot_name(r, *text, short_name(v.name), b.rect, cx, v.blocked ? colors::text_disabled : colors::text_normal);
             if (v.cooldown > 0) {
                 draw::fill_rect(r, b.rect, rgb(0, 0, 0, COOLDOWN_WASH));
                 if (text) {

@@ -44,7 +44,9 @@ TEST_P(ArmingACommand, WaitsForAChoiceAndStopsTheClockOnlyForLookAndTalk) {
     // While Look or Talk waits, no round passes however long the player ponders.
     int64_t round = w.game().tick_manager().get_current_tick();
     w.w.run_until(w.w.clock + 10000, 250);
-    if (c.clock_stops) EXPECT_EQ(w.game().tick_manager().get_current_tick(), round);
+    if (c.clock_stops) {
+        EXPECT_EQ(w.game().tick_manager().get_current_tick(), round);
+    }
 
     w.w.press(SDLK_ESCAPE);
     EXPECT_FALSE(command->active);

@@ -20,6 +20,14 @@
 namespace tw::test {
 namespace {
 
+// A drag of something the bar does not take.
+DragData gold_drag() {
+    DragData drag;
+    drag.type = "gold";
+    return drag;
+}
+
+
 // ---- The refusal ladder ----
 
 struct LadderCase {
@@ -184,7 +192,7 @@ TEST_F(Bar, ItemWithoutSkillsIsRefused) {
 TEST_F(Bar, DropOnlyOverAButton) {
     const SDL_Rect& second = bar()->buttons[1].rect;
     EXPECT_FALSE(bar()->handle_skill_drop(second.x, second.y - 20, skill_drag("spark")));
-    EXPECT_FALSE(bar()->handle_skill_drop(second.x + 1, second.y + 1, DragData{"gold"}));
+    EXPECT_FALSE(bar()->handle_skill_drop(second.x + 1, second.y + 1, gold_drag()));
     EXPECT_TRUE(bar()->handle_skill_drop(second.x + 1, second.y + 1, skill_drag("spark")));
     EXPECT_EQ(bar()->slot_view(1).id, "spark");
 }
