@@ -70,7 +70,7 @@ TEST(AttackCommand, DuringAFightTheClickedCreatureBecomesTheTarget) {
 
 // Needs the fight itself: the combat manager's public state after an Attack. Enable once the combat
 // manager's bodies land.
-TEST(AttackCommand, DISABLED_TheFightRecordsTheClickedCreatureAsItsTarget) {
+TEST(AttackCommand, TheFightRecordsTheClickedCreatureAsItsTarget) {
     CommandWorld w;
     w.start(HUB, EAST);
     ASSERT_TRUE(w.attack().perform(21, 13));
