@@ -124,13 +124,13 @@ TEST(CastLadder, NothingUsableMeansJustSwing) {
     EXPECT_EQ(choose_cast({cooling}, Entity(actor), Entity(target), rng), nullptr);
 }
 
-TEST(CastLadder, DISABLED_TheLargestHealWinsAndTiesGoToTheFirst) {
+TEST(CastLadder, TheLargestHealWinsAndTiesGoToTheFirst) {
     test::ScriptedRandom rng;
     auto actor = std::make_shared<Json>(Json{{"hp", 3}, {"max_hp", 10}});
     auto target = std::make_shared<Json>(Json{{"hp", 10}, {"max_hp", 10}});
-    SkillPtr small = skill({{"skill_id", "small"}, {"skill_type", "heal"}, {"min_value", 1}, {"max_value", 2}});
-    SkillPtr big_a = skill({{"skill_id", "big_a"}, {"skill_type", "heal_over_time"}, {"min_value", 4}, {"max_value", 6}});
-    SkillPtr big_b = skill({{"skill_id", "big_b"}, {"skill_type", "heal"}, {"min_value", 5}, {"max_value", 5}});
+    SkillPtr small = skill({{"skill_id", "small"}, {"skill_type", "heal"}, {"min_damage", 1}, {"max_damage", 2}});
+    SkillPtr big_a = skill({{"skill_id", "big_a"}, {"skill_type", "heal_over_time"}, {"min_damage", 4}, {"max_damage", 6}});
+    SkillPtr big_b = skill({{"skill_id", "big_b"}, {"skill_type", "heal"}, {"min_damage", 5}, {"max_damage", 5}});
     EXPECT_EQ(choose_cast({small, big_a, big_b}, Entity(actor), Entity(target), rng), big_a);
 }
 
@@ -139,7 +139,7 @@ TEST(CastLadder, ACasterFoeIsSilencedFirst) {
     auto actor = std::make_shared<Json>(Json{{"hp", 10}, {"max_hp", 10}});
     auto target = std::make_shared<Json>(Json{{"hp", 10}, {"max_hp", 10}, {"max_mp", 20}});
     SkillPtr hush = skill({{"skill_id", "hush"}, {"skill_type", "control"}, {"control", "silence"}, {"duration_ticks", 2}});
-    SkillPtr zap = skill({{"skill_id", "zap"}, {"skill_type", "damage"}, {"min_value", 5}, {"max_value", 5}});
+    SkillPtr zap = skill({{"skill_id", "zap"}, {"skill_type", "damage"}, {"min_damage", 5}, {"max_damage", 5}});
     EXPECT_EQ(choose_cast({zap, hush}, Entity(actor), Entity(target), rng), hush);
     (*target)["active_effects"] = Json::array({{{"effect", "control"}, {"control", "silence"}, {"remaining_ticks", 2}}});
     rng.uniform(0.1);  // the best offense
@@ -149,7 +149,7 @@ TEST(CastLadder, ACasterFoeIsSilencedFirst) {
 TEST(CastLadder, ThrottledCastersSometimesJustSwing) {
     auto actor = std::make_shared<Json>(Json{{"hp", 10}, {"max_hp", 10}});
     auto target = std::make_shared<Json>(Json{{"hp", 10}, {"max_hp", 10}});
-    SkillPtr zap = skill({{"skill_id", "zap"}, {"skill_type", "damage"}, {"min_value", 5}, {"max_value", 5}});
+    SkillPtr zap = skill({{"skill_id", "zap"}, {"skill_type", "damage"}, {"min_damage", 5}, {"max_damage", 5}});
     test::ScriptedRandom rng;
     rng.uniform(0.7);
     EXPECT_EQ(choose_cast({zap}, Entity(actor), Entity(target), rng, false, nullptr, true), nullptr);
@@ -157,13 +157,13 @@ TEST(CastLadder, ThrottledCastersSometimesJustSwing) {
     EXPECT_EQ(choose_cast({zap}, Entity(actor), Entity(target), rng, false, nullptr, true), zap);
 }
 
-TEST(CastLadder, DISABLED_ResistanceAndDurationWeighTheBestOffense) {
+TEST(CastLadder, ResistanceAndDurationWeighTheBestOffense) {
     auto actor = std::make_shared<Json>(Json{{"hp", 10}, {"max_hp", 10}});
     auto target = std::make_shared<Json>(
         Json{{"hp", 10}, {"max_hp", 10}, {"resistances", {{"fire", 80}}}});
-    SkillPtr flame = skill({{"skill_id", "flame"}, {"skill_type", "damage"}, {"damage_type", "fire"}, {"min_value", 10}, {"max_value", 10}});
-    SkillPtr frost = skill({{"skill_id", "frost"}, {"skill_type", "damage"}, {"damage_type", "cold"}, {"min_value", 5}, {"max_value", 5}});
-    SkillPtr rot = skill({{"skill_id", "rot"}, {"skill_type", "dot"}, {"min_value", 1}, {"max_value", 1}, {"duration_ticks", 3}});
+    SkillPtr flame = skill({{"skill_id", "flame"}, {"skill_type", "damage"}, {"damage_type", "fire"}, {"min_damage", 10}, {"max_damage", 10}});
+    SkillPtr frost = skill({{"skill_id", "frost"}, {"skill_type", "damage"}, {"damage_type", "cold"}, {"min_damage", 5}, {"max_damage", 5}});
+    SkillPtr rot = skill({{"skill_id", "rot"}, {"skill_type", "dot"}, {"min_damage", 1}, {"max_damage", 1}, {"duration_ticks", 3}});
     test::ScriptedRandom rng;
     EXPECT_EQ(choose_cast({flame, frost}, Entity(actor), Entity(target), rng, true), frost);
     EXPECT_EQ(choose_cast({flame, frost, rot}, Entity(actor), Entity(target), rng, true), rot)

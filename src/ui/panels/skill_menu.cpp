@@ -111,15 +111,19 @@ SkillMenuLayout layout_skill_menu(const std::vector<SkillMenuGroup>& groups, con
             }
         }
         out.headings.push_back({heading, x0 + best_col * MENU_PITCH_X, best_top, 16});
-        int rows = (count + span - 1) / span;
         for (int i = 0; i < count; ++i) {
             int col = best_col + i % span, row = i / span;
             out.tiles.push_back({SDL_Rect{x0 + col * MENU_PITCH_X, best_top + MENU_BLOCK_HEADING + row * MENU_PITCH_Y,
                                           MENU_TILE_W, MENU_TILE_H},
                                  g.skills[static_cast<size_t>(i)]});
         }
-        int bottom = best_top + MENU_BLOCK_HEADING + (rows - 1) * MENU_PITCH_Y + MENU_TILE_H;
-        for (int c = best_col; c < best_col + span; ++c) heights[static_cast<size_t>(c)] = bottom + MENU_BLOCK_GAP;
+        // Each column ends under its own last tile, so a short last row leaves room for the next block.
+        for (int c = best_col; c < best_col + span; ++c) {
+            int in_column = (count - (c - best_col) + span - 1) / span;
+            int bottom = best_top + MENU_BLOCK_HEADING + std::max(0, in_column - 1) * MENU_PITCH_Y +
+                         (in_column > 0 ? MENU_TILE_H : 0);
+            heights[static_cast<size_t>(c)] = bottom + MENU_BLOCK_GAP;
+        }
     }
     out.content_height = groups.empty() ? 0 : tallest() - y0;
     return out;

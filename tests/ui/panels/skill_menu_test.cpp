@@ -38,7 +38,7 @@ TEST(SkillMenuGroups, SortIntoCategoryAndBucketByLevelThenName) {
 // A measure that makes every heading one column wide.
 int narrow(std::string_view, int) { return 40; }
 
-TEST(SkillMenuLayout, DISABLED_BlocksGoWhereTheirColumnsAreLowest) {
+TEST(SkillMenuLayout, BlocksGoWhereTheirColumnsAreLowest) {
     std::vector<SkillMenuGroup> groups{
         {"skill", "damage", {skill("a", "damage", "skill", 1), skill("b", "damage", "skill", 1),
                              skill("c", "damage", "skill", 1), skill("d", "damage", "skill", 1)}},
