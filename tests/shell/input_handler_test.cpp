@@ -36,6 +36,12 @@ protected:
 };
 
 TEST_F(InputTest, ClickingACreatureTwoTilesEastWalksToTheTileWestOfIt) {
+    // Tough enough that the opening swing never ends the fight before it can be looked at.
+    for (const RecordPtr& mob : w.game->world().current_area()->mobs)
+        if (mob && get_str(*mob, "id") == "mob_22_13") {
+            (*mob)["hp"] = 100000;
+            (*mob)["max_hp"] = 100000;
+        }
     input().click_tile(22, 13);
     ASSERT_TRUE(w.movement().is_walking());
     w.run_until(w.clock + 2000, 16);
