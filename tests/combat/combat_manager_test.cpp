@@ -224,7 +224,7 @@ class CombatOverpower : public ::testing::TestWithParam<OverpowerCase> {};
 int64_t overpower_damage(int64_t armour, int64_t resistance) {
     CombatWorld w;
     w.write("combat_config.json", R"({"critical_hits": {"base_crit_chance": 100, "max_crit_chance": 100,
-        "overpower_armor_pierce": 1.0}, "dodge": {"base_dodge_chance": 0, "max_dodge_chance": 0},
+        "overpower_armor_pierce": 1.0, "mob_crit_per_gap_level": 1}, "dodge": {"base_dodge_chance": 0, "max_dodge_chance": 0},
         "hit_miss": {"base_hit_chance": 100, "min_hit_chance": 100, "max_hit_chance": 100, "critical_miss_threshold": 0},
         "damage": {"unarmed_min_damage": 20, "unarmed_max_damage": 20}})");
     w.begin();
@@ -242,7 +242,7 @@ int64_t overpower_damage(int64_t armour, int64_t resistance) {
     return 1000 - p.current_hp;
 }
 
-TEST_P(CombatOverpower, DISABLED_OnlyArmourIsIgnored) {
+TEST_P(CombatOverpower, OnlyArmourIsIgnored) {
     const OverpowerCase& k = GetParam();
     int64_t bare = overpower_damage(0, 0);
     int64_t taken = overpower_damage(k.armour, k.resistance);
