@@ -181,6 +181,12 @@ TimedEffectsManager* GameServices::timed_effects() { return game_.timed_effects(
 SkillTargeting* GameServices::skill_targeting() { return game_.skill_targeting(); }
 RangeIndicator* GameServices::range_indicator() { return game_.range_indicator(); }
 SkillBar* GameServices::skill_bar() { return game_.ui() ? game_.ui()->skill_bar() : nullptr; }
+void GameServices::refill_skill_bar() {
+    SkillBar* bar = skill_bar();
+    if (!bar) return;
+    bar->assigned_skills.clear();
+    bar->fill_from_recommendation();
+}
 CombatResolver* GameServices::resolver() { return game_.resolver(); }
 LevelManager* GameServices::level_manager() { return game_.level_manager(); }
 Display* GameServices::display() { return game_.display(); }

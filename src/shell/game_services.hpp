@@ -129,6 +129,9 @@ public:
     SkillTargeting* skill_targeting();
     RangeIndicator* range_indicator();
     SkillBar* skill_bar();
+    // Empties the skill bar and fills it with the recommended loadout of the character as it is now
+    // (a newly created character's own skills, not those of the game's placeholder hero).
+    void refill_skill_bar();
     // The game's one combat resolver, its passive-skill hook pointing at the skill manager.
     CombatResolver* resolver();
     // Levels and graves; null until built.

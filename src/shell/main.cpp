@@ -58,8 +58,9 @@ int main(int argc, char** argv) {
                     status = 2;
                     break;
                 }
-                create_character(game.services(), character.choice.race_id, character.choice.class_id,
-                                 character.choice.name);
+                if (create_character(game.services(), character.choice.race_id, character.choice.class_id,
+                                     character.choice.name))
+                    game.services().refill_skill_bar();
                 game.run();
                 if (!game.exit_to_menu) break;
             }

@@ -28,6 +28,7 @@ namespace {
 
 constexpr int64_t MAX_LINE_FOOTPRINT = 5;  // cells a line shows while aiming
 constexpr int PROMPT_SIZE = 24;
+constexpr int PROMPT_MIN_SIZE = 12;
 constexpr int PROMPT_TOP = 10;             // below the world view's top
 constexpr int PROMPT_PAD_X = 20;           // the box's extra width and height around the text
 constexpr int PROMPT_PAD_Y = 10;
@@ -480,12 +481,18 @@ void SkillTargeting::draw(const Canvas& canvas, int mouse_x, int mouse_y) {
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     if (canvas.text) {
         std::string text = prompt_text();
-        SDL_Point size = canvas.text->measure(text, PROMPT_SIZE);
+        // The prompt shrinks until it fits the world view, so a narrow window never cuts it off.
+        int font_size = PROMPT_SIZE;
+        SDL_Point size = canvas.text->measure(text, font_size);
+        while (font_size > PROMPT_MIN_SIZE && size.x + PROMPT_PAD_X > cam->viewport.w) {
+            font_size -= 2;
+            size = canvas.text->measure(text, font_size);
+        }
         int cx = cam->viewport.x + cam->viewport.w / 2;
         int top = cam->viewport.y + PROMPT_TOP;
         SDL_Rect box{cx - size.x / 2 - PROMPT_PAD_X / 2, top - PROMPT_PAD_Y / 2, size.x + PROMPT_PAD_X, size.y + PROMPT_PAD_Y};
         draw::fill_rect(r, box, rgb(0, 0, 0, PROMPT_ALPHA));
-        canvas.text->draw_centered(text, cx, top, colors::white, PROMPT_SIZE);
+        canvas.text->draw_centered(text, cx, top, colors::white, font_size);
     }
     if (!contains(cam->viewport, mouse_x, mouse_y)) return;
     SDL_Rect old_clip;

@@ -18,6 +18,7 @@ Answer new_character(Driver& d, const Args& args) {
     if (std::optional<std::string> refusal = tw::creation_refusal(d.game().assets(), race, cls)) return error(*refusal);
     d.rebuild_game();
     if (!tw::create_character(d.game().services(), race, cls, name)) return error("could not create the character");
+    d.game().services().refill_skill_bar();
     return player_answer(d);
 }
 
