@@ -1,10 +1,7 @@
 // The headless driver's loot commands on the shipped world: a generated record for a level and a seed,
 // and what a creature carries.
-#include "source_dir.hpp"
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,38 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "test_support.hpp"
+#include "twdrive_runner.hpp"
 
 namespace tw {
 namespace {
 
-std::filesystem::path twdrive_path() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "twdrive";
-}
-
-std::vector<nlohmann::json> run_script(const std::string& script) {
-    test::TempDir dir;
-    std::filesystem::path file = dir.write("loot.tw", script);
-    std::string command = "SDL_VIDEODRIVER=dummy '" + twdrive_path().string() + "' --base '" TW_SOURCE_DIR "' '" +
-                          file.string() + "' 2>/dev/null";
-    std::vector<nlohmann::json> answers;
-    FILE* out = ::popen(command.c_str(), "r");
-    if (!out) return answers;
-    std::string line;
-    std::array<char, 65536> buf{};
-    while (std::fgets(buf.data(), buf.size(), out)) {
-        line += buf.data();
-        if (!line.empty() && line.back() == '\n') {
-            answers.push_back(nlohmann::json::parse(line, nullptr, false));
-            line.clear();
-        }
-    }
-    ::pclose(out);
-    return answers;
-}
-
 TEST(TwdriveLoot, GeneratedItemsAndACreaturesLoot) {
-    ASSERT_TRUE(std::filesystem::exists(twdrive_path())) << twdrive_path();
-    auto answers = run_script(
+    ASSERT_TRUE(std::filesystem::exists(test::twdrive_path())) << test::twdrive_path();
+    auto answers = test::run_twdrive_script(
         "gen_item 30 7 weapon\n"
         "gen_item 30 7 weapon\n"
         "gen_item 12 3 consumable\n"
