@@ -22,6 +22,7 @@
 #include "shell/game_services.hpp"
 #include "skills/skill_manager.hpp"
 #include "world/movement_manager.hpp"
+#include "world/respawn_manager.hpp"
 #include "world/world.hpp"
 
 namespace tw {
@@ -132,10 +133,11 @@ void CombatManager::handle_mob_death_offcombat(const RecordPtr& mob) {
     remove_from_world(mob);
 }
 
-// Stand-in until the respawn registry exists: the defeated creature's private skill copies are
-// forgotten, so a creature made later from the same definition starts with ready skills.
+// The registry brings the creature back from its definition after its timers; its private skill copies
+// are forgotten, so the creature made then starts with ready skills.
 void CombatManager::respawn_handover(const RecordPtr& mob) {
     if (SkillManager* skills = services_.skill_manager()) skills->forget_entity(mob);
+    if (RespawnManager* registry = services_.respawn_manager()) registry->handle_mob_defeat(get_str(*mob, "id"), *mob);
 }
 
 void CombatManager::remove_from_world(const RecordPtr& mob) {
@@ -245,7 +247,8 @@ void CombatManager::handle_mob_drops(const RecordPtr& mob) {
         std::string id = entry.is_string() ? entry.get<std::string>() : "";
         if (id.empty()) return std::nullopt;
         if (RecordPtr data = services_.get_item_data(id)) return *data;
-        // The respawn registry's own record is asked here once it exists.
+        if (RespawnManager* registry = services_.respawn_manager())
+            if (const Json* known = registry->get_item_data(id)) return *known;
         Json placeholder{{"id", id},
                          {"name", slot.empty() ? std::string("Item") : cap_first(slot) + " item"},
                          {"description", "An item dropped by " + creature_name},

@@ -63,6 +63,8 @@ void TalkCommand::add_service(const std::string& behavior, std::function<void(co
     offer.behavior = behavior;
     offer.label = [this, behavior](const RecordPtr& mob) { return service_label(behavior, *mob, services_.assets()); };
     offer.open = std::move(open);
+    // One window per behaviour: registering again replaces the earlier one.
+    std::erase_if(service_offers, [&behavior](const ServiceOffer& o) { return o.behavior == behavior; });
     service_offers.push_back(std::move(offer));
 }
 

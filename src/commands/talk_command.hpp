@@ -40,7 +40,8 @@ public:
     // Starts a conversation with the creature on a tile relative to the current area.
     bool perform(int tile_x, int tile_y) override;
 
-    // Services: registers the window a behaviour opens, under its usual label (see `service_label`).
+    // Services: registers the window a behaviour opens, under its usual label (see `service_label`),
+    // replacing any window registered for it before.
     void add_service(const std::string& behavior, std::function<void(const RecordPtr& mob)> open);
     std::vector<ServiceOffer> service_offers;
     // The usual button label of a behaviour's service ("" for a behaviour that offers none).

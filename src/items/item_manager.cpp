@@ -109,6 +109,7 @@ ItemManager::ItemManager(GameServices& services) : services_(services) {
     };
     hooks.witness_crime = [this](const std::string& cry) { services_.witness_crime(cry); };
     hooks.remove_from_skill_bar = [this](const std::string& id) { services_.remove_item_from_skill_bar(id); };
+    hooks.sacrifice_pays = [this](const std::string& id, const Json& item) { return services_.claim_sacrifice_reward(id, item); };
     // The item generator's materials decide what is metal; without a generator the file's table does.
     hooks.is_metal = [this](const Json& item) {
         if (const ItemGenerator* generator = services_.item_generator()) return generator->is_metal(item);
@@ -459,12 +460,16 @@ RecordPtr ItemManager::held_item(const std::string& item_id) const {
     return nullptr;
 }
 
-void ItemManager::release_to_pool(const RecordPtr& item) {
+void ItemManager::release_to_pool(const RecordPtr& item, const Json* data) {
     std::string id = get_item_id(item);
     remove_from_pack(item);
     if (id.empty()) return;
     if (hooks.remove_from_skill_bar) hooks.remove_from_skill_bar(id);
-    Json copy = *item;
+    Json copy;
+    if (data && data->is_object()) copy = *data;
+    else if (item->is_object()) copy = *item;
+    else if (RecordPtr cached = services_.get_item_data(id); cached && cached->is_object()) copy = *cached;
+    else copy = Json{{"id", id}};
     copy.erase(ItemSkillManager::CHARGES_KEY);
     copy["status"] = "respawn_pool";
     if (hooks.track_item) hooks.track_item(id, copy);
@@ -506,7 +511,13 @@ bool ItemManager::sacrifice_item(const std::string& item_id) {
     if (cost <= 0) cost = 1;
     int64_t gold = std::max<int64_t>(1, truncate_to_int(static_cast<double>(cost) * get_config().sacrifice_return_percent()));
     std::string name = item_name(*item, item_id);
+    // An authored item comes home after a sacrifice and could be given up again and again: it pays once.
+    bool pays = !hooks.sacrifice_pays || hooks.sacrifice_pays(item_id, *item);
     release_to_pool(item);
+    if (!pays) {
+        say("You sacrifice " + name + "; the gods have had it from you before and give nothing for it now.");
+        return true;
+    }
     services_.credit_gold(gold);
     say("You sacrifice " + name + " and receive " + std::to_string(gold) + " gold.");
     return true;

@@ -53,6 +53,8 @@ public:
         std::function<void(const std::string& lockable_id, const std::string& area_id)> note_container_opened;
         std::function<void(const std::string& cry)> witness_crime;
         std::function<void(const std::string& item_id)> remove_from_skill_bar;
+        // Whether sacrificing this item pays now (an authored item pays once; it comes home again).
+        std::function<bool(const std::string& item_id, const Json& item)> sacrifice_pays;
         // Whether an item's material is metal.
         std::function<bool(const Json& item)> is_metal;
         // Whether the player knows a dual-wield skill.
@@ -123,8 +125,9 @@ public:
     bool open_at(int grid_x, int grid_y);
 
     // Takes a carried item out of the pack and the skill bar into the registry's respawn pool, where it
-    // waits to come back home whole (sacrifices, spent keys, used-up consumables).
-    void release_to_pool(const RecordPtr& item);
+    // waits to come back home whole (sacrifices, spent keys, used-up consumables, quest hand-ins). A pack
+    // entry that is a bare id is reported with `data` (the item's full record) when given.
+    void release_to_pool(const RecordPtr& item, const Json* data = nullptr);
 
     // Curse services (the Witch).
     std::vector<std::string> get_cursed_items() const;

@@ -5,11 +5,13 @@
 
 #include "actors/player.hpp"
 #include "data/utilities.hpp"
+#include "items/item_manager.hpp"
 #include "quests/journal.hpp"
 #include "quests/quest_items.hpp"
 #include "quests/quest_targets.hpp"
 #include "shell/game_config.hpp"
 #include "shell/game_services.hpp"
+#include "world/respawn_manager.hpp"
 
 namespace tw {
 
@@ -110,11 +112,16 @@ RecordPtr QuestManager::find_handover_item(const Quest& quest) const {
 bool QuestManager::release_item(const RecordPtr& item) {
     Player* player = services_.player();
     if (!player || !item) return false;
-    // Stand-in until the item-state registry exists: its release takes the object out of the pack and
-    // sends it home (or back to its creature at the next respawn). Until then the very entry found
-    // leaves the pack, so exactly one object is handed over.
     auto it = std::find(player->inventory.begin(), player->inventory.end(), item);
     if (it == player->inventory.end()) return false;
+    // The registry takes the object out of the pack into limbo: it goes home, or back to its creature at
+    // the next respawn, so the errand can be run again later.
+    if (ItemManager* items = services_.item_manager()) {
+        RespawnManager* registry = services_.respawn_manager();
+        const Json* known = registry ? registry->get_item_data(get_item_id(item)) : nullptr;
+        items->release_to_pool(item, item->is_object() ? nullptr : known);
+        return true;
+    }
     player->inventory.erase(it);
     return true;
 }

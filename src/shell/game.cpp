@@ -47,7 +47,9 @@
 #include "ui/ui.hpp"
 #include "ui/ui_style.hpp"
 #include "world/flexible_pathfinding.hpp"
+#include "trade/shopkeeper_manager.hpp"
 #include "world/movement_manager.hpp"
+#include "world/respawn_manager.hpp"
 #include "world/world.hpp"
 #include "data/random_source.hpp"
 #include "persistence/user_prefs.hpp"
@@ -185,11 +187,21 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     movement_manager_ = std::make_unique<MovementManager>(*services_);
     action_manager_ = std::make_unique<ActionManager>(*services_);
     mob_manager_ = std::make_unique<MobManager>(*services_);
+    // The item-state registry takes in the areas that came to life before it existed (it takes every
+    // later one as it loads), and the shops.
+    respawn_manager_ = std::make_unique<RespawnManager>(*services_);
+    respawn_manager_->timers = RespawnTimers::from_config(config_);
+    for (const auto& [id, area] : world_->areas())
+        if (area) respawn_manager_->register_area(*area);
+    shopkeeper_manager_ = std::make_unique<ShopkeeperManager>(*services_);
+    shopkeeper_manager_->tuning = ShopTuning::from_config(config_);
 
-    // 12. Round listeners, first batch (the respawn and shop managers join after the creature manager,
-    // before the item skills). The creature manager is also the one heartbeat listener.
+    // 12. Round listeners, first batch: the creature manager, the respawn registry, the shops, the item
+    // skills. The creature manager is also the one heartbeat listener.
     tick_manager_->register_listener(mob_manager_.get());
     tick_manager_->register_heartbeat_listener(mob_manager_.get());
+    tick_manager_->register_listener(respawn_manager_.get());
+    tick_manager_->register_listener(shopkeeper_manager_.get());
     tick_manager_->register_listener(item_skill_manager_.get());
 
     // 13. The Look and Talk commands, then Get and Open (the dialogs and menus of this step join as
@@ -202,6 +214,9 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     rules.speed = [this](const std::string& terrain) { return assets_->get_terrain_speed(terrain); };
     look_command_ = std::make_unique<LookCommand>(*services_);
     talk_command_ = std::make_unique<TalkCommand>(*services_);
+    // Shopkeepers and the Quest Gear trader open the trading view.
+    for (const char* behavior : {"SHOPKEEPER", "QUESTGEAR"})
+        talk_command_->add_service(behavior, [this](const RecordPtr& mob) { services_->open_trade(mob); });
     get_command_ = std::make_unique<GetCommand>(*services_);
     open_command_ = std::make_unique<OpenCommand>(*services_);
     rules.traits = [this] { return player_->get_all_traits(); };
@@ -280,7 +295,8 @@ WorldHooks Game::make_world_hooks() {
         const std::vector<RecordPtr> mobs = area.mobs;
         for (const RecordPtr& mob : mobs)
             if (mob && !get_str(*mob, "id").empty()) assets_->apply_mob_gear_bonuses(*mob);
-        // The item-state registry takes the area's unique items here once it exists.
+        // The item-state registry takes in the area's unique items.
+        if (respawn_manager_) respawn_manager_->register_area(area);
         if (renderer_) renderer_->invalidate_fov();
     };
     hooks.area_became_current = [this](Area& area) {
@@ -390,6 +406,14 @@ void Game::update(std::optional<int64_t> current_time) {
         int mx = 0, my = 0;
         if (!headless) SDL_GetMouseState(&mx, &my);
         talk_command_->update(mx, my);
+        return;
+    }
+    // The trading view stops the world too; only its hover follows the pointer.
+    if (ui_ && ui_->trade_open()) {
+        if (!headless || virtual_pointer_) {
+            SDL_Point mouse = pointer();
+            ui_->update(mouse.x, mouse.y);
+        }
         return;
     }
     // Modal screens that stop the world before the clock is reached join these gates as they are built.
@@ -546,6 +570,7 @@ bool Game::perform_action(const std::string& action) { return action_manager_ &&
 void Game::close_all_world_panels() {
     // Panels, menus and skill targeting that share the world view close here as they are built.
     while (BaseCommand* command = armed_command()) command->deactivate();
+    if (ui_) ui_->close_trade();
 }
 
 }  // namespace tw

@@ -51,6 +51,8 @@ class RangeIndicator;
 class CombatManager;
 class LevelManager;
 class RegenManager;
+class RespawnManager;
+class ShopkeeperManager;
 class TerrainHazardManager;
 class TimedEffectsManager;
 class TransitionPrompt;
@@ -101,6 +103,9 @@ public:
     UserPrefs* prefs_ptr() { return prefs_.get(); }
     MovementManager* movement_manager() { return movement_manager_.get(); }
     MobManager* mob_manager() { return mob_manager_.get(); }
+    // The item-state registry (with the respawn clock) and the shops.
+    RespawnManager* respawn_manager() { return respawn_manager_.get(); }
+    ShopkeeperManager* shopkeeper_manager() { return shopkeeper_manager_.get(); }
     InputHandler* input_handler() { return input_handler_.get(); }
     ItemManager* item_manager() { return item_manager_.get(); }
     ItemSkillManager* item_skill_manager() { return item_skill_manager_.get(); }
@@ -193,6 +198,8 @@ private:
     std::unique_ptr<ItemSkillManager> item_skill_manager_;
     std::unique_ptr<MovementManager> movement_manager_;
     std::unique_ptr<MobManager> mob_manager_;
+    std::unique_ptr<RespawnManager> respawn_manager_;
+    std::unique_ptr<ShopkeeperManager> shopkeeper_manager_;
     std::unique_ptr<ActionManager> action_manager_;
     std::unique_ptr<SimplePathfinder> flexible_pathfinder_;
     std::unique_ptr<TransitionPrompt> transition_prompt_;

@@ -40,7 +40,8 @@ const Json& GameConfig::defaults() {
             "base_view_distance": 12
         },
         "shop": {
-            "buyback_window_ticks": 150
+            "buyback_window_ticks": 150,
+            "restock_interval_ticks": 900
         }
     })");
     return d;
@@ -50,9 +51,9 @@ GameConfig::GameConfig() : config_(std::make_shared<Json>(defaults())) {}
 
 namespace {
 
-// Keys of the config's sections that other readers own (the save policy, the shop's restocking): the
-// file's schema knows them, so they are no surprise here.
-constexpr std::string_view KEYS_READ_ELSEWHERE[] = {"save", "restock_interval_ticks"};
+// Keys of the config's sections that other readers own (the save policy): the file's schema knows them,
+// so they are no surprise here.
+constexpr std::string_view KEYS_READ_ELSEWHERE[] = {"save"};
 
 void merge_into(Json& base, const Json& overlay, const std::string& section) {
     if (!overlay.is_object() || !base.is_object()) return;
@@ -155,6 +156,9 @@ double GameConfig::grave_xp_recovery_pct() const { return num("gameplay", "grave
 int64_t GameConfig::base_view_distance() const { return truncate_to_int(num("gameplay", "base_view_distance")); }
 int64_t GameConfig::shopkeeper_buyback_ticks() const {
     return truncate_to_int(num("shop", "buyback_window_ticks"));
+}
+int64_t GameConfig::shop_restock_interval_ticks() const {
+    return truncate_to_int(num("shop", "restock_interval_ticks"));
 }
 
 int64_t GameConfig::heartbeats_per_round() const {

@@ -42,6 +42,7 @@ public:
     int64_t base_view_distance() const;
     // shop
     int64_t shopkeeper_buyback_ticks() const;
+    int64_t shop_restock_interval_ticks() const;
 
     // tick_duration_ms / heartbeat_ms rounded half to even, at least 1.
     int64_t heartbeats_per_round() const;

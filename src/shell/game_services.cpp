@@ -18,7 +18,9 @@
 #include "ui/skill_bar.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
+#include "trade/shopkeeper_manager.hpp"
 #include "world/doors.hpp"
+#include "world/respawn_manager.hpp"
 #include "world/world.hpp"
 
 namespace tw {
@@ -66,6 +68,7 @@ bool GameServices::holds_pause(PauseReason reason) const {
         case PauseReason::use_panel: return game_.ui() && game_.ui()->showing_use_panel;
         case PauseReason::skill_targeting: return game_.skill_targeting() && game_.skill_targeting()->active;
         case PauseReason::skill_menu: return game_.ui() && game_.ui()->skill_menu_visible();
+        case PauseReason::shop_ui: return game_.ui() && game_.ui()->trade_open();
         default: return false;  // screens not built yet count as closed
     }
 }
@@ -137,9 +140,24 @@ void GameServices::record_strike(const Entity& mob, std::string_view damage_type
     if (Journal* tally = journal()) tally->record_strike(mob, damage_type);
 }
 
-void GameServices::track_item(std::string_view, const Json&) {}
-bool GameServices::update_item_status(std::string_view, std::string_view) { return false; }
-void GameServices::note_container_opened(std::string_view, std::string_view) {}
+void GameServices::track_item(std::string_view item_id, const Json& item) {
+    if (RespawnManager* registry = game_.respawn_manager()) registry->track_item(std::string(item_id), item);
+}
+bool GameServices::update_item_status(std::string_view item_id, std::string_view status) {
+    RespawnManager* registry = game_.respawn_manager();
+    return registry && registry->update_item_status(std::string(item_id), status);
+}
+void GameServices::note_container_opened(std::string_view lockable_id, std::string_view area_id) {
+    if (RespawnManager* registry = game_.respawn_manager())
+        registry->note_container_opened(std::string(lockable_id), std::string(area_id));
+}
+bool GameServices::claim_sacrifice_reward(std::string_view item_id, const Json& item) {
+    RespawnManager* registry = game_.respawn_manager();
+    return !registry || registry->claim_sacrifice_reward(std::string(item_id), item);
+}
+void GameServices::open_trade(const RecordPtr& shopkeeper) {
+    if (UI* ui = game_.ui()) ui->open_trade(shopkeeper);
+}
 void GameServices::witness_crime(std::string_view cry) {
     if (MobManager* mobs = game_.mob_manager()) mobs->witness_crime(cry);
 }
@@ -211,6 +229,8 @@ bool GameServices::is_awaiting_choice() const { return game_.is_awaiting_choice(
 void GameServices::close_all_world_panels() { game_.close_all_world_panels(); }
 bool GameServices::perform_action(const std::string& action) { return game_.perform_action(action); }
 UI* GameServices::ui() { return game_.ui(); }
+RespawnManager* GameServices::respawn_manager() { return game_.respawn_manager(); }
+ShopkeeperManager* GameServices::shopkeeper_manager() { return game_.shopkeeper_manager(); }
 Journal* GameServices::journal() { return game_.journal(); }
 QuestManager* GameServices::quest_manager() { return game_.quest_manager(); }
 

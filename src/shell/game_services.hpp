@@ -32,6 +32,8 @@ class QuestManager;
 class ItemManager;
 class ItemSkillManager;
 class RandomSource;
+class RespawnManager;
+class ShopkeeperManager;
 class SimplePathfinder;
 class SkillManager;
 class SkillBar;
@@ -86,11 +88,15 @@ public:
     bool break_control(const Entity& entity, int chance = 75);
     void record_strike(const Entity& mob, std::string_view damage_type);
     // Item hand-overs, told to the item-state registry: a record's new home and status, a status
-    // alone (false when the registry does not track the id), a lockable whose reset clock starts.
-    // They do nothing until the registry exists.
+    // alone (false when the registry does not track the id), a lockable whose reset clock starts, and
+    // whether a sacrifice of this item still pays (an authored item pays once). Without a registry they
+    // do nothing (and every sacrifice pays).
     void track_item(std::string_view item_id, const Json& item);
     bool update_item_status(std::string_view item_id, std::string_view status);
     void note_container_opened(std::string_view lockable_id, std::string_view area_id);
+    bool claim_sacrifice_reward(std::string_view item_id, const Json& item);
+    // Opens the trading view with a shopkeeper (Talk's shop entry); nothing without an interface.
+    void open_trade(const RecordPtr& shopkeeper);
     // The watch reacts to a crime the player just committed (once creatures have minds).
     void witness_crime(std::string_view cry);
     // Takes an item's button off the skill bar (once the bar holds items).
@@ -160,6 +166,9 @@ public:
     void close_all_world_panels();
     bool perform_action(const std::string& action);
     UI* ui();
+    // The item-state registry with its respawn clock, and the shops; null until built.
+    RespawnManager* respawn_manager();
+    ShopkeeperManager* shopkeeper_manager();
     // The character's journal (with its quest log) and the quest givers' manager; null until built.
     Journal* journal();
     QuestManager* quest_manager();

@@ -115,8 +115,23 @@ void UI::build_widgets() {
         };
         skill_menu_->on_assign = [this](int slot, const DragData& drag) { return skill_bar_ && skill_bar_->assign(slot, drag); };
         skill_menu_->on_view = [this](const SkillPtr& skill) { show_skill_details(skill); };
+        trade_panel_ = std::make_unique<TradePanel>(*services_);
     }
     skill_menu_->set_rect(get_expanded_menu_rect());
+    trade_panel_->set_view(panels_.at("world_view").rect);
+}
+
+void UI::open_trade(const RecordPtr& shopkeeper) {
+    if (!trade_panel_) return;
+    if (skill_menu_) skill_menu_->hide();
+    if (skill_details_) skill_details_->active = false;
+    showing_use_panel = false;
+    trade_panel_->set_view(panels_.at("world_view").rect);
+    trade_panel_->open(shopkeeper);
+}
+
+void UI::close_trade() {
+    if (trade_panel_) trade_panel_->close();
 }
 
 void UI::toggle_skill_menu() {
@@ -144,9 +159,12 @@ void UI::update(int mouse_x, int mouse_y) {
     bool left_down = (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
     if (skill_bar_) skill_bar_->update(mouse_x, mouse_y, left_down);
     if (skill_menu_ && skill_menu_->visible) skill_menu_->update(mouse_x, mouse_y);
+    if (trade_open()) trade_panel_->update(mouse_x, mouse_y);
 }
 
 bool UI::handle_event(const SDL_Event& event, uint64_t now_ms) {
+    // The trading view is modal while open.
+    if (trade_open() && trade_panel_->handle_event(event)) return true;
     // The details window is modal while open.
     if (skill_details_ && skill_details_->handle_event(event)) return true;
     bool pointer = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL;
@@ -273,6 +291,10 @@ void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>&
     status_panel_->draw_tooltip_overlay(canvas, width_, height_);
     if (skill_details_ && skill_details_->active) {
         skill_details_->draw(canvas, panels_.at("world_view").rect, height_);
+        return;
+    }
+    if (trade_open()) {
+        trade_panel_->draw(canvas);
         return;
     }
     // The hovered skill's tooltip, after the usual wait.

@@ -14,6 +14,7 @@
 #include "ui/panels/skill_details_panel.hpp"
 #include "ui/panels/skill_menu.hpp"
 #include "ui/panels/status_panel.hpp"
+#include "ui/panels/trade_panel.hpp"
 #include "ui/skill_bar.hpp"
 #include "ui/widgets/panel.hpp"
 #include "ui/widgets/tooltip.hpp"
@@ -79,6 +80,12 @@ public:
     void toggle_skill_menu();
     // The skill details window (the item details window closes first once it exists).
     void show_skill_details(const SkillPtr& skill);
+    // The trading view (null without a game): opening it closes the other world-view panels; while it
+    // is open it takes every pointer event and key.
+    TradePanel* trade_panel() { return trade_panel_.get(); }
+    void open_trade(const RecordPtr& shopkeeper);
+    void close_trade();
+    bool trade_open() const { return trade_panel_ && trade_panel_->active(); }
     // The last action fired by a button or its key, for callers without a game (tests).
     const std::optional<std::string>& last_action() const { return last_action_; }
 
@@ -103,6 +110,7 @@ private:
     std::unique_ptr<SkillBar> skill_bar_;
     std::unique_ptr<SkillMenu> skill_menu_;
     std::unique_ptr<SkillDetailsPanel> skill_details_;
+    std::unique_ptr<TradePanel> trade_panel_;
     HoverTimer skill_tooltip_timer_;
     int mouse_x_ = 0;
     int mouse_y_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quests/journal.hpp"
+#include "ui/ui.hpp"
 #include "command_fixture.hpp"
 
 namespace tw {
@@ -65,6 +66,7 @@ TEST(TalkCommand, ByeEndsTheConversationNamingTheCreature) {
 TEST(TalkCommand, AServiceShowsOnlyOnceItsWindowExistsAndComesFirst) {
     CommandWorld w;
     w.start(HUB_PEOPLE);
+    w.talk().service_offers.clear();
     ASSERT_TRUE(w.talk().perform(19, 13));
     EXPECT_EQ(labels(w.talk()), (std::vector<std::string>{"wares", "prices", "Bye"}));
     w.talk().deactivate();
@@ -76,6 +78,19 @@ TEST(TalkCommand, AServiceShowsOnlyOnceItsWindowExistsAndComesFirst) {
     ASSERT_TRUE(w.talk().choose(0));
     EXPECT_EQ(opened, w.mob("shop"));
     EXPECT_FALSE(w.talk().active) << "a service's window takes over from the conversation";
+}
+
+TEST(TalkCommand, TheShopEntryOpensTheTradingViewOnTheShopkeeper) {
+    CommandWorld w;
+    w.start(HUB_PEOPLE);
+    ASSERT_TRUE(w.talk().perform(19, 13));
+    std::vector<std::string> shown = labels(w.talk());
+    ASSERT_EQ(shown.front(), "Buy / Sell Items") << "the game offers its shops from the start, once";
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Buy / Sell Items"), 1);
+    ASSERT_TRUE(w.talk().choose(0));
+    ASSERT_TRUE(w.game().ui()->trade_open());
+    EXPECT_EQ(w.game().ui()->trade_panel()->shopkeeper(), w.mob("shop"));
+    EXPECT_EQ(w.game().tick_manager().pause_reason(), PauseReason::shop_ui);
 }
 
 TEST(TalkCommand, AHuntGiverOffersItsContractEntriesAndTheyRebuildAfterAnAction) {
