@@ -154,7 +154,9 @@ void RespawnManager::register_area(Area& area) {
             }
             if (!at_home_state(it) && !clocks_.count(id)) clocks_[id] = LockableClock{area.id, now};
         }
-        if (items_.count(id) || get_str(it, "source_type") == "shopkeeper") continue;
+        // A shop's ware templates are not instances; but a ware id that also names an item lying on the
+        // map (a clash the content check reports) must not cost that item its place in the registry.
+        if (items_.count(id) || (get_str(it, "source_type") == "shopkeeper" && !is_placed(it))) continue;
         RegistryRecord rec;
         rec.item = it;
         rec.tick = now;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "actors/player.hpp"
+#include "data/random_source.hpp"
 #include "fixture_assets.hpp"
 #include "shell/event_manager.hpp"
 #include "shell/game.hpp"
@@ -61,12 +62,13 @@ public:
     void area(const std::string& id, const std::vector<std::string>& picture, const std::string& extra = "{}") {
         dir.write("areas/" + id + ".area", movement_area(picture, extra));
     }
-    Game& start() {
+    // `rng`, when given, is the game's random source of play (a seeded one makes spawns repeatable).
+    Game& start(std::unique_ptr<RandomSource> rng = nullptr) {
         old_base_ = paths::get_base_dir();
         paths::set_base_dir(dir.path());
         started_ = true;
         CaptureStdout quiet;
-        game = std::make_unique<Game>(true);
+        game = std::make_unique<Game>(true, nullptr, std::move(rng));
         return *game;
     }
 
