@@ -75,7 +75,14 @@ std::string CombatManager::ref(const Entity& e) const { return colored_entity_re
 std::string CombatManager::mob_area(const Json& mob) const {
     std::string area = get_str(mob, "area_id");
     if (!area.empty()) return area;
+    // A creature that never crossed an edge carries no area id: the area whose list holds it is where
+    // it stands (not the player's area, which may lie across a seam).
     World* world = const_cast<GameServices&>(services_).world();
+    if (world)
+        for (const auto& [id, live] : world->areas())
+            for (const RecordPtr& m : live->mobs)
+                if (m.get() == &mob) return id;
+    if (std::string home = get_str(mob, "original_area"); !home.empty()) return home;
     return world && world->current_area() ? world->current_area()->id : std::string();
 }
 

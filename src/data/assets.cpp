@@ -1295,7 +1295,9 @@ void AssetManager::add_area_items(std::string_view area_id, const std::vector<Re
 
 void AssetManager::add_area_items(std::string_view, const Json& area_items) {
     if (!area_items.is_array()) return;
-    std::vector<const Json*> added;
+    // Held by ownership: a later record with the same id replaces the cache's entry for it, and the
+    // earlier record must still be alive when its image is loaded below.
+    std::vector<RecordPtr> added;
     for (const Json& source : area_items) {
         const Json* id_value = find_key(source, "id");
         if (!id_value || !id_value->is_string() || id_value->get_ref<const std::string&>().empty()) continue;
@@ -1316,9 +1318,9 @@ void AssetManager::add_area_items(std::string_view, const Json& area_items) {
             (*item)["skills"] = std::move(converted);
         }
         items[id] = item;
-        added.push_back(item.get());
+        added.push_back(item);
     }
-    for (const Json* item : added) load_item_image(*item);
+    for (const RecordPtr& item : added) load_item_image(*item);
 }
 
 RecordPtr AssetManager::get_item_data(std::string_view item_id) {

@@ -443,12 +443,13 @@ private:
         if (const Json* eq = find_key(mob, "equipment"); eq && eq->is_object())
             for (auto it = eq->begin(); it != eq->end(); ++it) {
                 if (it.value().is_object()) check_item(it.value(), label + " slot " + in_quotes(it.key()));
-                else if (std::string ref = gear_id(it.value()); !ref.empty()) gear_refs_.push_back({label, ref});
+                else if (std::string ref = gear_id(it.value()); !ref.empty()) gear_refs_.push_back({label, ref, false});
             }
         for (const char* key : {"inventory", "shopkeeper_inventory"})
             if (const Json* list = find_key(mob, key); list && list->is_array())
                 for (const Json& entry : *list)
-                    if (std::string ref = gear_id(entry); !ref.empty()) gear_refs_.push_back({label, ref});
+                    if (std::string ref = gear_id(entry); !ref.empty())
+                        gear_refs_.push_back({label, ref, std::string_view(key) == "shopkeeper_inventory"});
     }
 
     void check_items(const std::string& where, const Json& items, const Area* area) {
@@ -464,6 +465,8 @@ private:
                 problem(label + ": the id is used again (first in " + in_quotes(it->second) + ")");
             check_item(item, label);
             if (area) check_position(*area, item, label);
+            if (is_truthy(item, "container_id") || (find_key(item, "grid_x") && item["grid_x"].is_number()))
+                placed_items_.insert(id);
         }
     }
 
@@ -502,8 +505,25 @@ private:
 
     // Gear, stock, containers and keys name items that exist.
     void check_item_links(const std::vector<const Area*>& areas, const Json& limbo_items) {
-        for (const auto& [label, ref] : gear_refs_)
-            if (!item_homes_.count(ref)) problem(label + ": carries or sells unknown item " + in_quotes(ref));
+        for (const GearRef& g : gear_refs_)
+            if (!item_homes_.count(g.item)) problem(g.holder + ": carries or sells unknown item " + in_quotes(g.item));
+        // An authored item is one instance: two creatures cannot both carry it, and a shop ware (whose
+        // copies are sold without end) must not share its id with an item that lies on the map or that a
+        // creature carries, or buying it would stand in for that item.
+        std::map<std::string, std::string> carried_by;
+        for (const GearRef& g : gear_refs_) {
+            if (g.ware) continue;
+            if (auto [it, fresh] = carried_by.emplace(g.item, g.holder); !fresh && it->second != g.holder)
+                problem(g.holder + ": carries " + in_quotes(g.item) + ", which " + it->second + " carries too");
+        }
+        for (const GearRef& g : gear_refs_) {
+            if (!g.ware) continue;
+            if (auto it = carried_by.find(g.item); it != carried_by.end())
+                problem(g.holder + ": sells " + in_quotes(g.item) + " as a ware, but " + it->second + " carries it");
+            else if (placed_items_.count(g.item))
+                problem(g.holder + ": sells " + in_quotes(g.item) + " as a ware, but it lies on the map in " +
+                        in_quotes(item_homes_[g.item]));
+        }
         for (const Area* area : areas) {
             std::set<std::string> containers;
             for (const RecordPtr& item : area->items)
@@ -532,7 +552,14 @@ private:
     std::set<std::string> player_wear_types_;
     std::map<std::string, std::string> item_homes_;  // item id -> the area (or limbo) that first holds it
     std::map<std::string, std::string> mob_homes_;
-    std::vector<std::pair<std::string, std::string>> gear_refs_;  // (creature label, item id)
+    // An item a creature carries, wears or sells, with the creature's label.
+    struct GearRef {
+        std::string holder;
+        std::string item;
+        bool ware = false;
+    };
+    std::vector<GearRef> gear_refs_;
+    std::set<std::string> placed_items_;  // items that lie on a tile or in a container
     std::vector<std::string> out_;
 };
 

@@ -319,6 +319,8 @@ void Game::SurfaceFree::operator()(SDL_Surface* surface) const { SDL_FreeSurface
 
 Game::~Game() {
     if (assets_) assets_->set_live_items(nullptr);
+    // The colour scheme's preference source reads this game's preferences: it must not outlive them.
+    set_color_scheme_preference_source(nullptr);
     text_.reset();
     fonts_.reset();
     if (scratch_saves_) {

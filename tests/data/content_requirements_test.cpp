@@ -273,6 +273,17 @@ TEST(WorldAudit, EachFaultIsReported) {
          [](AreaFiles& f) { hub_item(f, "hub-key")["container_id"] = "hub-crate"; }},
         {"item 'hub-key': opens unknown item 'hub-gate'",
          [](AreaFiles& f) { hub_item(f, "hub-key")["container_parent"] = "hub-gate"; }},
+        {"creature 'hub-healer': sells 'hub-ring' as a ware, but it lies on the map in 'test-hub'",
+         [](AreaFiles& f) { hub_mob(f, "hub-healer")["shopkeeper_inventory"].push_back("hub-ring"); }},
+        {"creature 'hub-healer': sells 'hub-potion' as a ware, but area 'test-hub' creature 'hub-wolf' carries it",
+         [](AreaFiles& f) { hub_mob(f, "hub-wolf")["inventory"] = {"hub-potion"}; }},
+        {"creature 'hub-scout': carries 'hub-potion', which area 'test-hub' creature 'hub-wolf' carries too", [](AreaFiles& f) {
+             hub_mob(f, "hub-wolf")["equipment"] = {{"mainhand", "hub-potion"}};
+             Json scout = hub_mob(f, "hub-wolf");
+             scout["id"] = "hub-scout";
+             scout["grid_x"] = 12;
+             f["test-hub.area"]["mobs"].push_back(scout);
+         }},
     };
     for (const Case& c : cases) {
         AreaFiles files = sound_world();

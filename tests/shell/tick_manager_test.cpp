@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "shell/game.hpp"
 #include "shell/game_config.hpp"
 #include "test_support.hpp"
@@ -118,8 +120,12 @@ TEST_F(HeadlessGameTest, PauseCountsHeartbeatsButSkipsRounds) {
     EXPECT_FALSE(tm.pause_reason().has_value());
     for (int t = 2250; t <= 4000; t += 250) game->update(t);
     EXPECT_EQ(tm.get_current_tick(), 1);
-    EXPECT_EQ(game->messages()[game->messages().size() - 2], "Game paused");
-    EXPECT_EQ(game->messages().back(), "Game resumed");
+    // The round that ran may add a townsfolk's idle line after the two notices.
+    const auto& log = game->messages();
+    auto resumed = std::find(log.rbegin(), log.rend(), "Game resumed");
+    ASSERT_NE(resumed, log.rend());
+    ASSERT_NE(std::next(resumed), log.rend());
+    EXPECT_EQ(*std::next(resumed), "Game paused");
     tm.unregister_listener(&mob);
 }
 

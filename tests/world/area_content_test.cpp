@@ -13,6 +13,8 @@
 #include "actors/mob_authoring.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
+#include "items/item_generator.hpp"
+#include "quests/quest_gear_stock.hpp"
 #include "test_support.hpp"
 #include "world/area_generation.hpp"
 
@@ -261,10 +263,12 @@ TEST(WorldContent, CommittedAreasMatchTheirRecipes) {
         test::CaptureStdout quiet;
         assets = std::make_unique<AssetManager>(ROOT / "data", false);
     }
+    ItemGenerator generator(ROOT / "data");
     int checked = 0;
     for (const auto& e : fs::directory_iterator(ROOT / "tools" / "area_builder" / "recipes")) {
         Json recipe = load(e.path());
         AreaBuild b = build_area(recipe, rules(), templates);
+        add_quest_gear_wares(b.area, generator, b.errors);
         bake_area_mobs(*assets, b.area);
         EXPECT_TRUE(b.errors.empty()) << e.path();
         std::ifstream in(AREAS / (get_str(recipe, "id") + ".area"), std::ios::binary);

@@ -225,9 +225,15 @@ TEST(RespawnSacrifice, AnAuthoredItemPaysOnlyTheFirstTimeItIsGivenUp) {
 TEST(RespawnCreatures, AKeptHelmetLeavesTheGuardBareheadedUntilItDespawns) {
     RegistryWorld w;
     w.start();
-    w.kill("east-guard");
+    w.kill("east-guard");  // the player is in the hub, across the seam
     ASSERT_EQ(w.mob("east-guard"), nullptr);
     EXPECT_EQ(w.state_of("east-helm"), "dropped");
+    RecordPtr dropped = w.placed_one("east-helm");
+    ASSERT_NE(dropped, nullptr);
+    auto& east_items = w.area("east").items;
+    EXPECT_NE(std::find(east_items.begin(), east_items.end(), dropped), east_items.end()) << "it falls where the guard stood";
+    EXPECT_EQ(std::count_if(east_items.begin(), east_items.end(), [](const RecordPtr& i) { return get_str(*i, "id") == "east-helm"; }), 1)
+        << "the guard's own record of the helm makes way for the dropped one";
     ASSERT_TRUE(w.pick_up("east-helm"));
 
     w.run_to(454);

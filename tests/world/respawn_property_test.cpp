@@ -183,7 +183,7 @@ TEST_P(RegistryProperty, EveryAuthoredItemHasAtMostOneCopyAndTheRegistryKnowsWhe
         std::map<std::string, std::vector<std::string>> at = locate_everything(w);
         auto history = [&log] {
             std::string text;
-            for (size_t i = log.size() > 12 ? log.size() - 12 : 0; i < log.size(); ++i) text += "\n  " + log[i];
+            for (size_t i = log.size() > 16 ? log.size() - 16 : 0; i < log.size(); ++i) text += "\n  " + log[i];
             return text;
         };
         for (const auto& [id, places] : at) {
@@ -197,6 +197,18 @@ TEST_P(RegistryProperty, EveryAuthoredItemHasAtMostOneCopyAndTheRegistryKnowsWhe
             }
             std::string wrong = disagreement(*rec, places);
             ASSERT_EQ(wrong, "") << id << ": " << wrong << history();
+        }
+        // No area keeps two records of one id, placed or not (a creature's gear template and a dropped
+        // copy of it, say).
+        for (const auto& [area_id, area] : w.game().world().areas()) {
+            std::map<std::string, int> seen;
+            for (const RecordPtr& item : area->items)
+                ASSERT_EQ(++seen[get_str(*item, "id")], 1) << area_id << " holds " << get_str(*item, "id") << " twice" << [&] {
+                    std::string all;
+                    for (const RecordPtr& other : area->items)
+                        if (get_str(*other, "id") == get_str(*item, "id")) all += "\n  REC " + other->dump();
+                    return all;
+                }() << history();
         }
         for (const auto& [id, rec] : w.registry().items()) {
             if (at.count(id)) continue;

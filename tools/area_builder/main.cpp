@@ -21,6 +21,8 @@
 #include "art/world_picture.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
+#include "items/item_generator.hpp"
+#include "quests/quest_gear_stock.hpp"
 #include "shell/paths.hpp"
 #include "ui/fonts.hpp"
 #include "world/area_generation.hpp"
@@ -161,6 +163,8 @@ int main(int argc, char** argv) {
     }
 
     int failed = 0, stale = 0, written = 0;
+    // A Quest Gear trader's wares come from the random item tables.
+    tw::ItemGenerator generator(base / "data");
     for (const fs::path& path : recipes) {
         Json recipe;
         if (!read_json(path, recipe)) {
@@ -174,6 +178,7 @@ int main(int argc, char** argv) {
             continue;
         }
         tw::areagen::AreaBuild build = tw::areagen::build_area(recipe, rules, templates);
+        tw::add_quest_gear_wares(build.area, generator, build.errors);
         tw::bake_area_mobs(*assets, build.area);
         if (!quiet && !tw::get_bool(recipe, "store_only")) {
             std::cout << "== " << id << " (" << tw::get_str(build.area, "area_name") << ")\n"
