@@ -285,7 +285,7 @@ std::vector<HoverLine> LookCommand::hover_card(int tile_x, int tile_y) const {
             int64_t level = get_int(m, "level", 1);
             int64_t hp = get_int(m, "hp", level * 10);
             HealthStatus health = get_health_status(hp, get_int(m, "max_hp", hp));
-            card.push_back({"Health: " + std::string(health.status), HoverTone::plain});
+            card.push_back({cap_first(health.status), HoverTone::plain});
         }
     }
     for (std::string& line : describe_items(area, x, y, admin || tile_distance(*player, tile_x, tile_y) <= CLOSE_LOOK_DISTANCE))
@@ -306,7 +306,7 @@ std::vector<HoverLine> LookCommand::hover_card(int tile_x, int tile_y) const {
     if (const std::string* terrain = area.terrain_at(x, y)) {
         const Json* rec = assets->get_terrain(*terrain);
         std::string name = rec ? get_str(*rec, "name") : std::string();
-        card.push_back({name.empty() ? std::string("Unknown terrain") : name,
+        card.push_back({name.empty() ? std::string("Unknown terrain") : cap_first(name),
                         card.empty() ? HoverTone::title : HoverTone::plain});
         if (std::optional<TerrainHazard> hazard = assets->get_terrain_hazard(*terrain); hazard && hazard->damage > 0) {
             std::string line = "Hazard: " + std::to_string(hazard->damage) + " " + hazard->damage_type + " damage each round";

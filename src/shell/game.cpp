@@ -424,7 +424,8 @@ void Game::render() {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
     Canvas canvas{r, text_.get()};
-    uint64_t now = SDL_GetTicks64();
+    // The game's clock, so a driver's virtual time also moves the tooltip waits and the animations.
+    uint64_t now = static_cast<uint64_t>(now_ms());
     if (ui_) {
         ui_->set_subjects(player_.get(), assets_.get(), world_->current_area());
         ui_->render_panels(canvas);
@@ -496,7 +497,7 @@ void Game::draw_hover_card(const Canvas& canvas, uint64_t now_ms) {
     if (!world_hover_timer_->update(key, now_ms) || !tile || !look_command_) return;
     std::vector<TooltipLine> lines;
     for (const HoverLine& line : look_command_->hover_card(tile->x, tile->y)) {
-        std::optional<Color> color;
+        Color color = colors::text_normal;
         if (line.tone == HoverTone::title) color = colors::text_highlight;
         else if (line.tone == HoverTone::danger) color = colors::orange;
         lines.push_back({line.text, color});

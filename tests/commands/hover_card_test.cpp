@@ -30,13 +30,13 @@ TEST(HoverCard, ACreatureIsNamedWithHowItTakesThePlayerAndItsHealth) {
     ASSERT_GE(wolf.size(), 4u);
     EXPECT_EQ(wolf[0], (HoverLine{"Grey wolf", HoverTone::title}));
     EXPECT_EQ(wolf[1], (HoverLine{"Hostile: attacks on sight", HoverTone::danger}));
-    EXPECT_EQ(wolf[2].text.rfind("Health: ", 0), 0u) << wolf[2].text;
-    EXPECT_EQ(wolf.back(), (HoverLine{"grass", HoverTone::plain}));
+    EXPECT_EQ(wolf[2], (HoverLine{"Critical condition", HoverTone::plain}));
+    EXPECT_EQ(wolf.back(), (HoverLine{"Grass", HoverTone::plain}));
     EXPECT_EQ(texts(w.look().hover_card(22, 10))[1], "Wild: fights back if attacked");
     // Beyond the reach of the eye the health is not judged.
     w.place(14, 13);
     std::vector<std::string> far = texts(w.look().hover_card(24, 13));
-    EXPECT_EQ(far, (std::vector<std::string>{"Grey wolf", "Hostile: attacks on sight", "grass"}));
+    EXPECT_EQ(far, (std::vector<std::string>{"Grey wolf", "Hostile: attacks on sight", "Grass"}));
 }
 
 TEST(HoverCard, WhereAServiceCharacterLivesPlainCreaturesAreTownsfolk) {
@@ -63,13 +63,13 @@ TEST(HoverCard, APileTheDoorAndTheWayOnwardAreListedBeforeTheGround) {
                        "name": "Trapdoor"}]})");
     w.place(20, 13);
     EXPECT_EQ(texts(w.look().hover_card(21, 13)),
-              (std::vector<std::string>{"On the ground: short sword, copper ring", "grass"}));
-    EXPECT_EQ(texts(w.look().hover_card(22, 13)), (std::vector<std::string>{"Oak door: shut and locked", "grass"}));
+              (std::vector<std::string>{"On the ground: short sword, copper ring", "Grass"}));
+    EXPECT_EQ(texts(w.look().hover_card(22, 13)), (std::vector<std::string>{"Oak door: shut and locked", "Grass"}));
     (*w.item("d1"))["is_open"] = true;
     EXPECT_EQ(texts(w.look().hover_card(22, 13))[0], "Oak door: open");
-    EXPECT_EQ(texts(w.look().hover_card(21, 12)), (std::vector<std::string>{"Way onward: Trapdoor", "grass"}));
+    EXPECT_EQ(texts(w.look().hover_card(21, 12)), (std::vector<std::string>{"Way onward: Trapdoor", "Grass"}));
     // A bare tile names its ground as the card's title.
-    EXPECT_EQ(w.look().hover_card(19, 13), (std::vector<HoverLine>{{"grass", HoverTone::title}}));
+    EXPECT_EQ(w.look().hover_card(19, 13), (std::vector<HoverLine>{{"Grass", HoverTone::title}}));
 }
 
 TEST(HoverCard, AHazardSaysWhatItDoesAndWhetherItReachesThePlayer) {
@@ -80,7 +80,7 @@ TEST(HoverCard, AHazardSaysWhatItDoesAndWhetherItReachesThePlayer) {
     w.place(20, 13);
     std::vector<HoverLine> card = w.look().hover_card(22, 13);
     ASSERT_EQ(card.size(), 2u);
-    EXPECT_EQ(card[0].text, "embers");
+    EXPECT_EQ(card[0].text, "Embers");
     EXPECT_EQ(card[1], (HoverLine{"Hazard: 5 fire damage each round", HoverTone::danger}));
     w.player().traits.push_back("fireproof");
     EXPECT_EQ(w.look().hover_card(22, 13)[1].text, "Hazard: 5 fire damage each round (you are immune)");
@@ -100,7 +100,7 @@ TEST(HoverCard, NothingOutOfSightAndNoUndetectedCreatureIsRevealed) {
       {"id": "wolf1", "name": "grey wolf", "race": "100", "level": 3, "grid_x": 27, "grid_y": 13}]})",
             "{}", picture);
     w.place(20, 13);
-    EXPECT_EQ(texts(w.look().hover_card(22, 13)), (std::vector<std::string>{"grass"}));
+    EXPECT_EQ(texts(w.look().hover_card(22, 13)), (std::vector<std::string>{"Grass"}));
     EXPECT_TRUE(w.look().hover_card(27, 13).empty()) << "the wolf stands behind a shut door";
     w.player().traits.push_back("detect_hidden");
     EXPECT_EQ(texts(w.look().hover_card(22, 13))[0], "Shade");
