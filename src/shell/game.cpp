@@ -170,7 +170,8 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     prefs_ = std::make_unique<UserPrefs>();
     // The first status colour read applies the player's colour scheme.
     reset_color_scheme();
-    set_color_scheme_preference_source([prefs = prefs_.get()] { return prefs->get_string("color_scheme", "standard"); });
+    set_color_scheme_preference_source([prefs = prefs_.get()] { return prefs->get_string("color_scheme", "standard"); },
+                                       this);
     // A scheme chosen later (a settings panel, a driver) takes effect on the next frame.
     prefs_->set_change_listener([prefs = prefs_.get()](const std::string& key, const Json&) {
         if (key == "color_scheme") apply_color_scheme(prefs->get_string("color_scheme", "standard"));
@@ -306,6 +307,7 @@ WorldHooks Game::make_world_hooks() {
 void Game::SurfaceFree::operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 
 Game::~Game() {
+    clear_color_scheme_preference_source(this);
     if (assets_) assets_->set_live_items(nullptr);
     text_.reset();
     fonts_.reset();
