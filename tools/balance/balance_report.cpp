@@ -132,6 +132,9 @@ std::string render(const Report& report, bool markdown) {
     for (const auto& [id, name] : report.classes) classes += (classes.empty() ? "" : ", ") + name + " (" + id + ")";
     out << "Base seed " << o.seed << " (fight i of a cell plays on seed " << o.seed << " + i); " << o.fights
         << " fights per cell; race " << report.race_name << " (" << o.race << "); classes " << classes << ".\n";
+    out << "Creature: " << (o.foe == WORLD_FOE ? std::string("drawn for each fight from the shipped world's ordinary creatures of the level")
+                                             : "race/class " + o.foe + ", authored at the level and baked as the area builder bakes creatures")
+        << ", spawned as the world spawns creatures (loot rolled and worn).\n";
     out << "Gear: " << (o.gear_offset ? "generated at the player's level" + (*o.gear_offset ? " " + gap_label(*o.gear_offset) : std::string()) : "the starting kit only")
         << "; skills " << (o.practice ? "practised for the kills the levels took" : "as levelling seeds them")
         << "; TW_GEAR " << fixed(report.gear_multiplier, 2) << ", TW_XP_MULT " << fixed(report.xp_multiplier, 2)
@@ -186,17 +189,17 @@ std::string render(const Report& report, bool markdown) {
     out << heading("Every cell", 2, markdown);
     out << "Win rate with its 95 % Wilson interval; mean rounds of the fights the player won (rounds for the player "
            "to kill) and lost (rounds for the creature to kill); the player's hit points left after a win; "
-           "fights stopped at the round cap; fights the creature left alive (fled or broke off); creatures of "
-           "that level drawn from.\n\n";
+           "fights stopped at the round cap; fights the creature left alive (fled or broke off); the "
+           "player's and the creature's (mean) maximum hit points; creatures of that level drawn from.\n\n";
     for (const auto& [id, name] : report.classes) {
         out << heading(name + " (" + id + ")", 3, markdown);
         Table t({"Level", "Creature", "Win", "95 % interval", "Rounds to win", "Rounds to lose", "HP left on wins",
-                 "Capped", "Parted", "Pool"});
+                 "Capped", "Parted", "Player HP", "Creature HP", "Pool"});
         for (const CellResult& c : report.cells) {
             if (c.class_id != id) continue;
             if (c.fights == 0) {
                 t.add({std::to_string(c.level), std::to_string(c.creature_level), "—", "no creature of this level", "",
-                       "", "", "", "", "0"});
+                       "", "", "", "", "", "", "0"});
                 continue;
             }
             auto [lo, hi] = wilson_interval(c.wins, c.fights);
@@ -205,6 +208,7 @@ std::string render(const Report& report, bool markdown) {
                    c.wins ? fixed(static_cast<double>(c.win_rounds) / c.wins, 1) : "—",
                    c.losses ? fixed(static_cast<double>(c.loss_rounds) / c.losses, 1) : "—",
                    c.wins ? pct(c.win_hp_frac / c.wins) : "—", std::to_string(c.capped), std::to_string(c.parted),
+                   std::to_string(c.player_max_hp), fixed(static_cast<double>(c.creature_max_hp) / c.fights, 0),
                    std::to_string(c.pool_size)});
         }
         out << t.str(markdown) << "\n";

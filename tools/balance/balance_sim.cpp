@@ -4,6 +4,7 @@
 #include <chrono>
 #include <set>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 
 #include "actors/character_creation.hpp"
 #include "actors/loot_spawner.hpp"
+#include "actors/mob_authoring.hpp"
 #include "actors/player.hpp"
 #include "combat/combat_ai.hpp"
 #include "combat/combat_manager.hpp"
@@ -171,12 +173,28 @@ void Simulator::make_scratch_content() {
 }
 
 void Simulator::load_pool() {
-    // The shipped world, read without bringing it to life: the hunting grounds a contract would send a
-    // player to, so towns, service characters and explorers are left out.
-    tw::World shipped(options_.base / "areas");
     std::set<int64_t> levels;
     for (int64_t level : options_.levels)
         for (int64_t c : creature_levels(level)) levels.insert(c);
+    if (options_.foe != WORLD_FOE) {
+        size_t slash = options_.foe.find('/');
+        std::string race = options_.foe.substr(0, slash);
+        std::string cls = slash == std::string::npos ? std::string() : options_.foe.substr(slash + 1);
+        if (!game_->assets().get_race(race) || !game_->assets().get_class(cls))
+            throw std::runtime_error("unknown creature race or class in \"" + options_.foe + "\" (want RACE/CLASS or world)");
+        for (int64_t level : levels) {
+            // Authored as the area builder authors a creature, then baked the same way.
+            Json mob = {{"id", "balance-foe"}, {"name", "typical creature"}, {"race", race}, {"class_type", cls},
+                        {"level", level},      {"behavior", "NORMAL"},       {"movement", "STATIC"}};
+            tw::bake_gear_offset(game_->assets(), mob);
+            mob["_balance_home"] = ARENA_ID;
+            pool_[level] = {mob};
+        }
+        return;
+    }
+    // The shipped world, read without bringing it to life: the hunting grounds a contract would send a
+    // player to, so towns, service characters and explorers are left out.
+    tw::World shipped(options_.base / "areas");
     for (int64_t level : levels) {
         std::vector<Json>& list = pool_[level];
         tw::for_each_quarry(shipped, &game_->assets(), level, false, [&](const Json& mob, const std::string& area) {
@@ -367,6 +385,11 @@ FightResult Simulator::fight(const std::string& class_id, int64_t level, int64_t
     // (Worn gear sits in an ordered map that copies but does not copy-assign: move in a copy.)
     g.player() = tw::Player(start);
     tw::Player& p = g.player();
+    // The worn and carried records are the fight's own, so nothing a fight writes on them lasts.
+    for (auto& [slot, item] : p.equipment)
+        if (item) item = std::make_shared<Json>(*item);
+    for (RecordPtr& item : p.inventory)
+        if (item) item = std::make_shared<Json>(*item);
     p.area_id = ARENA_ID;
     p.x = HERO_X;
     p.y = HERO_Y;
@@ -392,9 +415,12 @@ FightResult Simulator::fight(const std::string& class_id, int64_t level, int64_t
     g.assets().apply_mob_gear_bonuses(*mob);
     arena->mobs.push_back(mob);
     result.creature = tw::get_str(*mob, "name");
+    result.player_max_hp = p.max_hp;
+    result.creature_max_hp = tw::get_int(*mob, "max_hp", 0);
 
     tw::SkillManager& skills = *g.skill_manager();
     tw::Entity hero_e(&p), foe(mob);
+    const uint64_t first_line = g.message_serial();
     const int64_t round_ms = static_cast<int64_t>(std::nearbyint(g.config().tick_duration_ms()));
     const int64_t beat_ms = std::max<int64_t>(1, g.tick_manager().heartbeat_ms());
     if (combat.initiate_combat(hero_e, mob)) {
@@ -422,6 +448,15 @@ FightResult Simulator::fight(const std::string& class_id, int64_t level, int64_t
     else result.outcome = Outcome::parted;
     result.player_hp_frac = p.max_hp > 0 ? static_cast<double>(std::max<int64_t>(0, p.current_hp)) / p.max_hp : 0.0;
 
+    if (options_.trace && index == 0) {
+        uint64_t added = std::min<uint64_t>(g.message_serial() - first_line, g.messages().size());
+        std::fprintf(stderr, "--- %s level %lld against %s level %lld (hp %lld / %lld)\n", class_id.c_str(),
+                     static_cast<long long>(level), result.creature.c_str(), static_cast<long long>(creature_level),
+                     static_cast<long long>(p.max_hp), static_cast<long long>(result.creature_max_hp));
+        for (size_t i = g.messages().size() - added; i < g.messages().size(); ++i)
+            std::fprintf(stderr, "    %s\n", g.messages()[i].c_str());
+    }
+
     // Leave nothing behind for the next fight.
     if (combat.in_combat) combat.end_combat();
     arena->mobs.clear();
@@ -441,6 +476,8 @@ CellResult Simulator::run_cell(const std::string& class_id, int64_t level, int64
     for (int i = 0; i < options_.fights; ++i) {
         FightResult f = fight(class_id, level, creature_level, i);
         ++cell.fights;
+        if (i == 0) cell.player_max_hp = f.player_max_hp;
+        cell.creature_max_hp += f.creature_max_hp;
         switch (f.outcome) {
         case Outcome::win:
             ++cell.wins;

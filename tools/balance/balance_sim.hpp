@@ -38,6 +38,10 @@ inline constexpr double ACTIVE_PRACTICE_PER_KILL = 1.0;
 inline constexpr double PASSIVE_PRACTICE_PER_KILL = 5.0;
 // Candidates drawn per worn slot; the dearest that fits is worn.
 inline constexpr int GEAR_CANDIDATES = 6;
+// The generic creature: goblin-kin (a middling humanoid body that wears gear) of the brute class (the
+// class most of the shipped world's creatures have).
+inline constexpr const char* DEFAULT_FOE = "108/101";
+inline constexpr const char* WORLD_FOE = "world";
 
 struct Options {
     std::filesystem::path base;                 // content folder (data/, areas/); the game's own by default
@@ -48,6 +52,10 @@ struct Options {
     int64_t gap_max = 3;
     // At the player's level cap the creatures go on up to this level.
     int64_t top_creature_level = 65;
+    // The typical creature: "RACE/CLASS" authors one of that race and class at each level and bakes its
+    // peer power as the area builder does; "world" draws each fight's creature from the shipped world's
+    // ordinary creatures of that level.
+    std::string foe = DEFAULT_FOE;
     int fights = 100;
     uint32_t seed = 1;
     int round_cap = DEFAULT_ROUND_CAP;
@@ -55,6 +63,8 @@ struct Options {
     std::optional<int64_t> gear_offset = 0;
     // Practise the skills for the kills the levels took (false: proficiency as levelling seeds it).
     bool practice = true;
+    // Writes the message log of each cell's first fight to standard error.
+    bool trace = false;
     // Combat configuration overrides: a dotted path ("hit_miss.base_hit_chance") and its value.
     std::vector<std::pair<std::string, tw::Json>> overrides;
 };
@@ -73,6 +83,8 @@ struct FightResult {
     int rounds = 0;            // rounds played after the opening swing
     double player_hp_frac = 0; // at the end
     std::string creature;      // the creature's name
+    int64_t player_max_hp = 0;
+    int64_t creature_max_hp = 0;
 };
 
 // One player level against one creature level, over many fights.
@@ -89,6 +101,8 @@ struct CellResult {
     int64_t loss_rounds = 0;  // summed over losses
     double win_hp_frac = 0;   // summed over wins
     size_t pool_size = 0;     // creatures of that level to draw from; 0 when none
+    int64_t player_max_hp = 0;     // of the first fight
+    int64_t creature_max_hp = 0;   // summed over fights
 };
 
 // Everything a run measured, with what it was run on.

@@ -22,11 +22,14 @@ const char* USAGE = R"(usage: balance [options]
   --levels A,B       player levels (default 3,5,10,20,30,40,50)
   --gaps LO:HI       level gaps, creature minus player (default -3:3)
   --top N            at the player's level cap, creatures up to this level (default 65)
+  --foe RACE/CLASS   the typical creature: one of this race and class, baked for its level
+                     (default 108/101); "world" draws from the shipped world's creatures of the level
   --gear off|N       gear of the player's level plus N (default 0); off: the starting kit only
   --no-practice      skills as levelling seeds them, without the practice of the kills on the way
   --rounds N         rounds before an undecided fight is stopped (default 60)
   --set PATH=VALUE   overrides a combat_config.json value, e.g. --set hit_miss.base_hit_chance=75
   --base DIR         content folder with data/ and areas/ (default: the game's own)
+  --trace            writes the message log of each cell's first fight to standard error
   --markdown         the report as Markdown (for docs/balance.md), without timings
 Environment: TW_GEAR and TW_XP_MULT keep their meaning in the game (a swing multiplier; a kill
 experience multiplier, which here sets how many kills, and so how much practice, each level takes).
@@ -89,6 +92,8 @@ balance::Options parse(int argc, char** argv, bool& markdown) {
             if (o.gap_min > o.gap_max || o.gap_min < -100 || o.gap_max > 100) throw std::invalid_argument("--gaps wants LO <= HI within -100..100");
         } else if (a == "--top") {
             o.top_creature_level = number(value(), "--top");
+        } else if (a == "--foe") {
+            o.foe = value();
         } else if (a == "--gear") {
             std::string v = value();
             if (v == "off") o.gear_offset.reset();
@@ -105,6 +110,8 @@ balance::Options parse(int argc, char** argv, bool& markdown) {
             o.overrides.push_back(*parsed);
         } else if (a == "--base") {
             o.base = value();
+        } else if (a == "--trace") {
+            o.trace = true;
         } else if (a == "--markdown") {
             markdown = true;
         } else {
