@@ -38,6 +38,7 @@
 #include "skills/skill_manager.hpp"
 #include "skills/skill_targeting.hpp"
 #include "skills/timed_effects_manager.hpp"
+#include "ui/draw.hpp"
 #include "ui/fonts.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/range_indicator.hpp"
@@ -46,6 +47,7 @@
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
 #include "ui/ui_style.hpp"
+#include "ui/widgets/tooltip.hpp"
 #include "world/flexible_pathfinding.hpp"
 #include "world/movement_manager.hpp"
 #include "world/world.hpp"
@@ -61,6 +63,8 @@ namespace {
 const SDL_Color LOADING_BACKGROUND{18, 18, 24, 255};
 const SDL_Color LOADING_TEXT{200, 200, 210, 255};
 const SDL_Color PAUSED_TEXT{255, 255, 0, 255};
+// The hovered tile's outline: pale, thin and opaque.
+const SDL_Color HOVER_OUTLINE{255, 255, 220, 255};
 
 // A fresh scratch folder for a headless game's saves, so nothing reaches the player's own; empty when
 // none can be made (the game then saves nothing rather than share a fixed folder with another run).
@@ -420,7 +424,8 @@ void Game::render() {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
     Canvas canvas{r, text_.get()};
-    uint64_t now = SDL_GetTicks64();
+    // The game's clock, so a driver's virtual time also moves the tooltip waits and the animations.
+    uint64_t now = static_cast<uint64_t>(now_ms());
     if (ui_) {
         ui_->set_subjects(player_.get(), assets_.get(), world_->current_area());
         ui_->render_panels(canvas);
@@ -443,6 +448,7 @@ void Game::render() {
             SDL_Point mouse = pointer();
             if (skill_targeting_) skill_targeting_->draw(canvas, mouse.x, mouse.y);
             if (range_indicator_) range_indicator_->draw(canvas, mouse.x, mouse.y);
+            if (std::optional<SDL_Point> tile = hovered_tile()) draw_hover_outline(canvas, *tile);
             for (BaseCommand* command : {static_cast<BaseCommand*>(look_command_.get()), static_cast<BaseCommand*>(talk_command_.get()),
                                          static_cast<BaseCommand*>(get_command_.get()), static_cast<BaseCommand*>(open_command_.get()),
                                          static_cast<BaseCommand*>(attack_command_.get())})
@@ -451,6 +457,7 @@ void Game::render() {
             capture_world_snapshot(view->rect);
         }
         ui_->render_ui_elements(canvas, messages_, message_serial_, now);
+        draw_hover_card(canvas, now);
     }
     if (manual_paused && text_) text_->draw_centered("PAUSED", screen_width / 2, 20, PAUSED_TEXT, 48);
     // Prompts last, topmost.
@@ -459,6 +466,43 @@ void Game::render() {
         transition_prompt_->draw(canvas, view ? view->rect : SDL_Rect{}, screen_width, screen_height);
     }
     display_->present();
+}
+
+std::optional<SDL_Point> Game::hovered_tile() const {
+    if (!ui_ || !input_handler_ || !world_->current_area()) return std::nullopt;
+    // Whatever covers the world view, or asks for the pointer itself, takes the hover away.
+    if (ui_->skill_menu_visible() || (ui_->skill_details() && ui_->skill_details()->active)) return std::nullopt;
+    if (transition_prompt_ && transition_prompt_->active) return std::nullopt;
+    if (talk_command_ && talk_command_->active) return std::nullopt;
+    if (skill_targeting_ && skill_targeting_->active) return std::nullopt;
+    Panel* view = ui_->get_panel("world_view");
+    SDL_Point mouse = pointer();
+    if (!view || !SDL_PointInRect(&mouse, &view->rect)) return std::nullopt;
+    return input_handler_->screen_tile(mouse.x, mouse.y);
+}
+
+void Game::draw_hover_outline(const Canvas& canvas, SDL_Point tile) {
+    std::optional<Camera> cam = world_view_camera(*services_);
+    if (!cam) return;
+    SDL_Point origin = cam->tile_origin(tile.x, tile.y);
+    // One thin outline, over the creatures, so the tile the card describes is never in doubt.
+    draw::frame_rect(canvas.renderer, SDL_Rect{origin.x, origin.y, cam->tile, cam->tile}, HOVER_OUTLINE);
+}
+
+void Game::draw_hover_card(const Canvas& canvas, uint64_t now_ms) {
+    if (!world_hover_timer_) world_hover_timer_ = std::make_unique<HoverTimer>();
+    std::optional<SDL_Point> tile = hovered_tile();
+    std::string key;
+    if (tile) key = world_->current_area_id() + ":" + std::to_string(tile->x) + "," + std::to_string(tile->y);
+    if (!world_hover_timer_->update(key, now_ms) || !tile || !look_command_) return;
+    std::vector<TooltipLine> lines;
+    for (const HoverLine& line : look_command_->hover_card(tile->x, tile->y)) {
+        Color color = colors::text_normal;
+        if (line.tone == HoverTone::title) color = colors::text_highlight;
+        else if (line.tone == HoverTone::danger) color = colors::orange;
+        lines.push_back({line.text, color});
+    }
+    if (!lines.empty()) draw_tooltip(canvas, lines, pointer(), screen_width, screen_height);
 }
 
 void Game::capture_world_snapshot(const SDL_Rect& view) {
