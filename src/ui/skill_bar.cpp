@@ -309,10 +309,16 @@ std::vector<std::string> SkillBar::tooltip_lines() const {
     for (int i = 0; i < MAX_SKILLS; ++i) {
         const SkillButton& b = buttons[static_cast<size_t>(i)];
         if (!b.hovered || b.entry.empty()) continue;
-        if (b.entry.skill) return format_skill_lines(*b.entry.skill, services_, false);
-        std::vector<std::string> lines{b.entry.name()};
-        SlotView v = slot_view(i);
-        lines.push_back(v.quantity > 0 ? "Carried: " + std::to_string(v.quantity) : "Not carried");
+        std::vector<std::string> lines;
+        if (b.entry.skill) {
+            lines = format_skill_lines(*b.entry.skill, services_, false);
+        } else {
+            lines.push_back(b.entry.name());
+            SlotView v = slot_view(i);
+            lines.push_back(v.quantity > 0 ? "Carried: " + std::to_string(v.quantity) : "Not carried");
+        }
+        // The slot's key, where it has one, closes the tip: the bar is meant to be played from the keyboard.
+        if (std::string key = skill_bar_hotkey(i); !key.empty()) lines.push_back("Key: " + key);
         return lines;
     }
     return {};

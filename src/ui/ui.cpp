@@ -275,7 +275,7 @@ void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>&
         skill_details_->draw(canvas, panels_.at("world_view").rect, height_);
         return;
     }
-    // The hovered skill's tooltip, after the usual wait.
+    // The hovered skill's or action button's tooltip, after the usual wait.
     std::vector<std::string> tip;
     std::string key;
     if (skill_menu_ && skill_menu_->visible) {
@@ -285,6 +285,10 @@ void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>&
         tip = skill_bar_->tooltip_lines();
         if (std::optional<int> slot = skill_bar_->slot_at(mouse_x_, mouse_y_); slot && !tip.empty())
             key = "bar:" + std::to_string(*slot);
+    }
+    if (tip.empty()) {
+        tip = action_panel_->tooltip_lines();
+        if (!tip.empty()) key = "action:" + tip.front();
     }
     if (skill_tooltip_timer_.update(tip.empty() ? std::string() : key, now_ms) && !tip.empty()) {
         std::vector<TooltipLine> lines;

@@ -20,6 +20,8 @@ public:
     std::optional<std::string> handle_event(const SDL_Event& event);
     // The one label size of the row: the largest at which every button's label fits its button.
     int label_size(TextCache& text) const;
+    // The hovered button's tooltip: its name, what it does and its key; empty when none is hovered.
+    std::vector<std::string> tooltip_lines() const;
     void draw(const Canvas& canvas) const;
 
     SDL_Rect rect;
