@@ -31,8 +31,8 @@ bool LevelManager::at_level_cap() const {
     Player* p = services_.player();
     AssetManager* assets = services_.assets();
     if (!p || !assets) return true;
-    const Json* cap = find_key(assets->leveling_config, "max_level");
-    return cap && cap->is_number() && p->level >= as_int(*cap);
+    int64_t cap = assets->max_level();
+    return cap > 0 && p->level >= cap;
 }
 
 void LevelManager::check_level_up() {

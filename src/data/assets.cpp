@@ -946,6 +946,11 @@ double AssetManager::leveling_value(std::string_view sec, std::string_view key, 
     return curve_number(section(leveling_config, sec), key, def);
 }
 
+int64_t AssetManager::max_level() const {
+    const Json* cap = find_key(leveling_config, "max_level");
+    return cap && cap->is_number() ? std::max<int64_t>(0, as_int(*cap)) : 0;
+}
+
 int64_t AssetManager::max_hp_for(const Json& race, const Json& cls, int64_t level, const StatMap& stats) const {
     return compute_max_hp(curve_number(race, "base_hp", DEFAULT_BASE_HP), leveling_value("hp_formula", "flat_per_level", 5),
                           curve_number(race, "hp_per_level", 0), curve_number(cls, "hp_per_level", 0), level, stats,

@@ -162,6 +162,8 @@ public:
     double xp_modifier(const Entity& entity) const;
     // A levelling tuning value, after load-time sanitising (defaults for absent or invalid values).
     double leveling_value(std::string_view section, std::string_view key, double def) const;
+    // The player's level cap from the levelling file; 0 when there is none.
+    int64_t max_level() const;
 
     // Creatures
     void stamp_mob_spawn_fields(Json& mob, std::string_view area_id, RandomSource& rng) const;

@@ -34,7 +34,7 @@ std::string record_name(const Json* rec) {
 }  // namespace
 
 std::vector<std::string> experience_lines(const Player& player, const AssetManager& assets) {
-    int64_t max_level = static_cast<int64_t>(assets.leveling_value("", "max_level", 0));
+    int64_t max_level = assets.max_level();
     if (max_level > 0 && player.level >= max_level)
         return {"Total XP: " + std::to_string(player.experience), "XP: MAX"};
     int64_t here = assets.xp_for_level(player.level);
