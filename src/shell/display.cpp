@@ -153,7 +153,13 @@ void Display::make_window_renderer() {
         case RendererKind::software:
             break;
     }
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        // The software renderer draws into the window's own frame buffer. Left to itself, SDL would
+        // first start OpenGL in a hidden window to ask whether it should back that buffer with a
+        // texture instead (the very rasteriser this choice avoids); the native one is what is wanted.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
 }
 
 std::string Display::renderer_name() const {

@@ -469,13 +469,11 @@ void Game::render() {
     redraw_gate_.drawn(frame_signature(), notes.animated, static_cast<uint64_t>(now_ms()));
 }
 
-bool Game::render_if_changed() {
-    if (redraw_gate_.check(frame_signature(), static_cast<uint64_t>(now_ms())) == RedrawGate::Reason::none) {
-        redraw_gate_.skipped();
-        return false;
-    }
-    render();
-    return true;
+RedrawGate::Reason Game::render_if_changed() {
+    RedrawGate::Reason reason = redraw_gate_.check(frame_signature(), static_cast<uint64_t>(now_ms()));
+    if (reason == RedrawGate::Reason::none) redraw_gate_.skipped();
+    else render();
+    return reason;
 }
 
 uint64_t Game::frame_signature() const {
@@ -521,12 +519,17 @@ void Game::run() {
     const uint64_t freq = SDL_GetPerformanceFrequency();
     auto now_us = [freq] { return counter_to_us(SDL_GetPerformanceCounter(), freq); };
     FrameLimiter limiter(TARGET_FPS, now_us());
+    bool first_frame = true;
     while (running) {
         event_manager_->handle_events();
         if (!running) break;
         update();
         // An unchanged frame is not drawn again: the window keeps showing it.
-        render_if_changed();
+        if (render_if_changed() != RedrawGate::Reason::none && first_frame) {
+            first_frame = false;
+            // How long the player waited for the game to appear (SDL's clock starts with the program).
+            std::cout << "First game frame drawn at " << SDL_GetTicks64() << " ms" << std::endl;
+        }
         if (uint32_t sleep_ms = limiter.frame_done(now_us())) SDL_Delay(sleep_ms);
     }
 }

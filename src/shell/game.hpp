@@ -83,8 +83,8 @@ public:
     // Draws and shows the whole frame.
     void render();
     // The main loop's drawing: renders only when the frame would differ from the one on screen, or
-    // something on it moves with time (see RedrawGate). True when it drew.
-    bool render_if_changed();
+    // something on it moves with time (see RedrawGate). Why it drew; Reason::none when it did not.
+    RedrawGate::Reason render_if_changed();
     // A cheap summary of everything the next frame is drawn from (see RedrawGate).
     uint64_t frame_signature() const;
     const RedrawGate& redraw_gate() const { return redraw_gate_; }

@@ -44,7 +44,7 @@ TEST(JsonReader, RefusesDocumentsNestedBeyondTheLimit) {
     EXPECT_EQ(parse_json_text(nested(MAX_JSON_DEPTH)).dump().size(), 2u * MAX_JSON_DEPTH);
     EXPECT_THROW(parse_json_text(nested(MAX_JSON_DEPTH + 1)), JsonTooDeep);
     // A hundred thousand levels are refused at the first level past the limit, without a deep copy.
-    std::string deep = R"({"mobs": [{"id": "wolf", "notes": )" + nested(100000, '{', '}') + "}]}";
+    std::string deep = R"({"mobs": [{"id": "wolf", "notes": )" + nested(100000) + "}]}";
     try {
         parse_json_text(deep);
         ADD_FAILURE() << "a 100,000-level document was accepted";

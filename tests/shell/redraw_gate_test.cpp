@@ -90,7 +90,7 @@ protected:
     // One frame of the main loop at the given virtual time: update, then draw only if needed.
     bool frame_at(int64_t ms) {
         game->update(ms);
-        return game->render_if_changed();
+        return game->render_if_changed() != RedrawGate::Reason::none;
     }
 
     // Moves the player far from the portal and draws once, so the next frames start from a still scene.

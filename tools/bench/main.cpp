@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -49,6 +50,27 @@ double median_ms(const std::function<void()>& fn, int runs = 60, int warmup = 5)
     return times[times.size() / 2];
 }
 
+// This thread's processor time so far, in milliseconds.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Median processor time of `runs` calls of `fn` (ms): the budgets are in processor time, which a busy
+// machine's other work does not inflate the way it does the wall clock.
+double median_cpu_ms(const std::function<void()>& fn, int runs = 60, int warmup = 5) {
+    for (int i = 0; i < warmup; ++i) fn();
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        double t0 = thread_cpu_ms();
+        fn();
+        times.push_back(thread_cpu_ms() - t0);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 // A full log: 500 lines of colour-tagged combat text, as a long fight leaves it.
 void fill_log(tw::Game& game) {
     for (int i = 0; i < 520; ++i)
@@ -56,11 +78,12 @@ void fill_log(tw::Game& game) {
                          "</red> damage, and you stagger back under the weight of it");
 }
 
-// A full frame at a window size: every panel, the world view and the log, drawn and flushed.
+// A full frame at a window size: every panel, the world view and the log, drawn and flushed; the
+// median processor time (ms).
 double frame_ms(tw::Game& game, int width, int height, bool blending_forced = false) {
     game.set_screen_size(width, height);
     tw::draw::set_blending_forced(blending_forced);
-    double ms = median_ms([&] { game.render(); });
+    double ms = median_cpu_ms([&] { game.render(); });
     tw::draw::set_blending_forced(false);
     return ms;
 }
@@ -71,7 +94,7 @@ double idle_frame_ms(tw::Game& game) {
     game.update(now);
     game.render();
     // Frames of 4 ms never reach a heartbeat within a timing, so none of them has anything to draw.
-    return median_ms([&] {
+    return median_cpu_ms([&] {
         game.update(now += 4);
         game.render_if_changed();
     }, 40, 2);
@@ -83,11 +106,11 @@ std::pair<double, double> text_measure_us(tw::Game& game) {
     tw::TextCache& text = *game.text();
     const auto& lines = game.messages();
     for (const std::string& line : lines) text.measure(line, 16);
-    double cached = median_ms([&] {
+    double cached = median_cpu_ms([&] {
         for (const std::string& line : lines) text.measure(line, 16);
     }) * 1000.0 / static_cast<double>(lines.size());
     int fresh = 0;
-    double first = median_ms([&] {
+    double first = median_cpu_ms([&] {
         for (int i = 0; i < 50; ++i) text.measure("a line never measured before, number " + std::to_string(++fresh), 16);
     }) * 1000.0 / 50.0;
     return {cached, first};
@@ -126,7 +149,7 @@ void print_budgets(const char* self) {
         double blended = frame_ms(game, w, h, true);
         char label[64];
         std::snprintf(label, sizeof label, "full frame %dx%d, software renderer", w, h);
-        std::printf("  %-44s %9.3f ms   (blending forced everywhere: %.3f ms)\n", label, fast, blended);
+        std::printf("  %-44s %9.3f ms   processor time (blending forced everywhere: %.3f ms)\n", label, fast, blended);
     }
     game.set_screen_size(1024, 768);
     std::printf("  %-44s %9.1f us\n", "idle frame (update only, drawing skipped)", idle_frame_ms(game) * 1000.0);
@@ -197,7 +220,7 @@ int main(int argc, char** argv) {
         if (only.empty() || only == "frame") {
             fill_log(game);
             for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 800}, std::pair{1400, 900}}) {
-                std::printf("frame %dx%d (software renderer, text cache warm): %.3f ms; blending forced: %.3f ms\n", w, h,
+                std::printf("frame %dx%d (software renderer, text cache warm): %.3f ms processor time; blending forced: %.3f ms\n", w, h,
                             frame_ms(game, w, h), frame_ms(game, w, h, true));
             }
             game.set_screen_size(1024, 768);
