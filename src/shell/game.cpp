@@ -48,6 +48,7 @@
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
 #include "ui/ui_style.hpp"
+#include "ui/widgets/tooltip.hpp"
 #include "world/flexible_pathfinding.hpp"
 #include "world/movement_manager.hpp"
 #include "world/world.hpp"
@@ -63,6 +64,8 @@ namespace {
 const SDL_Color LOADING_BACKGROUND{18, 18, 24, 255};
 const SDL_Color LOADING_TEXT{200, 200, 210, 255};
 const SDL_Color PAUSED_TEXT{255, 255, 0, 255};
+// The hovered tile's outline: pale, thin and opaque.
+const SDL_Color HOVER_OUTLINE{255, 255, 220, 255};
 
 // A fresh scratch folder for a headless game's saves, so nothing reaches the player's own; empty when
 // none can be made (the game then saves nothing rather than share a fixed folder with another run).
@@ -168,7 +171,8 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     prefs_ = std::make_unique<UserPrefs>();
     // The first status colour read applies the player's colour scheme.
     reset_color_scheme();
-    set_color_scheme_preference_source([prefs = prefs_.get()] { return prefs->get_string("color_scheme", "standard"); });
+    set_color_scheme_preference_source([prefs = prefs_.get()] { return prefs->get_string("color_scheme", "standard"); },
+                                       this);
     // A scheme chosen later (a settings panel, a driver) takes effect on the next frame.
     prefs_->set_change_listener([prefs = prefs_.get()](const std::string& key, const Json&) {
         if (key == "color_scheme") apply_color_scheme(prefs->get_string("color_scheme", "standard"));
@@ -304,6 +308,7 @@ WorldHooks Game::make_world_hooks() {
 void Game::SurfaceFree::operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 
 Game::~Game() {
+    clear_color_scheme_preference_source(this);
     if (assets_) assets_->set_live_items(nullptr);
     text_.reset();
     fonts_.reset();
@@ -424,7 +429,8 @@ void Game::render() {
     if (!ui_ || !ui_->panels_cover_window()) draw::fill_rect(r, SDL_Rect{0, 0, screen_width, screen_height}, colors::black);
     FrameNotes notes;
     Canvas canvas{r, text_.get(), &notes};
-    uint64_t now = SDL_GetTicks64();
+    // The game's clock, so a driver's virtual time also moves the tooltip waits and the animations.
+    uint64_t now = static_cast<uint64_t>(now_ms());
     if (ui_) {
         ui_->set_subjects(player_.get(), assets_.get(), world_->current_area());
         ui_->render_panels(canvas);
@@ -450,6 +456,7 @@ void Game::render() {
             SDL_Point mouse = pointer();
             if (skill_targeting_) skill_targeting_->draw(canvas, mouse.x, mouse.y);
             if (range_indicator_) range_indicator_->draw(canvas, mouse.x, mouse.y);
+            if (std::optional<SDL_Point> tile = hovered_tile()) draw_hover_outline(canvas, *tile);
             for (BaseCommand* command : {static_cast<BaseCommand*>(look_command_.get()), static_cast<BaseCommand*>(talk_command_.get()),
                                          static_cast<BaseCommand*>(get_command_.get()), static_cast<BaseCommand*>(open_command_.get()),
                                          static_cast<BaseCommand*>(attack_command_.get())})
@@ -458,6 +465,7 @@ void Game::render() {
             capture_world_snapshot(view->rect);
         }
         ui_->render_ui_elements(canvas, messages_, message_serial_, now);
+        draw_hover_card(canvas, now);
     }
     if (manual_paused && text_) text_->draw_centered("PAUSED", screen_width / 2, 20, PAUSED_TEXT, 48);
     // Prompts last, topmost.
@@ -498,6 +506,45 @@ uint64_t Game::frame_signature() const {
     if (combat_manager_) sig.add(combat_manager_->in_combat).add(static_cast<const void*>(combat_manager_->target.get()));
     if (level_manager_) sig.add(level_manager_->last_level_up_ms());
     return sig.value();
+}
+
+std::optional<SDL_Point> Game::hovered_tile() const {
+    if (!ui_ || !input_handler_ || !world_->current_area()) return std::nullopt;
+    // Whatever covers the world view, or asks for the pointer itself, takes the hover away.
+    if (ui_->skill_menu_visible() || (ui_->skill_details() && ui_->skill_details()->active)) return std::nullopt;
+    if (transition_prompt_ && transition_prompt_->active) return std::nullopt;
+    if (talk_command_ && talk_command_->active) return std::nullopt;
+    if (skill_targeting_ && skill_targeting_->active) return std::nullopt;
+    Panel* view = ui_->get_panel("world_view");
+    SDL_Point mouse = pointer();
+    if (!view || !SDL_PointInRect(&mouse, &view->rect)) return std::nullopt;
+    return input_handler_->screen_tile(mouse.x, mouse.y);
+}
+
+void Game::draw_hover_outline(const Canvas& canvas, SDL_Point tile) {
+    std::optional<Camera> cam = world_view_camera(*services_);
+    if (!cam) return;
+    SDL_Point origin = cam->tile_origin(tile.x, tile.y);
+    // One thin outline, over the creatures, so the tile the card describes is never in doubt.
+    draw::frame_rect(canvas.renderer, SDL_Rect{origin.x, origin.y, cam->tile, cam->tile}, HOVER_OUTLINE);
+}
+
+void Game::draw_hover_card(const Canvas& canvas, uint64_t now_ms) {
+    if (!world_hover_timer_) world_hover_timer_ = std::make_unique<HoverTimer>();
+    std::optional<SDL_Point> tile = hovered_tile();
+    std::string key;
+    if (tile) key = world_->current_area_id() + ":" + std::to_string(tile->x) + "," + std::to_string(tile->y);
+    bool ready = world_hover_timer_->update(key, now_ms);
+    if (world_hover_timer_->waiting()) canvas.note_animation();  // the card shows with time alone
+    if (!ready || !tile || !look_command_) return;
+    std::vector<TooltipLine> lines;
+    for (const HoverLine& line : look_command_->hover_card(tile->x, tile->y)) {
+        Color color = colors::text_normal;
+        if (line.tone == HoverTone::title) color = colors::text_highlight;
+        else if (line.tone == HoverTone::danger) color = colors::orange;
+        lines.push_back({line.text, color});
+    }
+    if (!lines.empty()) draw_tooltip(canvas, lines, pointer(), screen_width, screen_height);
 }
 
 void Game::capture_world_snapshot(const SDL_Rect& view) {

@@ -58,6 +58,8 @@ class TransitionPrompt;
 class UserPrefs;
 class World;
 class TextCache;
+class HoverTimer;
+struct Canvas;
 class TickManager;
 class UI;
 
@@ -209,6 +211,12 @@ private:
     };
     std::unique_ptr<SDL_Surface, SurfaceFree> world_snapshot_;
     std::unique_ptr<LookCommand> look_command_;
+    // The world view's hover: the tile under the pointer and the wait before its card shows.
+    std::unique_ptr<HoverTimer> world_hover_timer_;
+    // The hovered tile (relative to the current area) when the pointer rests on the open world view.
+    std::optional<SDL_Point> hovered_tile() const;
+    void draw_hover_outline(const Canvas& canvas, SDL_Point tile);
+    void draw_hover_card(const Canvas& canvas, uint64_t now_ms);
     std::unique_ptr<TalkCommand> talk_command_;
     std::unique_ptr<GetCommand> get_command_;
     std::unique_ptr<OpenCommand> open_command_;

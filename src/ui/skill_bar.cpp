@@ -10,7 +10,7 @@
 #include "items/item_skill_manager.hpp"
 #include "rules/item_skill_types.hpp"
 #include "shell/game_services.hpp"
-#include "skills/hotbar_loadout.hpp"
+#include "combat/combat_ai.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 #include "skills/skill_readout.hpp"
@@ -264,7 +264,7 @@ void SkillBar::fill_from_recommendation() {
     if (!manager || !player) return;
     Entity me(player);
     std::vector<SkillPtr> known = manager->entity_skill_instances(me);
-    std::set<std::string> picks = recommend_loadout(known, me, services_);
+    std::set<std::string> picks = recommend_hotbar(known, me, services_);
     int slot = 0;
     for (const SkillPtr& s : known) {
         if (!picks.count(s->skill_id) || !skill_display_bucket(s->skill_type)) continue;

@@ -1,5 +1,7 @@
 #include "shell/tick_manager.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "shell/game.hpp"
@@ -118,8 +120,12 @@ TEST_F(HeadlessGameTest, PauseCountsHeartbeatsButSkipsRounds) {
     EXPECT_FALSE(tm.pause_reason().has_value());
     for (int t = 2250; t <= 4000; t += 250) game->update(t);
     EXPECT_EQ(tm.get_current_tick(), 1);
-    EXPECT_EQ(game->messages()[game->messages().size() - 2], "Game paused");
-    EXPECT_EQ(game->messages().back(), "Game resumed");
+    // The round after the pause may add a creature's ambient line, so the pair is looked for in order.
+    const auto& log = game->messages();
+    auto paused = std::find(log.begin(), log.end(), "Game paused");
+    ASSERT_NE(paused, log.end());
+    ASSERT_NE(paused + 1, log.end());
+    EXPECT_EQ(*(paused + 1), "Game resumed");
     tm.unregister_listener(&mob);
 }
 

@@ -9,7 +9,7 @@
 #include "actors/player.hpp"
 #include "persistence/user_prefs.hpp"
 #include "shell/game_services.hpp"
-#include "skills/hotbar_loadout.hpp"
+#include "combat/combat_ai.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 #include "skills/skill_readout.hpp"
@@ -158,7 +158,7 @@ void SkillMenu::refresh_skills() {
     UserPrefs* prefs = services_.prefs();
     if (!prefs || prefs->get_bool("recommend_skills", true)) {
         try {
-            recommended = recommend_loadout(all, Entity(player), services_);
+            recommended = recommend_hotbar(all, Entity(player), services_);
         } catch (const std::exception& e) {
             std::cout << "Skill menu: no recommendation (" << e.what() << ")" << std::endl;
             recommended.clear();
