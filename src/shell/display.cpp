@@ -162,12 +162,6 @@ void Display::make_window_renderer() {
     }
 }
 
-std::string Display::renderer_name() const {
-    SDL_RendererInfo info;
-    if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return "";
-    return info.name;
-}
-
 void Display::make_canvas() {
     if (renderer_) {
         draw::detach_solid_fills(renderer_);

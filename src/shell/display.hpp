@@ -52,8 +52,6 @@ public:
 
     SDL_Window* window() const { return window_; }
     SDL_Renderer* renderer() const { return renderer_; }
-    // The renderer's name as SDL gives it ("software", "opengl", ...); "" without one.
-    std::string renderer_name() const;
     bool headless() const { return headless_; }
     int width() const { return width_; }
     int height() const { return height_; }

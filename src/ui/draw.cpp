@@ -38,7 +38,8 @@ private:
     SDL_Renderer* renderer_ = nullptr;
 };
 
-// Colours kept per renderer before the oldest are let go (the game's palette is a few dozen).
+// Colours kept per renderer before the whole set is let go and made afresh (the game's palette is a
+// few dozen).
 constexpr size_t MAX_SOLID_COLOURS = 256;
 
 // One-pixel textures, one per colour, on a software renderer that its owner attached.

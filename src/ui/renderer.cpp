@@ -340,7 +340,7 @@ SDL_Point Renderer::creature_slide(const Json* mob, int x, int y, int tile_px) {
         bool one_step = std::abs(s.to_x - x) <= 1 && std::abs(s.to_y - y) <= 1;
         s = one_step ? Slide{s.to_x, s.to_y, x, y, frame_ms_} : Slide{x, y, x, y, 0};
     }
-    if (frame_ms_ >= s.start_ms + CREATURE_STEP_MS) return {0, 0};
+    if ((s.from_x == s.to_x && s.from_y == s.to_y) || frame_ms_ >= s.start_ms + CREATURE_STEP_MS) return {0, 0};
     animated_ = true;
     double left = 1.0 - static_cast<double>(frame_ms_ - s.start_ms) / static_cast<double>(CREATURE_STEP_MS);
     return {static_cast<int>((s.from_x - s.to_x) * tile_px * left), static_cast<int>((s.from_y - s.to_y) * tile_px * left)};

@@ -4,8 +4,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "actors/player.hpp"
 #include "fixture_assets.hpp"
@@ -84,7 +86,9 @@ protected:
         test::CaptureStdout quiet;
         game = std::make_unique<Game>(true);
         game->set_screen_size(1024, 768);
-        game->set_virtual_pointer(SDL_Point{500, 300});
+        // The pointer rests on the message log, where nothing waits to show (over the world view a
+        // hover card would).
+        game->set_virtual_pointer(SDL_Point{500, 700});
     }
 
     // One frame of the main loop at the given virtual time: update, then draw only if needed.
@@ -126,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, AfterAStillFrame,
     ::testing::Values(
         ChangeCase{"NothingHappened", [](Game&) {}, false},
-        ChangeCase{"PointerMoved", [](Game& g) { g.set_virtual_pointer(SDL_Point{501, 300}); }, true},
+        ChangeCase{"PointerMoved", [](Game& g) { g.set_virtual_pointer(SDL_Point{501, 700}); }, true},
         ChangeCase{"MessageAdded", [](Game& g) { g.add_message("A raven calls."); }, true},
         ChangeCase{"PlayerStepped", [](Game& g) { g.player().y += 1; }, true},
         ChangeCase{"PlayerHurt", [](Game& g) { g.player().current_hp -= 1; }, true},
@@ -159,6 +163,22 @@ TEST_F(IdleFrames, APortalInViewKeepsEveryFrameComing) {
     EXPECT_EQ(drawn, 10) << "the spiral turns with time";
     settle_away_from_the_portal();
     EXPECT_FALSE(frame_at(clock += 16));
+}
+
+// Resting on the world view, the hover card waits half a second before it shows: frames keep coming
+// through the wait (nothing else changes), and stop once the card is up.
+TEST_F(IdleFrames, FramesComeThroughAHoverCardsWaitAndStopOnceItShows) {
+    settle_away_from_the_portal();
+    game->set_virtual_pointer(SDL_Point{400, 200});
+    std::vector<RedrawGate::Reason> reasons;
+    for (int i = 0; i < 150; ++i) {
+        game->update(clock += 4);
+        reasons.push_back(game->render_if_changed());
+    }
+    int waiting = static_cast<int>(std::count(reasons.begin(), reasons.begin() + 120, RedrawGate::Reason::animated));
+    EXPECT_GE(waiting, 110) << "drawn through the wait";
+    int still = static_cast<int>(std::count(reasons.end() - 20, reasons.end(), RedrawGate::Reason::none));
+    EXPECT_GE(still, 18) << "not drawn once the card is up";
 }
 
 TEST_F(IdleFrames, ALevelUpRingIsDrawnUntilItFades) {
