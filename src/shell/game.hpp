@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "shell/game_services.hpp"
+#include "shell/redraw_gate.hpp"
 
 #include <SDL_rect.h>
 
@@ -81,7 +82,14 @@ public:
 
     // One frame's update; `current_time` in ms defaults to SDL's tick count.
     void update(std::optional<int64_t> current_time = std::nullopt);
+    // Draws and shows the whole frame.
     void render();
+    // The main loop's drawing: renders only when the frame would differ from the one on screen, or
+    // something on it moves with time (see RedrawGate). Why it drew; Reason::none when it did not.
+    RedrawGate::Reason render_if_changed();
+    // A cheap summary of everything the next frame is drawn from (see RedrawGate).
+    uint64_t frame_signature() const;
+    const RedrawGate& redraw_gate() const { return redraw_gate_; }
     // The main loop: events, update, render, at most 60 frames a second, until `running` is cleared.
     void run();
 
@@ -228,6 +236,7 @@ private:
     std::unique_ptr<TerrainHazardManager> terrain_hazards_;
     std::optional<int64_t> virtual_now_;  // the latest time a driver passed to update
     std::optional<SDL_Point> virtual_pointer_;
+    RedrawGate redraw_gate_;
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;
 };

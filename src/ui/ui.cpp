@@ -220,6 +220,18 @@ void UI::render_panels(const Canvas& canvas) {
         panels_.at(name).draw(canvas);
 }
 
+bool UI::panels_cover_window() const {
+    // The layout never overlaps its panels, so covering is a matter of area within the window.
+    int64_t covered = 0;
+    SDL_Rect window{0, 0, width_, height_};
+    for (const auto& [name, panel] : panels_) {
+        SDL_Rect inside;
+        if (!panel.visible || panel.color.a != SDL_ALPHA_OPAQUE || !SDL_IntersectRect(&panel.rect, &window, &inside)) continue;
+        covered += static_cast<int64_t>(inside.w) * inside.h;
+    }
+    return covered == static_cast<int64_t>(width_) * height_;
+}
+
 void UI::draw_side_panels(const Canvas& canvas) {
     if (!canvas.text) return;
     const SDL_Rect& left = panels_.at("left_panel").rect;
@@ -290,7 +302,9 @@ void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>&
         tip = action_panel_->tooltip_lines();
         if (!tip.empty()) key = "action:" + tip.front();
     }
-    if (skill_tooltip_timer_.update(tip.empty() ? std::string() : key, now_ms) && !tip.empty()) {
+    bool show_tip = skill_tooltip_timer_.update(tip.empty() ? std::string() : key, now_ms);
+    if (skill_tooltip_timer_.waiting()) canvas.note_animation();
+    if (show_tip && !tip.empty()) {
         std::vector<TooltipLine> lines;
         for (size_t i = 0; i < tip.size(); ++i)
             lines.push_back({tip[i], i == 0 ? std::optional<Color>(colors::text_highlight) : std::nullopt});

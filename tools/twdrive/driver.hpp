@@ -78,5 +78,6 @@ void add_character_commands(Driver& driver);
 void add_targeting_commands(Driver& driver);
 void add_world_map_commands(Driver& driver);
 void add_mob_commands(Driver& driver);
+void add_frame_commands(Driver& driver);
 
 }  // namespace twdrive

@@ -79,8 +79,11 @@ std::optional<std::string> ActionPanel::handle_event(const SDL_Event& event) {
 }
 
 int ActionPanel::label_size(TextCache& text) const {
+    if (fitted_with_ == &text) return fitted_size_;
     int size = font_sizes::normal;
     for (const Button& b : buttons) size = std::min(size, b.fitted_font_size(text));
+    fitted_with_ = &text;
+    fitted_size_ = size;
     return size;
 }
 

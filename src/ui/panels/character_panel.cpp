@@ -274,7 +274,7 @@ void draw_equipment_view(const Canvas& canvas, const SDL_Rect& panel, const Play
             std::string id = get_item_id(worn);
             int icon = c.rect.w - 8;
             SDL_Rect dst{c.rect.x + 4, c.rect.y + 4, icon, icon};
-            if (SDL_Texture* tex = assets.get_item_texture(id, icon)) SDL_RenderCopy(canvas.renderer, tex, nullptr, &dst);
+            if (SDL_Texture* tex = assets.get_item_texture(id, icon)) draw::copy(canvas.renderer, tex, nullptr, &dst);
             else {
                 Rgb col = AssetManager::get_item_color(*worn);
                 draw::fill_rect(canvas.renderer, dst, rgb(col.r, col.g, col.b));
