@@ -73,7 +73,9 @@ void each_held_record(const Json& mob, Fn&& fn) {
 }  // namespace
 
 std::string fresh_random_item_id() {
-    std::random_device entropy;
+    // One source for the thread: opening it probes the processor, which inside a virtual machine costs
+    // far more than the draw itself, and a world coming to life rolls hundreds of these ids.
+    thread_local std::random_device entropy;
     uint64_t high = entropy();
     uint64_t low = entropy();
     uint64_t bits = ((high << 32) | low) & 0xffffffffffffull;

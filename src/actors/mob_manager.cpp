@@ -424,24 +424,28 @@ bool MobManager::is_valid_mob_position(const Area& area, const Json& mob, int x,
     if (get_str(mob, "movement") == MOVE_AQUATIC || get_str(mob, "original_movement") == MOVE_AQUATIC) {
         if (std::find(AQUATIC_TERRAIN.begin(), AQUATIC_TERRAIN.end(), *terrain) == AQUATIC_TERRAIN.end()) return false;
     }
-    const AssetManager* a = assets();
-    if (a) {
-        std::vector<std::string> traits = full_mob_traits(*a, mob);
-        std::string from;
-        auto [mx, my] = tile_of(mob);
-        if (!landing)
-            if (const std::string* here = area.terrain_at(mx, my)) from = *here;
-        if (!a->is_terrain_passable(*terrain, traits, from)) return false;
-        if (auto hazard = a->get_terrain_hazard(*terrain); hazard && hazard->damage > 0) {
-            if (hazard->immunity_trait.empty() || !contains_lower(traits, to_lower(hazard->immunity_trait))) return false;
+    if (const AssetManager* a = assets()) {
+        // Open ground with no hazard needs no look at the creature's traits (the common case, and the
+        // costly part: the traits list is built from the race and the record).
+        bool open = a->is_terrain_passable(*terrain, {}, {});
+        std::optional<TerrainHazard> hazard = a->get_terrain_hazard(*terrain);
+        bool hazardous = hazard && hazard->damage > 0;
+        if (!open || hazardous) {
+            std::vector<std::string> traits = full_mob_traits(*a, mob);
+            std::string from;
+            auto [mx, my] = tile_of(mob);
+            if (!landing)
+                if (const std::string* here = area.terrain_at(mx, my)) from = *here;
+            if (!open && !a->is_terrain_passable(*terrain, traits, from)) return false;
+            if (hazardous && (hazard->immunity_trait.empty() || !contains_lower(traits, to_lower(hazard->immunity_trait))))
+                return false;
         }
     }
     if (blocking_door_at(area, x, y)) return false;
-    std::string id = get_str(mob, "id");
     for (const RecordPtr& other : area.mobs) {
         if (!other || other.get() == &mob || !other->is_object()) continue;
         auto [ox, oy] = tile_of(*other);
-        if (ox == x && oy == y && get_str(*other, "id") != id) return false;
+        if (ox == x && oy == y && get_str(*other, "id") != get_str(mob, "id")) return false;
     }
     World* w = world();
     Player* p = player();

@@ -10,7 +10,7 @@
 namespace tw::art {
 
 // Bump when the drawing code changes what it paints, so existing images are redrawn.
-inline constexpr const char* ART_BUILDER_VERSION = "3";
+inline constexpr const char* ART_BUILDER_VERSION = "4";
 
 struct ArtBuildOptions {
     std::filesystem::path root;  // the repository root: manifest, data and node_modules are found from here

@@ -216,31 +216,24 @@ void paint_flagstones(PaintContext& ctx) {
 
 // Roles: gap, marble dark, mid, light, highlight, gold dark, gold light.
 void paint_shrine(PaintContext& ctx) {
-    const int half = ctx.size / 2;
-    int index = 0;
-    for (int by = 0; by < 2; ++by) {
-        for (int bx = 0; bx < 2; ++bx) dressed_slab(ctx, {bx * half, by * half, half, half}, 0.5, index++, 1, 4, true);
-    }
-    // A gilded ring with a four-pointed star, inlaid where four slabs meet at the tile's corner
-    // (every drawing wraps, so the inlay sits across the tile edges).
+    // A small altar on a veined marble floor, a gilded fire bowl on top: it reads as a place of
+    // worship at every zoom, and the floor around it still joins its neighbours without a seam.
+    noisy_fill(ctx, 2, 4, 4, 0.2, 0.8, 0.4);
     const double u = ctx.unit();
-    const double r = 10.5 * u;
-    for (int y = 0; y < ctx.size; ++y) {
-        for (int x = 0; x < ctx.size; ++x) {
-            const double dx = std::remainder(x + 0.5, ctx.size), dy = std::remainder(y + 0.5, ctx.size);
-            const double d = std::hypot(dx, dy);
-            if (std::fabs(d - r) < 0.75 * u) ctx.canvas.set(x, y, (dx + dy < 0) ? ctx.color(6) : ctx.color(5));
-            else if (std::fabs(d - r - 1.0 * u) < 0.5 * u) ctx.canvas.set(x, y, ctx.color(1));
-        }
-    }
-    const double arm = 7.5 * u, waist = 2.0 * u;
-    for (int k = 0; k < 4; ++k) {
-        const double dx = (k == 0) - (k == 2), dy = (k == 1) - (k == 3);
-        const double sx = -dy * waist, sy = dx * waist;
-        fill_triangle_wrapped(ctx.canvas, 0, 0, dx * arm, dy * arm, sx, sy, ctx.color(6));
-        fill_triangle_wrapped(ctx.canvas, 0, 0, dx * arm, dy * arm, -sx, -sy, ctx.color(5));
-    }
-    ctx.canvas.set(0, 0, ctx.color(4));
+    auto box = [&](double x0, double y0, double x1, double y1, Rgba c) {
+        for (int y = static_cast<int>(y0 * u); y < static_cast<int>(y1 * u); ++y)
+            for (int x = static_cast<int>(x0 * u); x < static_cast<int>(x1 * u); ++x) ctx.canvas.set(x, y, c);
+    };
+    box(8, 26, 25, 28, shade(ctx.color(0), 0.3));     // its shadow on the floor
+    box(9, 15, 23, 27, ctx.color(2));                 // the block
+    box(20, 15, 23, 27, ctx.color(1));                // its side in shade
+    box(9, 19, 23, 20.5, ctx.color(5));               // a gilded band
+    box(7, 12, 25, 15, ctx.color(4));                 // the table slab
+    box(7, 14, 25, 15, ctx.color(3));
+    box(12, 9, 20, 12, ctx.color(5));                 // the fire bowl
+    box(13, 9, 19, 10, ctx.color(6));
+    fill_triangle_wrapped(ctx.canvas, 16 * u, 2 * u, 12.5 * u, 9 * u, 19.5 * u, 9 * u, ctx.color(6));
+    fill_triangle_wrapped(ctx.canvas, 16 * u, 5 * u, 14 * u, 9 * u, 18 * u, 9 * u, ctx.color(4));
 }
 
 // Roles: mortar, brick dark, mid, light, highlight.

@@ -4,8 +4,8 @@
 // burst buff when not clearly winning, a lock on the foe in a pack fight, then the best offense. The
 // combat AI wraps it with a creature's pacing (how often it may use an ability, what it does when the
 // player is out of reach, when it saves its mana). The loadout variant (`recommend_hotbar`) stars a set
-// of skills for the player's skill menu. Nothing here moves a creature, spends mana or applies an
-// effect: the answer is acted on by the fight. Whether an entity may act at all is the control gate's.
+// of skills in the player's skill menu and fills a new character's skill bar. Nothing here moves a
+// creature, spends mana or applies an effect: the answer is acted on by the fight. Whether an entity may act at all is the control gate's.
 #include <cstdint>
 #include <optional>
 #include <set>

@@ -81,8 +81,7 @@ double CombatManager::offhand_fraction(const Entity& e) {
     SkillManager* skills = services_.skill_manager();
     AssetManager* assets = services_.assets();
     if (!skills || !assets) return 0.0;
-    Json equipment = get_equipment(e);
-    const Json* entry = find_key(equipment, "offhand");
+    const Json* entry = worn_entry(e, "offhand");
     if (!entry || !is_truthy(*entry)) return 0.0;
     RecordPtr item = equipped_item_data(*assets, *entry);
     if (!item || to_upper(get_str(*item, "item_type")) != "WEAPON") return 0.0;

@@ -27,15 +27,20 @@ int64_t LevelManager::calculate_xp_for_level(int64_t level) const {
     return assets ? assets->xp_for_level(level) : 0;
 }
 
+bool LevelManager::at_level_cap() const {
+    Player* p = services_.player();
+    AssetManager* assets = services_.assets();
+    if (!p || !assets) return true;
+    int64_t cap = assets->max_level();
+    return cap > 0 && p->level >= cap;
+}
+
 void LevelManager::check_level_up() {
     Player* p = services_.player();
     AssetManager* assets = services_.assets();
     if (!p || !assets) return;
-    std::optional<int64_t> max_level;
-    if (const Json* cap = find_key(assets->leveling_config, "max_level"); cap && cap->is_number())
-        max_level = as_int(*cap);
     for (int i = 0; i < MAX_LEVELS_PER_CHECK; ++i) {
-        if (max_level && p->level >= *max_level) return;
+        if (at_level_cap()) return;
         int64_t need = calculate_xp_for_level(p->level + 1);
         // A curve that does not rise any more would pay out levels for nothing.
         if (need <= calculate_xp_for_level(p->level) && p->level >= 1) return;
@@ -45,6 +50,8 @@ void LevelManager::check_level_up() {
 }
 
 void LevelManager::level_up_player() {
+    // The cap holds however a level is asked for.
+    if (at_level_cap()) return;
     raise_one_level();
     check_level_up();
 }

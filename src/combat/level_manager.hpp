@@ -17,8 +17,10 @@ public:
     // Raises as many levels as the experience pays for (a loop, never past `max_level`), each with
     // its own messages.
     void check_level_up();
-    // One level up (with its messages), then the check again.
+    // One level up (with its messages), then the check again; nothing at the cap.
     void level_up_player();
+    // The player stands at `max_level` (or above it); false when no cap is set.
+    bool at_level_cap() const;
     // Adds the hit points and mana the current level brings over the one below, to the maximum and the
     // current value; returns (hit points gained, mana gained).
     std::pair<int64_t, int64_t> update_health_and_mana();

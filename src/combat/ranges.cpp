@@ -141,10 +141,9 @@ int64_t get_equipped_weapon_range(const CombatGround& ground, const Entity& enti
     std::vector<std::string_view> slots;
     if (weapon_slot) slots.push_back(*weapon_slot);
     else slots = {"mainhand", "offhand"};
-    Json equipment = get_equipment(entity);
     int64_t reach = 1;
     for (std::string_view slot : slots) {
-        const Json* entry = find_key(equipment, slot);
+        const Json* entry = worn_entry(entity, slot);
         if (!entry) continue;
         RecordPtr item = worn_item(ground, *entry);
         if (item && to_upper(get_str(*item, "item_type")) == "WEAPON") reach = std::max(reach, get_int(*item, "range", 1));

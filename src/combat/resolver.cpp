@@ -437,11 +437,13 @@ CritResult CombatResolver::roll_critical(const Entity& attacker, const Entity& d
 
 bool CombatResolver::has_shield(const Entity& defender) const {
     // Every slot is scanned: a shield is armour worn in the off hand, wherever the race keeps it.
-    for (const Json& entry : get_equipment(defender)) {
+    bool shield = false;
+    for_each_worn(defender, [&](std::string_view, const Json& entry) {
+        if (shield) return;
         RecordPtr item = equipped_item_data(assets, entry);
-        if (item && is_armor_item(*item) && to_lower(get_str(*item, "wear_location")) == "offhand") return true;
-    }
-    return false;
+        if (item && is_armor_item(*item) && to_lower(get_str(*item, "wear_location")) == "offhand") shield = true;
+    });
+    return shield;
 }
 
 bool CombatResolver::roll_block(const Entity& defender) {
@@ -508,8 +510,7 @@ BaseDamage CombatResolver::calculate_base_damage(const Entity& attacker, std::op
     BaseDamage out;
     double damage = 0.0;
     bool harmless = false;
-    Json equipment = get_equipment(attacker);
-    const Json* entry = find_key(equipment, weapon_slot);
+    const Json* entry = worn_entry(attacker, weapon_slot);
     bool armed = entry && is_truthy(*entry) && !is_lock_marker(*entry);
     if (armed) {
         out.weapon = equipped_item_data(assets, *entry);
@@ -590,12 +591,12 @@ int64_t CombatResolver::apply_mitigation(double damage, const Entity& defender, 
 
 int64_t CombatResolver::total_armor(const Entity& defender) const {
     double total = 0.0;
-    for (const Json& entry : get_equipment(defender)) {
+    for_each_worn(defender, [&](std::string_view, const Json& entry) {
         RecordPtr item = equipped_item_data(assets, entry);
-        if (!item) continue;
+        if (!item) return;
         if (is_armor_item(*item)) total += get_double(*item, "armor_value", 0.0);
         total += get_double(object_at(*item, "bonus"), "armor", 0.0);
-    }
+    });
     if (is_mob(defender)) total += as_double(get_field(defender, "armor"), 0.0);
     total += buff_total(defender, "armor", true);
     // Debuffs can push armour below nothing; negative armour then adds to the damage taken.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "actors/player.hpp"
+#include "combat/terrain_hazard.hpp"
 #include "data/assets.hpp"
 #include "data/entity_resources.hpp"
 #include "data/health_status.hpp"
@@ -140,9 +141,8 @@ std::string LookCommand::describe_creature(const RecordPtr& mob, bool appraise, 
     const Player& player = *services_.player();
     AssetManager& assets = *services_.assets();
     std::vector<std::string> traits = lowered_traits(player);
+    if (!perceives_creature(mob)) return {};
     auto [invisible, hidden] = mob_concealment(mob, assets);
-    if (invisible && !has_lower_trait(traits, "detect_invisible")) return {};
-    if (hidden && !has_lower_trait(traits, "detect_hidden")) return {};
     Entity who(mob);
     const Json& m = *mob;
 
@@ -222,6 +222,99 @@ std::string LookCommand::describe_creature(const RecordPtr& mob, bool appraise, 
     std::string sentence;
     for (const std::string& p : pieces) sentence += (sentence.empty() ? "" : " ") + p;
     return sentence;
+}
+
+bool LookCommand::perceives_creature(const RecordPtr& mob) const {
+    std::vector<std::string> traits = lowered_traits(*services_.player());
+    auto [invisible, hidden] = mob_concealment(mob, *services_.assets());
+    if (invisible && !has_lower_trait(traits, "detect_invisible")) return false;
+    return !hidden || has_lower_trait(traits, "detect_hidden");
+}
+
+HoverLine LookCommand::relation_line(const Json& mob, const Area& area) const {
+    const AssetManager& assets = *services_.assets();
+    auto category_of = [&](const Json& m) {
+        const Json* behavior = assets.get_behavior(get_str(m, "behavior"));
+        return behavior ? get_str(*behavior, "category") : std::string();
+    };
+    if (get_bool(mob, "in_combat", false)) return {"Fighting", HoverTone::danger};
+    std::string category = category_of(mob);
+    if (category == "service") {
+        const Json* behavior = assets.get_behavior(get_str(mob, "behavior"));
+        std::string role = behavior ? trim(get_str(*behavior, "name")) : std::string();
+        return {role.empty() ? std::string("Offers a service") : cap_first(to_lower(role)), HoverTone::plain};
+    }
+    if (category == "hostile") return {"Hostile: attacks on sight", HoverTone::danger};
+    if (category == "watch") return {"Town watch", HoverTone::plain};
+    if (category == "companion") return {"Friendly", HoverTone::plain};
+    // A creature that lets the player be is a townsperson where service characters live, else wild.
+    bool town = false;
+    for (const RecordPtr& other : area.mobs)
+        if (other && category_of(*other) == "service") {
+            town = true;
+            break;
+        }
+    return town ? HoverLine{"Townsperson", HoverTone::plain} : HoverLine{"Wild: fights back if attacked", HoverTone::plain};
+}
+
+std::vector<HoverLine> LookCommand::hover_card(int tile_x, int tile_y) const {
+    std::vector<HoverLine> card;
+    World* world = services_.world();
+    Player* player = services_.player();
+    AssetManager* assets = services_.assets();
+    Area* here = world ? world->current_area() : nullptr;
+    if (!here || !player || !assets) return card;
+    bool admin = services_.admin_mode();
+    if (!admin && !can_see(tile_x, tile_y)) return card;
+    std::optional<World::LocalTile> tile = world->resolve_local_tile(here, tile_x, tile_y);
+    if (!tile || !tile->area) return card;
+    const Area& area = *tile->area;
+    int x = tile->x, y = tile->y;
+    bool appraise = admin || tile_distance(*player, tile_x, tile_y) <= APPRAISE_DISTANCE;
+
+    for (const RecordPtr& mob : creatures_on(area, x, y)) {
+        if (!perceives_creature(mob)) continue;
+        const Json& m = *mob;
+        std::string kind = trim(get_str(m, "name"));
+        std::string title = trim(get_str(m, "proper_name"));
+        if (title.empty()) title = cap_first(kind.empty() ? std::string("creature") : kind);
+        else if (!kind.empty()) title += ", " + kind;
+        card.push_back({title, HoverTone::title});
+        card.push_back(relation_line(m, area));
+        if (appraise) {
+            int64_t level = get_int(m, "level", 1);
+            int64_t hp = get_int(m, "hp", level * 10);
+            HealthStatus health = get_health_status(hp, get_int(m, "max_hp", hp));
+            card.push_back({cap_first(health.status), HoverTone::plain});
+        }
+    }
+    for (std::string& line : describe_items(area, x, y, admin || tile_distance(*player, tile_x, tile_y) <= CLOSE_LOOK_DISTANCE))
+        card.push_back({std::move(line), HoverTone::plain});
+    for (const RecordPtr& item : items_on(area, x, y))
+        if (is_door(*item) && !is_truthy(*item, "container_id")) {
+            std::string name = cap_first(item_name(*item, "door"));
+            std::string state = !is_blocking(*item) ? "open" : get_bool(*item, "is_locked", false) ? "shut and locked" : "shut";
+            card.push_back({name + ": " + state, HoverTone::plain});
+            break;
+        }
+    for (const Json& t : area.transitions)
+        if (t.is_object() && get_int(t, "source_x", INT64_MIN) == x && get_int(t, "source_y", INT64_MIN) == y) {
+            std::string name = trim(get_str(t, "name", "portal"));
+            card.push_back({"Way onward: " + (name.empty() ? std::string("portal") : name), HoverTone::plain});
+            break;
+        }
+    if (const std::string* terrain = area.terrain_at(x, y)) {
+        const Json* rec = assets->get_terrain(*terrain);
+        std::string name = rec ? get_str(*rec, "name") : std::string();
+        card.push_back({name.empty() ? std::string("Unknown terrain") : cap_first(name),
+                        card.empty() ? HoverTone::title : HoverTone::plain});
+        if (std::optional<TerrainHazard> hazard = assets->get_terrain_hazard(*terrain); hazard && hazard->damage > 0) {
+            std::string line = "Hazard: " + std::to_string(hazard->damage) + " " + hazard->damage_type + " damage each round";
+            if (!hazard_bites(*assets, *terrain, lowered_traits(*player))) line += " (you are immune)";
+            card.push_back({line, HoverTone::danger});
+        }
+    }
+    return card;
 }
 
 std::vector<std::string> LookCommand::describe_items(const Area& area, int x, int y, bool close_look) const {

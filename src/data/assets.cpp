@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -187,9 +188,9 @@ AssetManager::AssetManager(fs::path data_dir_in, bool load_textures, SDL_Rendere
 }
 
 AssetManager::~AssetManager() {
-    for (auto& [key, tex] : scaled_textures_) SDL_DestroyTexture(tex);
-    for (auto* table : {&terrain_images_, &item_images_, &item_file_images_, &mob_images_})
-        for (auto& [key, surface] : *table) SDL_FreeSurface(surface);
+    for (auto& [picture, tex] : picture_textures_) SDL_DestroyTexture(tex);
+    for (auto& [path, picture] : pictures_)
+        if (picture.surface) SDL_FreeSurface(picture.surface);
 }
 
 void AssetManager::load_core_assets(bool load_textures) {
@@ -492,21 +493,60 @@ Json AssetManager::read_object_file(const fs::path& path) const {
     return data;
 }
 
+namespace {
+
+// A schema file compiled for the validator, or why it could not be.
+struct CompiledSchema {
+    std::shared_ptr<const valijson::Schema> schema;
+    std::string error;
+};
+
+// Schemas are compiled once per process, by their text: a game rebuilt after a return to the title
+// screen validates against the schemas compiled for the first, and a schema edited on disk is simply
+// a new text. (A cache, not state: what it answers never depends on who asked first.)
+const CompiledSchema& compiled_schema(const std::string& text) {
+    static std::map<std::string, CompiledSchema, std::less<>> compiled;
+    if (auto it = compiled.find(text); it != compiled.end()) return it->second;
+    CompiledSchema entry;
+    try {
+        nlohmann::json doc;
+        try {
+            doc = parse_json_text(text);
+        } catch (const Json::exception& e) {
+            throw std::runtime_error(e.what());
+        }
+        auto schema = std::make_shared<valijson::Schema>();
+        valijson::SchemaParser parser;
+        valijson::adapters::NlohmannJsonAdapter adapter(doc);
+        parser.populateSchema(adapter, *schema);
+        entry.schema = std::move(schema);
+    } catch (const std::exception& e) {
+        entry.error = e.what();
+    }
+    return compiled.emplace(text, std::move(entry)).first->second;
+}
+
+}  // namespace
+
 void AssetManager::validate_schema(const Json& data, const fs::path& source) const {
     std::string name = source.stem().string();
     fs::path schema_path = data_dir / "schemas" / (name + ".schema.json");
     if (!fs::exists(schema_path)) return;
     try {
-        nlohmann::json schema_doc = nlohmann::json::parse(read_data_file(schema_path).dump());
-        nlohmann::json target = nlohmann::json::parse(data.dump());
-        valijson::Schema schema;
-        valijson::SchemaParser parser;
-        valijson::adapters::NlohmannJsonAdapter schema_adapter(schema_doc);
-        parser.populateSchema(schema_adapter, schema);
+        std::string text;
+        try {
+            text = read_text_file(schema_path);
+        } catch (const std::exception&) {
+            throw std::runtime_error("No such file or cannot open: " + schema_path.string());
+        }
+        const CompiledSchema& compiled = compiled_schema(text);
+        if (!compiled.schema) throw std::runtime_error(compiled.error);
+        // The validator reads the plain (unordered) document type: one conversion, no text round trip.
+        nlohmann::json target(data);
         valijson::Validator validator;
         valijson::ValidationResults results;
         valijson::adapters::NlohmannJsonAdapter target_adapter(target);
-        if (validator.validate(schema, target_adapter, &results)) return;
+        if (validator.validate(*compiled.schema, target_adapter, &results)) return;
         // The deepest error names the most specific place.
         valijson::ValidationResults::Error worst;
         valijson::ValidationResults::Error err;
@@ -669,18 +709,27 @@ int64_t AssetManager::get_terrain_sight_cost(std::string_view terrain_id, const 
 // ---------------------------------------------------------------------------------------------------
 // Textures
 
-SDL_Surface* AssetManager::load_image(const fs::path& path, std::string_view kind, std::string_view id) const {
+SDL_Surface* AssetManager::load_image(const fs::path& path, std::string_view kind, std::string_view id) {
     if (!renderer_) return nullptr;
-    if (!fs::exists(path)) return nullptr;
-    SDL_Surface* raw = IMG_Load(path.string().c_str());
-    if (!raw) {
-        report(cat("Warning: Failed to load ", kind, " texture '", id, "' - ", IMG_GetError()));
-        return nullptr;
+    // Many creatures and items share a picture: each file is decoded once, and a broken one is
+    // reported for every record that names it, as if it were read again.
+    auto found = pictures_.find(path.string());
+    if (found == pictures_.end()) {
+        Picture picture;
+        if (fs::exists(path)) {
+            if (SDL_Surface* raw = IMG_Load(path.string().c_str())) {
+                picture.surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+                SDL_FreeSurface(raw);
+                if (!picture.surface) picture.error = SDL_GetError();
+            } else {
+                picture.error = IMG_GetError();
+            }
+        }
+        found = pictures_.emplace(path.string(), std::move(picture)).first;
     }
-    SDL_Surface* image = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(raw);
-    if (!image) report(cat("Warning: Failed to load ", kind, " texture '", id, "' - ", SDL_GetError()));
-    return image;
+    if (!found->second.error.empty())
+        report(cat("Warning: Failed to load ", kind, " texture '", id, "' - ", found->second.error));
+    return found->second.surface;
 }
 
 bool AssetManager::image_name_is_safe(const std::string& file, std::string_view kind, std::string_view id) const {
@@ -756,17 +805,58 @@ SDL_Surface* AssetManager::scale_to_tile(SDL_Surface* image, int tile_size) {
     return out;
 }
 
+bool AssetManager::is_opaque(SDL_Surface* surface) {
+    if (!surface || !surface->format) return false;
+    if (surface->format->Amask == 0 && !SDL_ISPIXELFORMAT_INDEXED(surface->format->format)) return true;
+    if (surface->format->BytesPerPixel != 4) {
+        // Rare formats are judged in a converted copy.
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        bool opaque = argb && is_opaque(argb);
+        if (argb) SDL_FreeSurface(argb);
+        return opaque;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const Uint32 amask = surface->format->Amask;
+    bool opaque = true;
+    for (int y = 0; y < surface->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            if ((row[x] & amask) != amask) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return opaque;
+}
+
+SDL_Texture* AssetManager::make_texture(SDL_Renderer* renderer, SDL_Surface* picture) {
+    if (!renderer || !picture) return nullptr;
+    SDL_Surface* solid = is_opaque(picture) ? SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_RGB888, 0) : nullptr;
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, solid ? solid : picture);
+    if (solid) SDL_FreeSurface(solid);
+    // Blending stays on: a faded copy (the hidden player) still fades; the drawing module skips it
+    // for copies at full alpha of a texture without alpha.
+    if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    return tex;
+}
+
 SDL_Texture* AssetManager::scaled_texture(const std::string& key, SDL_Surface* image, int tile_size) {
     if (auto it = scaled_textures_.find(key); it != scaled_textures_.end()) return it->second;
     if (!renderer_ || !image) return nullptr;
-    SDL_Surface* scaled = scale_to_tile(image, tile_size);
-    if (!scaled) return nullptr;
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, scaled);
-    SDL_FreeSurface(scaled);
-    if (!tex) return nullptr;
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    scaled_textures_[key] = tex;
-    return tex;
+    // Records that share a picture share its scaled copy too.
+    auto shared = picture_textures_.find({image, tile_size});
+    if (shared == picture_textures_.end()) {
+        SDL_Surface* scaled = scale_to_tile(image, tile_size);
+        if (!scaled) return nullptr;
+        SDL_Texture* tex = make_texture(renderer_, scaled);
+        SDL_FreeSurface(scaled);
+        if (!tex) return nullptr;
+        shared = picture_textures_.emplace(std::make_pair(image, tile_size), tex).first;
+    }
+    scaled_textures_[key] = shared->second;
+    return shared->second;
 }
 
 SDL_Texture* AssetManager::get_terrain_texture(std::string_view terrain_id, int tile_size) {
@@ -944,6 +1034,11 @@ double curve_number(const Json& rec, std::string_view key, double def) {
 
 double AssetManager::leveling_value(std::string_view sec, std::string_view key, double def) const {
     return curve_number(section(leveling_config, sec), key, def);
+}
+
+int64_t AssetManager::max_level() const {
+    const Json* cap = find_key(leveling_config, "max_level");
+    return cap && cap->is_number() ? std::max<int64_t>(0, as_int(*cap)) : 0;
 }
 
 int64_t AssetManager::max_hp_for(const Json& race, const Json& cls, int64_t level, const StatMap& stats) const {

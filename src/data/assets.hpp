@@ -122,6 +122,11 @@ public:
     static std::string scaled_texture_key(std::string_view kind, std::string_view id, int tile_size);
     // Scales an image to a square tile: nearest-neighbour when enlarging, smoothed when reducing.
     static SDL_Surface* scale_to_tile(SDL_Surface* image, int tile_size);
+    // A texture of a picture, set to blend. A picture without a single see-through pixel gets a
+    // texture without an alpha channel, which the drawing module copies without blending.
+    static SDL_Texture* make_texture(SDL_Renderer* renderer, SDL_Surface* picture);
+    // Whether every pixel of a surface is fully opaque (a format without alpha always is).
+    static bool is_opaque(SDL_Surface* surface);
 
     // Behaviours
     bool is_valid_behavior(std::string_view behavior_id) const;
@@ -162,6 +167,8 @@ public:
     double xp_modifier(const Entity& entity) const;
     // A levelling tuning value, after load-time sanitising (defaults for absent or invalid values).
     double leveling_value(std::string_view section, std::string_view key, double def) const;
+    // The player's level cap from the levelling file; 0 when there is none.
+    int64_t max_level() const;
 
     // Creatures
     void stamp_mob_spawn_fields(Json& mob, std::string_view area_id, RandomSource& rng) const;
@@ -228,7 +235,9 @@ private:
     // Prints a problem line to the console and keeps it for problems().
     void report(const std::string& line) const;
 
-    SDL_Surface* load_image(const std::filesystem::path& path, std::string_view kind, std::string_view id) const;
+    // The decoded picture of a file (ARGB), shared by every record that names it; null when the file
+    // is missing or broken (a broken one is reported for `id`).
+    SDL_Surface* load_image(const std::filesystem::path& path, std::string_view kind, std::string_view id);
     // A graphic file name from data that stays inside its images folder; otherwise a warning and false.
     bool image_name_is_safe(const std::string& file, std::string_view kind, std::string_view id) const;
     SDL_Texture* scaled_texture(const std::string& key, SDL_Surface* image, int tile_size);
@@ -247,10 +256,19 @@ private:
     LiveItemSource* live_items_ = nullptr;
     std::vector<std::string> load_failures_;
     mutable std::vector<std::string> problems_;
+    // Every picture file read, by path: the decoded surface (owned) or why it could not be read.
+    struct Picture {
+        SDL_Surface* surface = nullptr;
+        std::string error;
+    };
+    std::map<std::string, Picture> pictures_;
+    // Pictures by record (not owned: they point into pictures_).
     std::map<std::string, SDL_Surface*> terrain_images_;
     std::map<std::string, SDL_Surface*> item_images_;
     std::map<std::string, SDL_Surface*> item_file_images_;  // by graphic file; null: missing or broken
     std::map<std::string, SDL_Surface*> mob_images_;
+    // Scaled copies, one per picture and size (owned), and the same by record key.
+    std::map<std::pair<SDL_Surface*, int>, SDL_Texture*> picture_textures_;
     std::map<std::string, SDL_Texture*> scaled_textures_;
     // Running sums of l^exponent for l = 1, 2, ..., grown on demand up to MAX_XP_LEVEL, and the
     // exponent they were summed with (a changed curve starts them again).

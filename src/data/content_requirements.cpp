@@ -413,6 +413,8 @@ private:
         std::string label = where + " creature " + in_quotes(id);
         if (auto [it, fresh] = mob_homes_.emplace(id, area.id); !fresh)
             problem(label + ": the id is used again (first in area " + in_quotes(it->second) + ")");
+        // Look opens with this line; without it a creature reads as its bare name.
+        if (trim(get_str(mob, "description")).empty()) problem(label + ": no description");
         std::string race = get_str(mob, "race", get_str(mob, "race_id"));
         if (race.empty()) problem(label + ": no race");
         else if (!assets_.get_race(race)) problem(label + ": unknown race " + in_quotes(race));

@@ -26,6 +26,7 @@ std::vector<std::string> skill_vocabulary_problems(const AssetManager& assets);
 // every area of both grids (and every area a transition leads to) into `world`, and reads limbo.area.
 // `images` holds the pictures the art build makes, relative to the images folder ("terrain/grass.png",
 // "mobs/rat.png", "items/sword.png"); every `graphic_file` of a terrain, creature or item must be one.
+// Every placed creature needs a non-blank `description`, the line Look opens with.
 std::vector<std::string> world_content_problems(const AssetManager& assets, World& world,
                                                 const std::set<std::string>& images);
 

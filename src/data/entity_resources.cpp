@@ -152,6 +152,29 @@ Json get_equipment(const Entity& entity) {
     return Json::object();
 }
 
+void for_each_worn(const Entity& entity, const std::function<void(std::string_view slot, const Json& entry)>& visit) {
+    static const Json empty_slot = nullptr;
+    if (Player* p = entity.player()) {
+        for (const auto& [slot, item] : p->equipment) visit(slot, item ? *item : empty_slot);
+        return;
+    }
+    if (Json* rec = entity.record())
+        if (const Json* e = present(*rec, "equipment"); e && e->is_object())
+            for (const auto& [slot, entry] : e->items()) visit(slot, entry);
+}
+
+const Json* worn_entry(const Entity& entity, std::string_view slot) {
+    static const Json empty_slot = nullptr;
+    if (Player* p = entity.player()) {
+        auto it = p->equipment.find(std::string(slot));
+        if (it == p->equipment.end()) return nullptr;
+        return it->second ? it->second.get() : &empty_slot;
+    }
+    if (Json* rec = entity.record())
+        if (const Json* e = present(*rec, "equipment"); e && e->is_object()) return find_key(*e, slot);
+    return nullptr;
+}
+
 std::vector<std::string> get_traits(const Entity& entity) {
     if (Player* p = entity.player()) return p->get_all_traits();
     std::vector<std::string> out;

@@ -4,6 +4,7 @@
 // between the shapes (the player's `current_hp` is a creature's `hp`, positions are `x`/`y` against
 // `grid_x`/`grid_y`) lives in exactly one place.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +92,11 @@ void set_stat(const Entity& entity, std::string_view stat, int64_t value);
 // The worn gear as a record of slot -> item record (or id, or null). A snapshot for reading: the
 // player's worn records are changed through the Player, a creature's through its record.
 Json get_equipment(const Entity& entity);
+// The same gear read in place, for the rolls every swing makes: `visit(slot, entry)` for each worn slot
+// (the entry an item record, an id text, a lock marker or null), and one slot's entry (null when the
+// body has no such slot). Nothing is copied.
+void for_each_worn(const Entity& entity, const std::function<void(std::string_view slot, const Json& entry)>& visit);
+const Json* worn_entry(const Entity& entity, std::string_view slot);
 
 // Traits: the player's include buff-granted ones; a creature's are its record's own list.
 std::vector<std::string> get_traits(const Entity& entity);

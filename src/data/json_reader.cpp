@@ -8,43 +8,62 @@
 
 namespace tw {
 
-int json_nesting_depth(std::string_view text, bool allow_comments, int stop_after) {
-    int depth = 0, deepest = 0;
-    size_t i = 0, n = text.size();
-    while (i < n) {
-        char c = text[i];
-        if (c == '"') {
-            // A string: skip to its closing quote, stepping over escapes.
-            for (++i; i < n && text[i] != '"'; ++i)
-                if (text[i] == '\\') ++i;
-            ++i;
-            continue;
-        }
-        if (allow_comments && c == '/' && i + 1 < n && text[i + 1] == '/') {
-            size_t end = text.find('\n', i);
-            i = end == std::string_view::npos ? n : end + 1;
-            continue;
-        }
-        if (allow_comments && c == '/' && i + 1 < n && text[i + 1] == '*') {
-            size_t end = text.find("*/", i + 2);
-            i = end == std::string_view::npos ? n : end + 2;
-            continue;
-        }
-        if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest >= stop_after) return deepest;
-        } else if (c == ']' || c == '}') {
-            if (depth > 0) --depth;
-        }
-        ++i;
+namespace {
+
+// The JSON library's own document builder, refusing to open a container deeper than MAX_JSON_DEPTH.
+// The depth is checked as the parser meets each bracket, in the one pass that builds the document;
+// the builder never holds more than MAX_JSON_DEPTH levels, and the library's parser and destructor
+// use no recursion of their own.
+class DepthGuardedBuilder {
+public:
+    explicit DepthGuardedBuilder(Json& result) : dom_(result, true) {}
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool value) { return dom_.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) { return dom_.number_float(value, text); }
+    bool string(Json::string_t& value) { return dom_.string(value); }
+    bool binary(Json::binary_t& value) { return dom_.binary(value); }
+    bool key(Json::string_t& value) { return dom_.key(value); }
+    bool start_object(std::size_t size) {
+        enter();
+        return dom_.start_object(size);
     }
-    return deepest;
-}
+    bool end_object() {
+        --depth_;
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t size) {
+        enter();
+        return dom_.start_array(size);
+    }
+    bool end_array() {
+        --depth_;
+        return dom_.end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+        return dom_.parse_error(position, token, error);
+    }
+
+private:
+    void enter() {
+        if (++depth_ > MAX_JSON_DEPTH)
+            throw JsonTooDeep("the document is nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    int depth_ = 0;
+};
+
+}  // namespace
 
 Json parse_json_text(std::string_view text, bool allow_comments) {
-    if (json_nesting_depth(text, allow_comments) > MAX_JSON_DEPTH)
-        throw JsonTooDeep("the document is nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
-    return Json::parse(text.begin(), text.end(), nullptr, true, allow_comments);
+    Json result;
+    DepthGuardedBuilder builder(result);
+    Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, true, allow_comments);
+    return result;
 }
 
 std::string read_text_file(const std::filesystem::path& path) {

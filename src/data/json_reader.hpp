@@ -1,6 +1,6 @@
 #pragma once
 // The one reader of JSON documents: data files, world and area files, preferences and saves all come
-// in through here. Before parsing it measures how deeply the document nests and refuses anything deeper
+// in through here. While parsing it counts how deeply the document nests and refuses anything deeper
 // than MAX_JSON_DEPTH, so a damaged or hostile file can never drive a recursive copy, comparison or
 // print of the parsed value into the stack. It does not judge content (loaders and schemas do) and
 // does not print: callers report a refusal with their file and their usual warning.
@@ -21,11 +21,6 @@ class JsonTooDeep : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// The deepest nesting of arrays and objects in `text` (0 for a scalar), counting no further than
-// `stop_after` levels. Brackets inside strings do not count; with `allow_comments`, neither do those
-// inside // and /* */ comments.
-int json_nesting_depth(std::string_view text, bool allow_comments = false, int stop_after = MAX_JSON_DEPTH + 1);
 
 // Parses a whole document. Throws JsonTooDeep for a document nested deeper than MAX_JSON_DEPTH and
 // nlohmann's parse_error for text that is not JSON.

@@ -35,6 +35,7 @@ std::string UserPrefs::get_string(const std::string& key, const std::string& def
 
 void UserPrefs::set(const std::string& key, const Json& value) {
     (*values_)[key] = value;
+    ++revision_;
     if (listener_) listener_(key, value);
 }
 

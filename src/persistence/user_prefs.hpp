@@ -1,6 +1,7 @@
 #pragma once
 // The player's interface preferences (zoom, gridlines, sight display, health bars, colour scheme).
 // Held in memory with their defaults; the settings panel reads and writes them here.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,11 +29,14 @@ public:
         listener_ = std::move(listener);
     }
     const Json& values() const;
+    // Counts every `set`, so a reader can tell cheaply that something may have changed.
+    uint64_t revision() const { return revision_; }
 
     static const Json& defaults();
 
 private:
     std::shared_ptr<Json> values_;
+    uint64_t revision_ = 0;
     std::function<void(const std::string&, const Json&)> listener_;
 };
 

@@ -92,6 +92,9 @@ public:
     RandomSource& rng() { return rng_; }
     const QuestTuning& tuning() const { return tuning_; }
 
+    // Gives the offer draw a fixed seed (the headless driver's `seed`), so a scripted run is repeatable.
+    void seed(uint32_t seed) { rng_.seed(seed); }
+
 private:
     QuestLog* log() const;
     int64_t now() const;

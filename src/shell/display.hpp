@@ -5,13 +5,40 @@
 // the same frame can be written to a PNG.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
 
 namespace tw {
+
+// Which renderer a real window draws with. The accelerated one is worth it only on graphics hardware:
+// on a machine without it, the accelerated renderer is OpenGL on a software rasteriser, which takes a
+// large part of a second and tens of megabytes to start and then draws no faster than SDL's own
+// software renderer, which draws straight into the window.
+enum class RendererKind {
+    accelerated,  // SDL's accelerated renderer (OpenGL, Direct3D, Metal)
+    software,     // SDL's software renderer, drawing into the window's own surface
+    named,        // whatever the user named in SDL_RENDER_DRIVER
+};
+
+// What the choice is made from.
+struct RendererFacts {
+    // The user named a render driver (SDL_RENDER_DRIVER): SDL follows it and nothing is second-guessed.
+    bool driver_named = false;
+    // Graphics hardware was looked for and none found (no rendering device node); unknown elsewhere.
+    std::optional<bool> gpu_present;
+    // GL_RENDERER of the accelerated renderer once made ("" before, or for a renderer that is not GL).
+    std::string gl_renderer;
+};
+
+// The renderer to use (or to keep, once the accelerated one exists and names its rasteriser).
+RendererKind choose_renderer(const RendererFacts& facts);
+// Whether a GL_RENDERER string names a software rasteriser (llvmpipe, softpipe, swrast, ...).
+bool is_software_rasteriser(std::string_view gl_renderer);
 
 class Display {
 public:
@@ -44,6 +71,8 @@ public:
 private:
     Display() = default;
     void make_canvas();
+    // A real window's renderer, chosen by choose_renderer.
+    void make_window_renderer();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -73,7 +73,10 @@ void EventManager::add_handler(uint32_t type, Handler handler) { handlers_[type]
 
 void EventManager::handle_window_events() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) pump_event(event);
+    while (SDL_PollEvent(&event)) {
+        ++events_seen_;
+        pump_event(event);
+    }
 }
 
 bool EventManager::blocking_prompt_up() const {

@@ -24,6 +24,8 @@ public:
     // Drains the SDL event queue once per frame.
     void handle_window_events();
     void handle_events() { handle_window_events(); }
+    // How many events the queue has delivered so far (any kind: input, window, expose).
+    uint64_t events_seen() const { return events_seen_; }
     // The pump for one event: a blocking prompt gets it straight away, then the overlays, then the
     // dispatch chain. True when something took it.
     bool pump_event(const SDL_Event& event);
@@ -50,6 +52,7 @@ private:
 
     GameServices& services_;
     std::map<uint32_t, std::vector<Handler>> handlers_;
+    uint64_t events_seen_ = 0;
 };
 
 }  // namespace tw

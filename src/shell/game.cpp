@@ -33,11 +33,13 @@
 #include "shell/game_log.hpp"
 #include "shell/input_handler.hpp"
 #include "shell/paths.hpp"
+#include "shell/redraw_gate.hpp"
 #include "shell/tick_manager.hpp"
 #include "shell/version.hpp"
 #include "skills/skill_manager.hpp"
 #include "skills/skill_targeting.hpp"
 #include "skills/timed_effects_manager.hpp"
+#include "ui/draw.hpp"
 #include "ui/fonts.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/range_indicator.hpp"
@@ -46,6 +48,7 @@
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
 #include "ui/ui_style.hpp"
+#include "ui/widgets/tooltip.hpp"
 #include "world/flexible_pathfinding.hpp"
 #include "trade/shopkeeper_manager.hpp"
 #include "world/movement_manager.hpp"
@@ -63,6 +66,8 @@ namespace {
 const SDL_Color LOADING_BACKGROUND{18, 18, 24, 255};
 const SDL_Color LOADING_TEXT{200, 200, 210, 255};
 const SDL_Color PAUSED_TEXT{255, 255, 0, 255};
+// The hovered tile's outline: pale, thin and opaque.
+const SDL_Color HOVER_OUTLINE{255, 255, 220, 255};
 
 // A fresh scratch folder for a headless game's saves, so nothing reaches the player's own; empty when
 // none can be made (the game then saves nothing rather than share a fixed folder with another run).
@@ -168,7 +173,8 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     prefs_ = std::make_unique<UserPrefs>();
     // The first status colour read applies the player's colour scheme.
     reset_color_scheme();
-    set_color_scheme_preference_source([prefs = prefs_.get()] { return prefs->get_string("color_scheme", "standard"); });
+    set_color_scheme_preference_source([prefs = prefs_.get()] { return prefs->get_string("color_scheme", "standard"); },
+                                       this);
     // A scheme chosen later (a settings panel, a driver) takes effect on the next frame.
     prefs_->set_change_listener([prefs = prefs_.get()](const std::string& key, const Json&) {
         if (key == "color_scheme") apply_color_scheme(prefs->get_string("color_scheme", "standard"));
@@ -318,9 +324,8 @@ WorldHooks Game::make_world_hooks() {
 void Game::SurfaceFree::operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 
 Game::~Game() {
+    clear_color_scheme_preference_source(this);
     if (assets_) assets_->set_live_items(nullptr);
-    // The colour scheme's preference source reads this game's preferences: it must not outlive them.
-    set_color_scheme_preference_source(nullptr);
     text_.reset();
     fonts_.reset();
     if (scratch_saves_) {
@@ -443,10 +448,13 @@ void Game::update(std::optional<int64_t> current_time) {
 void Game::render() {
     if (!display_ || !display_->renderer()) return;
     SDL_Renderer* r = display_->renderer();
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
-    Canvas canvas{r, text_.get()};
-    uint64_t now = SDL_GetTicks64();
+    // The black ground shows only where no panel covers the window (nowhere, at any size the window
+    // takes): the panels are not painted twice.
+    if (!ui_ || !ui_->panels_cover_window()) draw::fill_rect(r, SDL_Rect{0, 0, screen_width, screen_height}, colors::black);
+    FrameNotes notes;
+    Canvas canvas{r, text_.get(), &notes};
+    // The game's clock, so a driver's virtual time also moves the tooltip waits and the animations.
+    uint64_t now = static_cast<uint64_t>(now_ms());
     if (ui_) {
         ui_->set_subjects(player_.get(), assets_.get(), world_->current_area());
         ui_->render_panels(canvas);
@@ -461,14 +469,18 @@ void Game::render() {
                 // A level-up shows as a ring rising over the player for a second.
                 constexpr int64_t LEVEL_FLOURISH_MS = 1000;
                 int64_t since = level_manager_ ? now_ms() - level_manager_->last_level_up_ms() : -1;
-                if (level_manager_ && level_manager_->last_level_up_ms() >= 0 && since >= 0 && since < LEVEL_FLOURISH_MS)
+                if (level_manager_ && level_manager_->last_level_up_ms() >= 0 && since >= 0 && since < LEVEL_FLOURISH_MS) {
                     renderer_->draw_level_flourish(*player_, static_cast<double>(since) / LEVEL_FLOURISH_MS);
+                    canvas.note_animation();
+                }
+                if (renderer_->animated()) canvas.note_animation();
             }
             // The aim mode's prompt and footprint, the reach overlay, then the armed command's cursor (and
             // Talk's panel) over the world view.
             SDL_Point mouse = pointer();
             if (skill_targeting_) skill_targeting_->draw(canvas, mouse.x, mouse.y);
             if (range_indicator_) range_indicator_->draw(canvas, mouse.x, mouse.y);
+            if (std::optional<SDL_Point> tile = hovered_tile()) draw_hover_outline(canvas, *tile);
             for (BaseCommand* command : {static_cast<BaseCommand*>(look_command_.get()), static_cast<BaseCommand*>(talk_command_.get()),
                                          static_cast<BaseCommand*>(get_command_.get()), static_cast<BaseCommand*>(open_command_.get()),
                                          static_cast<BaseCommand*>(attack_command_.get())})
@@ -477,6 +489,7 @@ void Game::render() {
             capture_world_snapshot(view->rect);
         }
         ui_->render_ui_elements(canvas, messages_, message_serial_, now);
+        draw_hover_card(canvas, now);
     }
     if (manual_paused && text_) text_->draw_centered("PAUSED", screen_width / 2, 20, PAUSED_TEXT, 48);
     // Prompts last, topmost.
@@ -485,17 +498,91 @@ void Game::render() {
         transition_prompt_->draw(canvas, view ? view->rect : SDL_Rect{}, screen_width, screen_height);
     }
     display_->present();
+    redraw_gate_.drawn(frame_signature(), notes.animated, static_cast<uint64_t>(now_ms()));
+}
+
+RedrawGate::Reason Game::render_if_changed() {
+    RedrawGate::Reason reason = redraw_gate_.check(frame_signature(), static_cast<uint64_t>(now_ms()));
+    if (reason == RedrawGate::Reason::none) redraw_gate_.skipped();
+    else render();
+    return reason;
+}
+
+uint64_t Game::frame_signature() const {
+    // Everything a frame is drawn from changes through one of these: an event (any input, a window
+    // exposed or resized), the clock (creatures move and fights turn on heartbeats), a message, the
+    // player's own walk, the pointer, a preference, or one of the modes that change what is drawn.
+    SignatureBuilder sig;
+    sig.add(screen_width).add(screen_height).add(event_manager_->events_seen()).add(message_serial_);
+    sig.add(tick_manager_->get_current_tick()).add(tick_manager_->get_current_heartbeat());
+    SDL_Point mouse = pointer();
+    sig.add(mouse.x).add(mouse.y);
+    if (prefs_) sig.add(prefs_->revision());
+    sig.add(static_cast<const void*>(world_->current_area()));
+    if (player_) {
+        const Player& p = *player_;
+        sig.add(std::string_view(p.area_id)).add(p.x).add(p.y).add(p.is_moving_globally);
+        sig.add(p.current_hp).add(p.max_hp).add(p.current_mp).add(p.level).add(p.experience).add(p.inventory.size());
+    }
+    sig.add(manual_paused).add(admin_mode).add(static_cast<const void*>(armed_command()));
+    sig.add(skill_targeting_ && skill_targeting_->active);
+    sig.add(transition_prompt_ && transition_prompt_->active);
+    if (combat_manager_) sig.add(combat_manager_->in_combat).add(static_cast<const void*>(combat_manager_->target.get()));
+    if (level_manager_) sig.add(level_manager_->last_level_up_ms());
+    return sig.value();
+}
+
+std::optional<SDL_Point> Game::hovered_tile() const {
+    if (!ui_ || !input_handler_ || !world_->current_area()) return std::nullopt;
+    // Whatever covers the world view, or asks for the pointer itself, takes the hover away.
+    if (ui_->skill_menu_visible() || (ui_->skill_details() && ui_->skill_details()->active)) return std::nullopt;
+    if (transition_prompt_ && transition_prompt_->active) return std::nullopt;
+    if (talk_command_ && talk_command_->active) return std::nullopt;
+    if (skill_targeting_ && skill_targeting_->active) return std::nullopt;
+    Panel* view = ui_->get_panel("world_view");
+    SDL_Point mouse = pointer();
+    if (!view || !SDL_PointInRect(&mouse, &view->rect)) return std::nullopt;
+    return input_handler_->screen_tile(mouse.x, mouse.y);
+}
+
+void Game::draw_hover_outline(const Canvas& canvas, SDL_Point tile) {
+    std::optional<Camera> cam = world_view_camera(*services_);
+    if (!cam) return;
+    SDL_Point origin = cam->tile_origin(tile.x, tile.y);
+    // One thin outline, over the creatures, so the tile the card describes is never in doubt.
+    draw::frame_rect(canvas.renderer, SDL_Rect{origin.x, origin.y, cam->tile, cam->tile}, HOVER_OUTLINE);
+}
+
+void Game::draw_hover_card(const Canvas& canvas, uint64_t now_ms) {
+    if (!world_hover_timer_) world_hover_timer_ = std::make_unique<HoverTimer>();
+    std::optional<SDL_Point> tile = hovered_tile();
+    std::string key;
+    if (tile) key = world_->current_area_id() + ":" + std::to_string(tile->x) + "," + std::to_string(tile->y);
+    bool ready = world_hover_timer_->update(key, now_ms);
+    if (world_hover_timer_->waiting()) canvas.note_animation();  // the card shows with time alone
+    if (!ready || !tile || !look_command_) return;
+    std::vector<TooltipLine> lines;
+    for (const HoverLine& line : look_command_->hover_card(tile->x, tile->y)) {
+        Color color = colors::text_normal;
+        if (line.tone == HoverTone::title) color = colors::text_highlight;
+        else if (line.tone == HoverTone::danger) color = colors::orange;
+        lines.push_back({line.text, color});
+    }
+    if (!lines.empty()) draw_tooltip(canvas, lines, pointer(), screen_width, screen_height);
 }
 
 void Game::capture_world_snapshot(const SDL_Rect& view) {
     SDL_Renderer* r = display_ ? display_->renderer() : nullptr;
     if (!r || view.w <= 0 || view.h <= 0) return;
-    // One surface, kept while the view keeps its size: a frame only copies pixels into it.
-    if (!world_snapshot_ || world_snapshot_->w != view.w || world_snapshot_->h != view.h)
-        world_snapshot_.reset(SDL_CreateRGBSurfaceWithFormat(0, view.w, view.h, 32, SDL_PIXELFORMAT_ARGB8888));
+    // One surface, kept while the view keeps its size, in the window's own pixel format: a frame only
+    // copies rows into it, with no conversion.
+    Uint32 format = display_->window() ? SDL_GetWindowPixelFormat(display_->window()) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
+    if (SDL_BITSPERPIXEL(format) != 32 || SDL_ISPIXELFORMAT_INDEXED(format)) format = SDL_PIXELFORMAT_ARGB8888;
+    if (!world_snapshot_ || world_snapshot_->w != view.w || world_snapshot_->h != view.h || world_snapshot_->format->format != format)
+        world_snapshot_.reset(SDL_CreateRGBSurfaceWithFormat(0, view.w, view.h, 32, format));
     if (!world_snapshot_) return;
     // A failed copy keeps the last good picture.
-    SDL_RenderReadPixels(r, &view, SDL_PIXELFORMAT_ARGB8888, world_snapshot_->pixels, world_snapshot_->pitch);
+    SDL_RenderReadPixels(r, &view, format, world_snapshot_->pixels, world_snapshot_->pitch);
 }
 
 void Game::run() {
@@ -503,11 +590,17 @@ void Game::run() {
     const uint64_t freq = SDL_GetPerformanceFrequency();
     auto now_us = [freq] { return counter_to_us(SDL_GetPerformanceCounter(), freq); };
     FrameLimiter limiter(TARGET_FPS, now_us());
+    bool first_frame = true;
     while (running) {
         event_manager_->handle_events();
         if (!running) break;
         update();
-        render();
+        // An unchanged frame is not drawn again: the window keeps showing it.
+        if (render_if_changed() != RedrawGate::Reason::none && first_frame) {
+            first_frame = false;
+            // How long the player waited for the game to appear (SDL's clock starts with the program).
+            std::cout << "First game frame drawn at " << SDL_GetTicks64() << " ms" << std::endl;
+        }
         if (uint32_t sleep_ms = limiter.frame_done(now_us())) SDL_Delay(sleep_ms);
     }
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "shell/game_services.hpp"
+#include "shell/redraw_gate.hpp"
 
 #include <SDL_rect.h>
 
@@ -59,6 +60,8 @@ class TransitionPrompt;
 class UserPrefs;
 class World;
 class TextCache;
+class HoverTimer;
+struct Canvas;
 class TickManager;
 class UI;
 
@@ -81,7 +84,14 @@ public:
 
     // One frame's update; `current_time` in ms defaults to SDL's tick count.
     void update(std::optional<int64_t> current_time = std::nullopt);
+    // Draws and shows the whole frame.
     void render();
+    // The main loop's drawing: renders only when the frame would differ from the one on screen, or
+    // something on it moves with time (see RedrawGate). Why it drew; Reason::none when it did not.
+    RedrawGate::Reason render_if_changed();
+    // A cheap summary of everything the next frame is drawn from (see RedrawGate).
+    uint64_t frame_signature() const;
+    const RedrawGate& redraw_gate() const { return redraw_gate_; }
     // The main loop: events, update, render, at most 60 frames a second, until `running` is cleared.
     void run();
 
@@ -208,6 +218,12 @@ private:
     };
     std::unique_ptr<SDL_Surface, SurfaceFree> world_snapshot_;
     std::unique_ptr<LookCommand> look_command_;
+    // The world view's hover: the tile under the pointer and the wait before its card shows.
+    std::unique_ptr<HoverTimer> world_hover_timer_;
+    // The hovered tile (relative to the current area) when the pointer rests on the open world view.
+    std::optional<SDL_Point> hovered_tile() const;
+    void draw_hover_outline(const Canvas& canvas, SDL_Point tile);
+    void draw_hover_card(const Canvas& canvas, uint64_t now_ms);
     std::unique_ptr<TalkCommand> talk_command_;
     std::unique_ptr<GetCommand> get_command_;
     std::unique_ptr<OpenCommand> open_command_;
@@ -227,6 +243,7 @@ private:
     std::unique_ptr<TerrainHazardManager> terrain_hazards_;
     std::optional<int64_t> virtual_now_;  // the latest time a driver passed to update
     std::optional<SDL_Point> virtual_pointer_;
+    RedrawGate redraw_gate_;
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;
 };

@@ -13,6 +13,7 @@
 #include "shell/constants.hpp"
 #include "shell/game_services.hpp"
 #include "ui/camera.hpp"
+#include "ui/range_indicator.hpp"
 #include "ui/ui.hpp"
 #include "world/flexible_pathfinding.hpp"
 #include "world/movement_manager.hpp"
@@ -140,15 +141,9 @@ void InputHandler::check_pending_arrivals() {
 // ---- Clicks ----
 
 std::optional<SDL_Point> InputHandler::screen_tile(int screen_x, int screen_y) const {
-    UI* ui = services_.ui();
-    Player* p = services_.player();
-    Panel* view = ui ? ui->get_panel("world_view") : nullptr;
-    if (!view || !p) return std::nullopt;
-    double zoom = DEFAULT_ZOOM;
-    if (UserPrefs* prefs = services_.prefs()) zoom = prefs->get_double("zoom", DEFAULT_ZOOM);
-    if (!(zoom > 0.05) || zoom > 8) zoom = DEFAULT_ZOOM;
-    Camera cam = Camera::centred_on(static_cast<int>(p->x), static_cast<int>(p->y), view->rect, TILE_SIZE, zoom);
-    return cam.screen_to_tile(screen_x, screen_y);
+    std::optional<Camera> cam = world_view_camera(services_);
+    if (!cam) return std::nullopt;
+    return cam->screen_to_tile(screen_x, screen_y);
 }
 
 void InputHandler::handle_world_click(int screen_x, int screen_y) {

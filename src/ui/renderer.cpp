@@ -149,6 +149,7 @@ void Renderer::render_area(Area* area, Player& player, AssetManager& assets, Tex
     if (!(zoom_ > 0.05) || zoom_ > 8) zoom_ = 0.7;
     gridlines_ = prefs.get_bool("show_gridlines", false);
     std::string health_bars = prefs.get_string("health_bars", "all");
+    animated_ = false;
     if (!area) {
         if (text) {
             SDL_Point s = text->measure("No area loaded!", 36);
@@ -201,7 +202,7 @@ void Renderer::draw_area(Area& area, int dx, int dy, const Camera& cam, Player& 
             }
             const std::string& terrain = area.terrain_data[static_cast<size_t>(y)][static_cast<size_t>(x)];
             Rgb c = assets.get_terrain_color(terrain);
-            if (SDL_Texture* tex = assets.get_terrain_texture(terrain, E)) SDL_RenderCopy(sdl_, tex, nullptr, &r);
+            if (SDL_Texture* tex = assets.get_terrain_texture(terrain, E)) draw::copy(sdl_, tex, nullptr, &r);
             else draw::fill_rect(sdl_, r, rgb(c.r, c.g, c.b));
             if (remembered) {
                 // Remembered ground: terrain under the hatching, nothing more.
@@ -268,7 +269,7 @@ void Renderer::draw_area(Area& area, int dx, int dy, const Camera& cam, Player& 
             // Textures are shared between items: the tint is set for this copy only.
             std::optional<Color> tint = item_icon_tint(it);
             if (tint) SDL_SetTextureColorMod(tex, tint->r, tint->g, tint->b);
-            SDL_RenderCopy(sdl_, tex, nullptr, &box);
+            draw::copy(sdl_, tex, nullptr, &box);
             if (tint) SDL_SetTextureColorMod(tex, 255, 255, 255);
         } else {
             Rgb c = AssetManager::get_item_color(it);
@@ -299,7 +300,7 @@ void Renderer::draw_area(Area& area, int dx, int dy, const Camera& cam, Player& 
         if (invisible && detect_invisible) frame = rgb(255, 0, 255);
         else if (hidden && detect_hidden) frame = rgb(0, 255, 255);
         if (SDL_Texture* tex = assets.get_mob_texture(get_str(m, "id"), E)) {
-            SDL_RenderCopy(sdl_, tex, nullptr, &tile);
+            draw::copy(sdl_, tex, nullptr, &tile);
             if (frame) draw::frame_rect(sdl_, tile, *frame, 2);
         } else {
             float cx = o.x + E / 2.0f, cy = o.y + E / 2.0f;
@@ -339,7 +340,8 @@ SDL_Point Renderer::creature_slide(const Json* mob, int x, int y, int tile_px) {
         bool one_step = std::abs(s.to_x - x) <= 1 && std::abs(s.to_y - y) <= 1;
         s = one_step ? Slide{s.to_x, s.to_y, x, y, frame_ms_} : Slide{x, y, x, y, 0};
     }
-    if (frame_ms_ >= s.start_ms + CREATURE_STEP_MS) return {0, 0};
+    if ((s.from_x == s.to_x && s.from_y == s.to_y) || frame_ms_ >= s.start_ms + CREATURE_STEP_MS) return {0, 0};
+    animated_ = true;
     double left = 1.0 - static_cast<double>(frame_ms_ - s.start_ms) / static_cast<double>(CREATURE_STEP_MS);
     return {static_cast<int>((s.from_x - s.to_x) * tile_px * left), static_cast<int>((s.from_y - s.to_y) * tile_px * left)};
 }
@@ -361,7 +363,7 @@ SDL_Texture* Renderer::player_texture(AssetManager& assets, int size) {
     if (player_image_) {
         SDL_Surface* scaled = AssetManager::scale_to_tile(player_image_, size);
         if (scaled) {
-            tex = SDL_CreateTextureFromSurface(sdl_, scaled);
+            tex = AssetManager::make_texture(sdl_, scaled);
             SDL_FreeSurface(scaled);
         }
     }
@@ -389,7 +391,7 @@ void Renderer::draw_player(const Camera& cam, Player& player, AssetManager& asse
     if (SDL_Texture* tex = player_texture(assets, E)) {
         std::vector<std::string> traits = player.get_all_traits();
         SDL_SetTextureAlphaMod(tex, has(traits, "hidden") || has(traits, "invisible") ? 178 : 255);
-        SDL_RenderCopy(sdl_, tex, nullptr, &r);
+        draw::copy(sdl_, tex, nullptr, &r);
     } else {
         draw::fill_rect(sdl_, r, rgb(255, 0, 0));
         draw::frame_rect(sdl_, r, colors::white, 2);
@@ -434,6 +436,7 @@ void Renderer::draw_fog(int x, int y, int size) {
 }
 
 void Renderer::draw_portal(int cx, int cy, int E) {
+    animated_ = true;  // the spiral turns with time
     double t = SDL_GetTicks64() / 600.0;
     std::vector<SDL_FPoint> pts;
     for (int i = 0; i <= 36; ++i) {

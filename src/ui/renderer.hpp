@@ -54,6 +54,9 @@ public:
     void invalidate_fov() { fov_.invalidate(); }
     // The level-up flourish: a golden ring rising from the player and fading; `progress` runs 0..1.
     void draw_level_flourish(const Player& player, double progress);
+    // Whether the last drawn world view showed something that moves with time alone (a portal's
+    // spiral, a creature gliding between tiles).
+    bool animated() const { return animated_; }
     const FieldOfView& fov() const { return fov_; }
 
     // The camera for the current frame's viewport and zoom.
@@ -103,6 +106,7 @@ private:
     };
     std::unordered_map<const Json*, Slide> slides_;
     uint64_t frame_ms_ = 0;
+    bool animated_ = false;
 };
 
 }  // namespace tw

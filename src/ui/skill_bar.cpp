@@ -10,7 +10,7 @@
 #include "items/item_skill_manager.hpp"
 #include "rules/item_skill_types.hpp"
 #include "shell/game_services.hpp"
-#include "skills/hotbar_loadout.hpp"
+#include "combat/combat_ai.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 #include "skills/skill_readout.hpp"
@@ -264,7 +264,7 @@ void SkillBar::fill_from_recommendation() {
     if (!manager || !player) return;
     Entity me(player);
     std::vector<SkillPtr> known = manager->entity_skill_instances(me);
-    std::set<std::string> picks = recommend_loadout(known, me, services_);
+    std::set<std::string> picks = recommend_hotbar(known, me, services_);
     int slot = 0;
     for (const SkillPtr& s : known) {
         if (!picks.count(s->skill_id) || !skill_display_bucket(s->skill_type)) continue;
@@ -309,10 +309,16 @@ std::vector<std::string> SkillBar::tooltip_lines() const {
     for (int i = 0; i < MAX_SKILLS; ++i) {
         const SkillButton& b = buttons[static_cast<size_t>(i)];
         if (!b.hovered || b.entry.empty()) continue;
-        if (b.entry.skill) return format_skill_lines(*b.entry.skill, services_, false);
-        std::vector<std::string> lines{b.entry.name()};
-        SlotView v = slot_view(i);
-        lines.push_back(v.quantity > 0 ? "Carried: " + std::to_string(v.quantity) : "Not carried");
+        std::vector<std::string> lines;
+        if (b.entry.skill) {
+            lines = format_skill_lines(*b.entry.skill, services_, false);
+        } else {
+            lines.push_back(b.entry.name());
+            SlotView v = slot_view(i);
+            lines.push_back(v.quantity > 0 ? "Carried: " + std::to_string(v.quantity) : "Not carried");
+        }
+        // The slot's key, where it has one, closes the tip: the bar is meant to be played from the keyboard.
+        if (std::string key = skill_bar_hotkey(i); !key.empty()) lines.push_back("Key: " + key);
         return lines;
     }
     return {};

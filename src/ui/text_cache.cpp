@@ -1,5 +1,7 @@
 #include "ui/text_cache.hpp"
 
+#include <cstdio>
+
 #include <SDL_ttf.h>
 
 namespace tw {
@@ -14,12 +16,30 @@ void TextCache::clear() {
         if (e.texture) SDL_DestroyTexture(e.texture);
     entries_.clear();
     index_.clear();
+    measured_.clear();
 }
 
-TextCache::Entry* TextCache::lookup(std::string_view text, int size, bool bold) {
+const std::string& TextCache::key_for(std::string_view text, int size, bool bold, std::optional<SDL_Color> ink) {
+    key_.clear();
+    key_.append(std::to_string(size));
+    key_.append(bold ? "b" : "r");
+    if (ink) {
+        char rgb[8];
+        std::snprintf(rgb, sizeof rgb, "%02x%02x%02x", ink->r, ink->g, ink->b);
+        key_.append(rgb);
+    }
+    key_.push_back('|');
+    key_.append(text);
+    return key_;
+}
+
+TextCache::Entry* TextCache::lookup(std::string_view text, int size, bool bold, SDL_Color color) {
     if (text.empty()) return nullptr;
-    std::string key = std::to_string(size) + (bold ? "b|" : "r|");
-    key.append(text);
+    // White text needs no tint, so the white rendering is the one without a colour in its key.
+    bool white = color.r == 255 && color.g == 255 && color.b == 255;
+    std::optional<SDL_Color> ink;
+    if (!white) ink = SDL_Color{color.r, color.g, color.b, 255};
+    const std::string& key = key_for(text, size, bold, ink);
     auto it = index_.find(key);
     if (it != index_.end()) {
         entries_.splice(entries_.begin(), entries_, it->second);
@@ -30,7 +50,7 @@ TextCache::Entry* TextCache::lookup(std::string_view text, int size, bool bold) 
     TTF_Font* font = fonts_.get(size, bold);
     if (font) {
         std::string s(text);
-        SDL_Surface* surf = TTF_RenderUTF8_Blended(font, s.c_str(), SDL_Color{255, 255, 255, 255});
+        SDL_Surface* surf = TTF_RenderUTF8_Blended(font, s.c_str(), ink.value_or(SDL_Color{255, 255, 255, 255}));
         if (surf) {
             e.w = surf->w;
             e.h = surf->h;
@@ -50,10 +70,10 @@ TextCache::Entry* TextCache::lookup(std::string_view text, int size, bool bold) 
 }
 
 SDL_Point TextCache::draw(std::string_view text, int x, int y, SDL_Color color, int size, bool bold) {
-    Entry* e = lookup(text, size, bold);
+    Entry* e = lookup(text, size, bold, color);
     if (!e) return {0, 0};
     if (e->texture && renderer_) {
-        SDL_SetTextureColorMod(e->texture, color.r, color.g, color.b);
+        // Rendered in its colour: only a translucent colour still tints (fades) the copy.
         SDL_SetTextureAlphaMod(e->texture, color.a);
         SDL_Rect dst{x, y, e->w, e->h};
         SDL_RenderCopy(renderer_, e->texture, nullptr, &dst);
@@ -69,11 +89,16 @@ SDL_Point TextCache::draw_centered(std::string_view text, int center_x, int y, S
 
 SDL_Point TextCache::measure(std::string_view text, int size, bool bold) {
     if (text.empty()) return {0, 0};
+    const std::string& key = key_for(text, size, bold, std::nullopt);
+    if (auto it = measured_.find(key); it != measured_.end()) return it->second;
     TTF_Font* font = fonts_.get(size, bold);
     if (!font) return {0, 0};
     std::string s(text);
     int w = 0, h = 0;
     TTF_SizeUTF8(font, s.c_str(), &w, &h);
+    ++shaper_measures_;
+    if (measured_.size() >= 4 * max_entries_) measured_.clear();
+    measured_.emplace(key, SDL_Point{w, h});
     return {w, h};
 }
 

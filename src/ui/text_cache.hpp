@@ -1,8 +1,15 @@
 #pragma once
-// One cache of rendered strings for everything that draws text: each (size, style, text) is rendered
-// once in white and tinted when drawn; the least recently used entries are dropped past a budget.
+// One cache of rendered strings for everything that draws text: each (size, style, colour, text) is
+// rendered once, in its colour, and the least recently used entries are dropped past a budget. The
+// colour is rendered in rather than tinted in at each copy because a tinted copy costs the software
+// renderer about ten times a plain one; the game's palette is small, so few strings exist in more
+// than one colour. (The edges of the letters may differ by a level or two of a channel from a tinted
+// copy: the two blits round differently.)
+// Measurements are cached too, so layouts that measure every frame (fitted labels, wrapped lines,
+// centred text) ask the font shaper once per string.
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +43,9 @@ public:
 
     FontCache& fonts() { return fonts_; }
     size_t size() const { return entries_.size(); }
+    // Strings whose size is remembered, and how many times the font shaper was asked to measure one.
+    size_t measured() const { return measured_.size(); }
+    uint64_t shaper_measures() const { return shaper_measures_; }
     void clear();
 
 private:
@@ -45,13 +55,21 @@ private:
         int w = 0;
         int h = 0;
     };
-    Entry* lookup(std::string_view text, int size, bool bold);
+    Entry* lookup(std::string_view text, int size, bool bold, SDL_Color color);
+    // The cache key of a string at a size and style (and in a colour, for a rendering), built in a
+    // reused buffer.
+    const std::string& key_for(std::string_view text, int size, bool bold, std::optional<SDL_Color> ink);
 
     SDL_Renderer* renderer_;
     FontCache& fonts_;
     size_t max_entries_;
     std::list<Entry> entries_;  // most recently used first
     std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+    // Sizes by the same key; forgotten all at once when it outgrows its budget (a few times the
+    // rendered strings'), which in play only a flood of distinct strings does.
+    std::unordered_map<std::string, SDL_Point> measured_;
+    uint64_t shaper_measures_ = 0;
+    std::string key_;
 };
 
 }  // namespace tw

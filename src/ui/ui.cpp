@@ -238,6 +238,18 @@ void UI::render_panels(const Canvas& canvas) {
         panels_.at(name).draw(canvas);
 }
 
+bool UI::panels_cover_window() const {
+    // The layout never overlaps its panels, so covering is a matter of area within the window.
+    int64_t covered = 0;
+    SDL_Rect window{0, 0, width_, height_};
+    for (const auto& [name, panel] : panels_) {
+        SDL_Rect inside;
+        if (!panel.visible || panel.color.a != SDL_ALPHA_OPAQUE || !SDL_IntersectRect(&panel.rect, &window, &inside)) continue;
+        covered += static_cast<int64_t>(inside.w) * inside.h;
+    }
+    return covered == static_cast<int64_t>(width_) * height_;
+}
+
 void UI::draw_side_panels(const Canvas& canvas) {
     if (!canvas.text) return;
     const SDL_Rect& left = panels_.at("left_panel").rect;
@@ -297,7 +309,7 @@ void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>&
         trade_panel_->draw(canvas);
         return;
     }
-    // The hovered skill's tooltip, after the usual wait.
+    // The hovered skill's or action button's tooltip, after the usual wait.
     std::vector<std::string> tip;
     std::string key;
     if (skill_menu_ && skill_menu_->visible) {
@@ -308,7 +320,13 @@ void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>&
         if (std::optional<int> slot = skill_bar_->slot_at(mouse_x_, mouse_y_); slot && !tip.empty())
             key = "bar:" + std::to_string(*slot);
     }
-    if (skill_tooltip_timer_.update(tip.empty() ? std::string() : key, now_ms) && !tip.empty()) {
+    if (tip.empty()) {
+        tip = action_panel_->tooltip_lines();
+        if (!tip.empty()) key = "action:" + tip.front();
+    }
+    bool show_tip = skill_tooltip_timer_.update(tip.empty() ? std::string() : key, now_ms);
+    if (skill_tooltip_timer_.waiting()) canvas.note_animation();
+    if (show_tip && !tip.empty()) {
         std::vector<TooltipLine> lines;
         for (size_t i = 0; i < tip.size(); ++i)
             lines.push_back({tip[i], i == 0 ? std::optional<Color>(colors::text_highlight) : std::nullopt});

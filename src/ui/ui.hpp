@@ -52,6 +52,9 @@ public:
     // Routes an event to the widgets; true when one consumed it.
     bool handle_event(const SDL_Event& event, uint64_t now_ms);
     void render_panels(const Canvas& canvas);
+    // Whether the panels, all shown and opaque, cover the whole window between them (true at every
+    // size the window may take), so nothing drawn before them can show.
+    bool panels_cover_window() const;
     void render_ui_elements(const Canvas& canvas, const std::deque<std::string>& messages, uint64_t serial,
                             uint64_t now_ms);
     // What the side panels show: the player, the content, and the area the player stands in.

@@ -27,14 +27,26 @@ std::function<std::string()>& preference_source() {
     return source;
 }
 
+const void*& preference_owner() {
+    static const void* owner = nullptr;
+    return owner;
+}
+
 }  // namespace
 
 void apply_color_scheme(std::string_view name) { active_scheme = name == "colorblind" ? &COLORBLIND : &STANDARD; }
 
 std::string active_color_scheme() { return active_scheme ? active_scheme->name : STANDARD.name; }
 
-void set_color_scheme_preference_source(std::function<std::string()> source) {
+void set_color_scheme_preference_source(std::function<std::string()> source, const void* owner) {
     preference_source() = std::move(source);
+    preference_owner() = owner;
+}
+
+void clear_color_scheme_preference_source(const void* owner) {
+    if (preference_owner() != owner) return;
+    preference_source() = nullptr;
+    preference_owner() = nullptr;
 }
 
 void reset_color_scheme() { active_scheme = nullptr; }

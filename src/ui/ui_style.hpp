@@ -74,8 +74,12 @@ Color status_color(StatusKind kind);
 void apply_color_scheme(std::string_view name);
 // The active scheme's name ("standard" before any is applied).
 std::string active_color_scheme();
-// Where the first status_color call reads the `color_scheme` preference from.
-void set_color_scheme_preference_source(std::function<std::string()> source);
+// Where the first status_color call reads the `color_scheme` preference from. `owner` names whoever
+// installed it (a game), so that only its owner takes it away again.
+void set_color_scheme_preference_source(std::function<std::string()> source, const void* owner = nullptr);
+// Drops the source when `owner` installed it: a game going away must not leave a reader of its freed
+// preferences behind for the next caller.
+void clear_color_scheme_preference_source(const void* owner);
 // Forgets the active scheme, so the next status_color reads the preference again (tests).
 void reset_color_scheme();
 // The colour a log tag draws in: green good, red bad, gold warn, combat info; others `fallback`.

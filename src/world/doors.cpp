@@ -19,8 +19,9 @@ bool is_blocking(const Json& door) { return !get_bool(door, "is_open", false); }
 RecordPtr blocking_door_at(const Area& area, int x, int y) {
     for (const RecordPtr& item : area.items) {
         const Json& it = *item;
-        if (!is_door(it) || !is_blocking(it) || is_truthy(it, "container_id")) continue;
-        if (get_int(it, "grid_x", INT64_MIN) == x && get_int(it, "grid_y", INT64_MIN) == y) return item;
+        // The tile first: it rules out almost every item at the price of two lookups.
+        if (get_int(it, "grid_x", INT64_MIN) != x || get_int(it, "grid_y", INT64_MIN) != y) continue;
+        if (is_door(it) && is_blocking(it) && !is_truthy(it, "container_id")) return item;
     }
     return nullptr;
 }

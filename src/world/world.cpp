@@ -1,10 +1,10 @@
 #include "world/world.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
-#include <sstream>
 
 #include "data/json_reader.hpp"
 #include "data/utilities.hpp"
@@ -36,10 +36,16 @@ Cell parse_cell(const std::string& key) {
     return {number(xs), number(ys)};
 }
 
-std::vector<std::string> split_ws(const std::string& s) {
-    std::istringstream in(s);
+std::vector<std::string> split_ws(std::string_view s) {
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && blank(s[i])) ++i;
+        size_t start = i;
+        while (i < s.size() && !blank(s[i])) ++i;
+        if (i > start) out.emplace_back(s.substr(start, i - start));
+    }
     return out;
 }
 
@@ -197,7 +203,7 @@ std::unique_ptr<Area> World::parse_area_file(const std::string& id) {
         if (const Json* rows = find_key(data, "terrain_data"); rows && rows->is_array()) {
             for (const Json& row : *rows) {
                 std::vector<std::string> tiles;
-                if (row.is_string()) tiles = split_ws(row.get<std::string>());
+                if (row.is_string()) tiles = split_ws(row.get_ref<const std::string&>());
                 else if (row.is_array())
                     for (const Json& t : row) tiles.push_back(t.is_string() ? t.get<std::string>() : t.is_number_integer() ? std::to_string(t.get<int64_t>()) : "");
                 area->terrain_data.push_back(std::move(tiles));
@@ -217,13 +223,13 @@ std::unique_ptr<Area> World::parse_area_file(const std::string& id) {
         if (const Json* t = find_key(data, "transitions"); t && t->is_array()) area->transitions = *t;
         if (const Json* lr = find_key(data, "level_range"); lr && lr->is_object()) area->level_range = *lr;
 
-        // Creatures and their untouched definitions.
-        if (const Json* mobs = find_key(data, "mobs"); mobs && mobs->is_array()) {
-            for (const Json& m : *mobs) {
+        // Creatures and their untouched definitions (the live record takes the parsed one over).
+        if (auto mobs = data.find("mobs"); mobs != data.end() && mobs->is_array()) {
+            for (Json& m : *mobs) {
                 if (!m.is_object()) continue;
-                area->mobs.push_back(std::make_shared<Json>(m));
                 if (const Json* mid = find_key(m, "id"); mid && mid->is_string())
                     area->mob_definitions[mid->get<std::string>()] = m;
+                area->mobs.push_back(std::make_shared<Json>(std::move(m)));
             }
         }
 

@@ -42,6 +42,15 @@ TEST(LevelUp, NothingAtTheLevelCap) {
     EXPECT_EQ(w.player().level, 2);
 }
 
+TEST(LevelUp, ADirectLevelUpStopsAtTheCapToo) {
+    CombatWorld w;
+    w.write("leveling_config.json", R"({"xp_curve": {"base_per_level": 500, "exponent": 1.0}, "max_level": 2})");
+    w.begin("000", 2);
+    levels(w).level_up_player();
+    EXPECT_EQ(w.player().level, 2);
+    EXPECT_TRUE(levels(w).at_level_cap());
+}
+
 TEST(LevelUp, ACurveThatStopsRisingStopsTheLoop) {
     CombatWorld w;
     w.write("leveling_config.json", R"({"xp_curve": {"base_per_level": 0, "exponent": 1.0}})");

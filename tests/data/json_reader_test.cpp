@@ -17,31 +17,34 @@ std::string nested(int levels, char open = '[', char close = ']') {
 
 }  // namespace
 
-TEST(JsonReader, MeasuresNestingOutsideStringsAndComments) {
+// Only real brackets count toward the limit: a document nested exactly to it, with brackets in strings
+// and comments besides, is read; one real level more is refused.
+TEST(JsonReader, CountsOnlyRealBracketsTowardTheLimit) {
     struct Case {
         const char* name;
-        std::string text;
+        std::string decoy;  // a value placed at the innermost level
         bool comments;
-        int depth;
     } cases[] = {
-        {"a scalar", "42", false, 0},
-        {"an empty list", "[]", false, 1},
-        {"mixed containers", R"({"a": [{"b": [1, {}]}], "c": {}})", false, 5},
-        {"brackets inside a string", R"(["[[[{{{"])", false, 1},
-        {"an escaped quote does not end the string", R"(["a\"[[[", "]"])", false, 1},
-        {"an escaped backslash does", R"(["a\\", [[1]]])", false, 3},
-        {"line comments, when allowed", "// [[[[\n[1]", true, 1},
-        {"block comments, when allowed", "/* {{{{ */ {\"a\": /* [ */ 1}", true, 1},
-        {"comments count when not allowed", "// [[\n[1]", false, 3},
+        {"brackets inside a string", R"("[[[{{{")", false},
+        {"an escaped quote does not end the string", R"("a\"[[[")", false},
+        {"an escaped backslash does", R"("a\\", "[[")", false},
+        {"line comments, when allowed", "// [[[[\n1", true},
+        {"block comments, when allowed", "/* {{{{ */ 1", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(json_nesting_depth(c.text, c.comments), c.depth) << c.name;
+    for (const Case& c : cases) {
+        auto document = [&](int levels) {
+            return std::string(static_cast<size_t>(levels), '[') + c.decoy + std::string(static_cast<size_t>(levels), ']');
+        };
+        EXPECT_NO_THROW(parse_json_text(document(MAX_JSON_DEPTH), c.comments)) << c.name;
+        EXPECT_THROW(parse_json_text(document(MAX_JSON_DEPTH + 1), c.comments), JsonTooDeep) << c.name;
+    }
 }
 
 TEST(JsonReader, RefusesDocumentsNestedBeyondTheLimit) {
     EXPECT_EQ(parse_json_text(nested(MAX_JSON_DEPTH)).dump().size(), 2u * MAX_JSON_DEPTH);
     EXPECT_THROW(parse_json_text(nested(MAX_JSON_DEPTH + 1)), JsonTooDeep);
-    // A hundred thousand levels are refused before any parsing or copying happens.
-    std::string deep = R"({"mobs": [{"id": "wolf", "notes": )" + nested(100000, '{', '}') + "}]}";
+    // A hundred thousand levels are refused at the first level past the limit, without a deep copy.
+    std::string deep = R"({"mobs": [{"id": "wolf", "notes": )" + nested(100000) + "}]}";
     try {
         parse_json_text(deep);
         ADD_FAILURE() << "a 100,000-level document was accepted";

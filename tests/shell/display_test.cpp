@@ -30,4 +30,31 @@ TEST(Display, AWindowShrunkBelowTheMinimumIsEnlargedAgain) {
     EXPECT_EQ(h, 800);
 }
 
+struct RendererCase {
+    const char* name;
+    RendererFacts facts;
+    RendererKind expected;
+};
+
+class RendererChoice : public ::testing::TestWithParam<RendererCase> {};
+
+TEST_P(RendererChoice, AcceleratesOnlyOnGraphicsHardware) {
+    EXPECT_EQ(choose_renderer(GetParam().facts), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, RendererChoice,
+    ::testing::Values(
+        RendererCase{"NoDeviceNodeGoesStraightToSoftware", {false, false, ""}, RendererKind::software},
+        RendererCase{"UnknownMachineTriesAcceleration", {false, std::nullopt, ""}, RendererKind::accelerated},
+        RendererCase{"DeviceFoundTriesAcceleration", {false, true, ""}, RendererKind::accelerated},
+        RendererCase{"LlvmpipeFallsBack", {false, true, "llvmpipe (LLVM 15.0.6, 256 bits)"}, RendererKind::software},
+        RendererCase{"SoftpipeFallsBack", {false, std::nullopt, "softpipe"}, RendererKind::software},
+        RendererCase{"OldSoftwareRasterizerFallsBack", {false, std::nullopt, "Mesa X11 Software Rasterizer"},
+                     RendererKind::software},
+        RendererCase{"RealGraphicsKept", {false, true, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)"},
+                     RendererKind::accelerated},
+        RendererCase{"UserNamedDriverWinsEvenWithoutHardware", {true, false, "llvmpipe"}, RendererKind::named}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace tw

@@ -140,6 +140,16 @@ TEST_F(GameTest, AColourSchemeChosenAfterTheFirstFrameTakesEffect) {
     EXPECT_EQ(active_color_scheme(), "standard");
 }
 
+// A game that goes away takes its preference reader with it: the next scheme read (a panel drawn by a
+// later game, or a test without one) falls back to "standard" instead of reading freed preferences.
+TEST_F(GameTest, AGameGoneLeavesNoReaderOfItsPreferencesBehind) {
+    game_->prefs().set("color_scheme", "colorblind");
+    game_.reset();
+    reset_color_scheme();
+    status_color(StatusKind::good);
+    EXPECT_EQ(active_color_scheme(), "standard");
+}
+
 // Every action button's label stays inside its border at every window width from the smallest up
 // (narrow rows switch to short labels and one smaller size).
 TEST_F(GameTest, ActionLabelsFitTheirButtonsAtEveryWidth) {

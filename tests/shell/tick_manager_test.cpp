@@ -1,8 +1,8 @@
 #include "shell/tick_manager.hpp"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include "shell/game.hpp"
 #include "shell/game_config.hpp"
@@ -120,12 +120,12 @@ TEST_F(HeadlessGameTest, PauseCountsHeartbeatsButSkipsRounds) {
     EXPECT_FALSE(tm.pause_reason().has_value());
     for (int t = 2250; t <= 4000; t += 250) game->update(t);
     EXPECT_EQ(tm.get_current_tick(), 1);
-    // The round that ran may add a townsfolk's idle line after the two notices.
+    // The round after the pause may add a creature's ambient line, so the pair is looked for in order.
     const auto& log = game->messages();
-    auto resumed = std::find(log.rbegin(), log.rend(), "Game resumed");
-    ASSERT_NE(resumed, log.rend());
-    ASSERT_NE(std::next(resumed), log.rend());
-    EXPECT_EQ(*std::next(resumed), "Game paused");
+    auto paused = std::find(log.begin(), log.end(), "Game paused");
+    ASSERT_NE(paused, log.end());
+    ASSERT_NE(paused + 1, log.end());
+    EXPECT_EQ(*(paused + 1), "Game resumed");
     tm.unregister_listener(&mob);
 }
 

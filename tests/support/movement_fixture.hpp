@@ -2,7 +2,7 @@
 // A headless game on a scratch content folder: the basic data with a terrain table made for movement
 // (grass, shrine, wall, water, a fast road of speed 1.2 and a slow mud of speed 0.5 whose natives carry
 // "bogborn"), and areas drawn as ASCII pictures. Characters beyond world_fixture's: '=' road, '%' mud,
-// 'S' shrine.
+// 'S' shrine, '^' embers (a fire hazard that "fireproof" walks through).
 #include <SDL.h>
 
 #include <map>
@@ -32,13 +32,14 @@ inline const char* MOVEMENT_TERRAIN = R"([
   {"id": "004", "name": "wall", "passable": "No", "trait_pass": "None"},
   {"id": "006", "name": "shallow water", "passable": "No", "trait_pass": "swimming, waterbreath", "speed": 0.5},
   {"id": "020", "name": "road", "passable": "Yes", "speed": 1.2},
-  {"id": "021", "name": "mud", "passable": "Yes", "trait_pass": "bogborn", "speed": 0.5}
+  {"id": "021", "name": "mud", "passable": "Yes", "trait_pass": "bogborn", "speed": 0.5},
+  {"id": "022", "name": "embers", "passable": "Yes", "hazard_damage": 5, "hazard_type": "fire", "hazard_pass": "fireproof"}
 ])";
 
 // An area file from a picture, with the extra characters of this fixture.
 inline std::string movement_area(const std::vector<std::string>& picture, const std::string& extra = "{}") {
     Json area = Json::parse(ascii_area(picture, extra));
-    static const std::map<char, const char*> extra_terrain{{'=', "020"}, {'%', "021"}, {'S', "001"}};
+    static const std::map<char, const char*> extra_terrain{{'=', "020"}, {'%', "021"}, {'S', "001"}, {'^', "022"}};
     for (size_t y = 0; y < picture.size(); ++y)
         for (size_t x = 0; x < picture[y].size(); ++x)
             if (auto it = extra_terrain.find(picture[y][x]); it != extra_terrain.end()) area["terrain_data"][y][x] = it->second;

@@ -66,5 +66,53 @@ TEST(TwdriveQuests, GiversHandOutExplainAndTakeBackContracts) {
     EXPECT_FALSE(answers[9].value("ok", true));
 }
 
+// The whole contract, end to end: with a fixed seed the Mobmaster names the same quarry in two runs, so
+// a first run finds where its area file puts it and a second walks there, kills it and hands the hunt in.
+TEST(TwdriveQuests, AHuntIsTakenKilledAndPaidInQuestPoints) {
+    ASSERT_TRUE(std::filesystem::exists(test::twdrive_path())) << test::twdrive_path();
+    auto scout = test::run_twdrive_script("seed 11\nquest request MOBMASTER\nquarry 5\n");
+    ASSERT_EQ(scout.size(), 3u);
+    const std::string kind = scout[1]["quest"]["target_key"];
+    json quarry;
+    for (const json& entry : scout[2]["quarry"])
+        if (entry["kind"] == kind) {
+            quarry = entry;
+            break;
+        }
+    ASSERT_TRUE(quarry.is_object()) << kind << " is not among " << scout[2].dump();
+    const std::string area = quarry["area"];
+    const int x = quarry["x"], y = quarry["y"];
+
+    std::string script = "seed 11\nquest request MOBMASTER\nxp 20000\n";
+    // Stand on whichever neighbouring tile is open; later successes only move the player round the quarry.
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy)
+                script += "teleport " + area + " " + std::to_string(x + dx) + " " + std::to_string(y + dy) + "\n";
+    // The fight is opened for real; the quarry is then brought to 0 so that its fall goes through the
+    // fight's own end check (whatever the swings roll), which is where kills reach the journal.
+    const std::string tile = std::to_string(x) + " " + std::to_string(y);
+    script += "attack " + tile + "\nwound " + tile + " 0\nrounds 2\njournal\nquest turnin MOBMASTER\njournal\n";
+    auto answers = test::run_twdrive_script(script);
+    ASSERT_EQ(answers.size(), 17u);
+    EXPECT_EQ(answers[1]["quest"]["target_key"], kind) << "the same seed names the same quarry";
+    EXPECT_TRUE(answers[11].value("done", false)) << answers[11].dump();
+    EXPECT_TRUE(answers[12].value("fight_over", false)) << answers[12].dump();
+
+    const json& before = answers[14];
+    ASSERT_EQ(before["contracts"].size(), 1u) << before.dump();
+    EXPECT_TRUE(before["contracts"][0]["satisfied"].get<bool>()) << before.dump();
+    EXPECT_EQ(before["quest_points"], 0);
+
+    const json& turnin = answers[15];
+    EXPECT_TRUE(turnin["done"].get<bool>()) << turnin.dump();
+    const json& after = answers[16];
+    EXPECT_EQ(after["quest_points"], 2) << "a rung-5 contract pays two Quest Points";
+    EXPECT_EQ(after["contracts"], json::array());
+    EXPECT_EQ(after["completed"], 1);
+    EXPECT_EQ(after["tracks"]["MOBMASTER"]["done"], 1);
+    EXPECT_GE(after["kills"], 1);
+}
+
 }  // namespace
 }  // namespace tw

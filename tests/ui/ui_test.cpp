@@ -88,6 +88,17 @@ TEST(ActionPanel, EightCentredButtonsFiredByClickOrLetter) {
 }
 
 // A shortcut is the typed letter alone: held with Ctrl, Alt or the system key it is another command.
+TEST(ActionPanel, AHoveredButtonExplainsItselfAndNamesItsKey) {
+    ActionPanel panel(SDL_Rect{0, 0, 800, 50});
+    EXPECT_TRUE(panel.tooltip_lines().empty());
+    const SDL_Rect& look = panel.buttons[2].rect;
+    panel.update(look.x + 2, look.y + 2);
+    std::vector<std::string> tip = panel.tooltip_lines();
+    ASSERT_EQ(tip.size(), 3u);
+    EXPECT_EQ(tip[0], "Look");
+    EXPECT_EQ(tip[2], "Key: L");
+}
+
 TEST(ActionPanel, ShortcutsAreTheLetterWithoutCommandModifiers) {
     struct Case {
         const char* name;

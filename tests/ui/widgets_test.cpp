@@ -37,10 +37,13 @@ TEST(HoverTimer, WaitsHalfASecondAndRestartsOnANewTarget) {
     HoverTimer t;
     EXPECT_FALSE(t.update("sword", 1000));
     EXPECT_FALSE(t.update("sword", 1400));
+    EXPECT_TRUE(t.waiting()) << "the tooltip will show with time alone";
     EXPECT_TRUE(t.update("sword", 1500));
+    EXPECT_FALSE(t.waiting());
     EXPECT_FALSE(t.update("shield", 1600));  // moving on restarts the wait
     EXPECT_TRUE(t.update("shield", 2100));
     EXPECT_FALSE(t.update("", 2200));
+    EXPECT_FALSE(t.waiting()) << "nothing hovered, nothing to wait for";
     HoverTimer immediate(0);
     EXPECT_TRUE(immediate.update("row", 5));
 }

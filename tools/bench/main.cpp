@@ -1,8 +1,19 @@
 // bench: measures the costs we keep budgets for, on this machine, and prints them. Not a test: the
 // machines are shared and noisy, so figures are read by people, not asserted.
+//
+// Without arguments it prints the budget figures side by side: the headless start-up, a full frame
+// at 1024 x 768 and at 1280 x 800 on the software renderer (drawn and flushed, no PNG written; with
+// the figure for blending forced everywhere beside it), an idle frame whose drawing is skipped, text
+// measurement, and the worst click-to-move searches (from bench_path, run beside this tool).
+// Usage: bench [budgets|startup [BASE]|world|frame|text|skills|mobs|all]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +29,9 @@
 #include "shell/game_config.hpp"
 #include "shell/tick_manager.hpp"
 #include "skills/skill_manager.hpp"
+#include "ui/draw.hpp"
 #include "ui/renderer.hpp"
+#include "ui/text_cache.hpp"
 #include "world/world.hpp"
 
 namespace {
@@ -37,13 +50,127 @@ double median_ms(const std::function<void()>& fn, int runs = 60, int warmup = 5)
     return times[times.size() / 2];
 }
 
+// This thread's processor time so far, in milliseconds.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Median processor time of `runs` calls of `fn` (ms): the budgets are in processor time, which a busy
+// machine's other work does not inflate the way it does the wall clock.
+double median_cpu_ms(const std::function<void()>& fn, int runs = 60, int warmup = 5) {
+    for (int i = 0; i < warmup; ++i) fn();
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        double t0 = thread_cpu_ms();
+        fn();
+        times.push_back(thread_cpu_ms() - t0);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// A full log: 500 lines of colour-tagged combat text, as a long fight leaves it.
+void fill_log(tw::Game& game) {
+    for (int i = 0; i < 520; ++i)
+        game.add_message("<red>the mangy hill wolf</red> bites <green>you</green> for <red>" + std::to_string(i) +
+                         "</red> damage, and you stagger back under the weight of it");
+}
+
+// A full frame at a window size: every panel, the world view and the log, drawn and flushed; the
+// median processor time (ms).
+double frame_ms(tw::Game& game, int width, int height, bool blending_forced = false) {
+    game.set_screen_size(width, height);
+    tw::draw::set_blending_forced(blending_forced);
+    double ms = median_cpu_ms([&] { game.render(); });
+    tw::draw::set_blending_forced(false);
+    return ms;
+}
+
+// The main loop's frame when nothing changed: the update runs, the drawing is skipped.
+double idle_frame_ms(tw::Game& game) {
+    int64_t now = game.now_ms();
+    game.update(now);
+    game.render();
+    // Frames of 4 ms never reach a heartbeat within a timing, so none of them has anything to draw.
+    return median_cpu_ms([&] {
+        game.update(now += 4);
+        game.render_if_changed();
+    }, 40, 2);
+}
+
+// Microseconds per measurement of the log's lines: cached (every line measured before) and the first
+// time (lines never seen).
+std::pair<double, double> text_measure_us(tw::Game& game) {
+    tw::TextCache& text = *game.text();
+    const auto& lines = game.messages();
+    for (const std::string& line : lines) text.measure(line, 16);
+    double cached = median_cpu_ms([&] {
+        for (const std::string& line : lines) text.measure(line, 16);
+    }) * 1000.0 / static_cast<double>(lines.size());
+    int fresh = 0;
+    double first = median_cpu_ms([&] {
+        for (int i = 0; i < 50; ++i) text.measure("a line never measured before, number " + std::to_string(++fresh), 16);
+    }) * 1000.0 / 50.0;
+    return {cached, first};
+}
+
+// The worst searches bench_path finds, by running it from this tool's own folder.
+std::vector<std::string> path_search_worst(const char* self) {
+    std::vector<std::string> lines;
+    std::filesystem::path tool = std::filesystem::path(self).parent_path() / "bench_path";
+    std::error_code ec;
+    if (!std::filesystem::exists(tool, ec)) return {"bench_path is not built beside this tool"};
+    std::string command = "'" + tool.string() + "' 2>/dev/null";
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out) return {"bench_path could not be started"};
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, out)) {
+        std::string line = buf;
+        if (line.rfind("worst case", 0) == 0) lines.push_back(line.substr(0, line.find_last_not_of("\n") + 1));
+    }
+    ::pclose(out);
+    if (lines.empty()) lines.push_back("bench_path printed no worst case");
+    return lines;
+}
+
+void print_budgets(const char* self) {
+    // The games' loading lines are not the report (printing them is left out of the start-up figure).
+    std::streambuf* console = std::cout.rdbuf(nullptr);
+    double startup = median_ms([] { tw::Game game(true); }, 7, 1);
+    tw::Game game(true);
+    std::cout.rdbuf(console);
+    fill_log(game);
+    std::printf("Budget figures on this machine (medians):\n");
+    std::printf("  %-44s %9.1f ms\n", "headless start-up", startup);
+    for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 800}}) {
+        double fast = frame_ms(game, w, h);
+        double blended = frame_ms(game, w, h, true);
+        char label[64];
+        std::snprintf(label, sizeof label, "full frame %dx%d, software renderer", w, h);
+        std::printf("  %-44s %9.3f ms   processor time (blending forced everywhere: %.3f ms)\n", label, fast, blended);
+    }
+    game.set_screen_size(1024, 768);
+    std::printf("  %-44s %9.1f us\n", "idle frame (update only, drawing skipped)", idle_frame_ms(game) * 1000.0);
+    auto [cached, first] = text_measure_us(game);
+    std::printf("  %-44s %9.3f us   (first time: %.2f us)\n", "text measurement, a log line", cached, first);
+    for (const std::string& line : path_search_worst(self)) std::printf("  path search: %s\n", line.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     tw::paths::init(argv[0]);
-    std::string only = argc > 1 ? argv[1] : "";
+    std::string only = argc > 1 ? argv[1] : "budgets";
+    if (only == "all") only.clear();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return 1;
+    if (only == "budgets") {
+        print_budgets(argv[0]);
+        SDL_Quit();
+        return 0;
+    }
     if (only == "startup") {
         // Start-up on a content folder (the source tree, or the one named): the whole headless game, then
         // the world alone with every main-grid area read, per area, as the game does when it starts.
@@ -91,14 +218,10 @@ int main(int argc, char** argv) {
             game.player().x = 20;
         }
         if (only.empty() || only == "frame") {
-            // A full log: 500 lines of colour-tagged combat text.
-            for (int i = 0; i < 520; ++i)
-                game.add_message("<red>the mangy hill wolf</red> bites <green>you</green> for <red>" + std::to_string(i) +
-                                 "</red> damage, and you stagger back under the weight of it");
-            for (auto [w, h] : {std::pair{1024, 768}, std::pair{1400, 900}}) {
-                game.set_screen_size(w, h);
-                double ms = median_ms([&] { game.render(); });
-                std::printf("frame %dx%d (software renderer, text cache warm): %.3f ms\n", w, h, ms);
+            fill_log(game);
+            for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 800}, std::pair{1400, 900}}) {
+                std::printf("frame %dx%d (software renderer, text cache warm): %.3f ms processor time; blending forced: %.3f ms\n", w, h,
+                            frame_ms(game, w, h), frame_ms(game, w, h, true));
             }
             game.set_screen_size(1024, 768);
             double ms = median_ms([&] {
@@ -106,6 +229,11 @@ int main(int argc, char** argv) {
                 game.render();
             });
             std::printf("frame 1024x768 with a new message each frame (full log): %.3f ms\n", ms);
+        }
+        if (only.empty() || only == "text") {
+            if (game.messages().size() < 500) fill_log(game);
+            auto [cached, first] = text_measure_us(game);
+            std::printf("text measurement of a log line: %.3f us cached, %.2f us the first time\n", cached, first);
         }
         if (only.empty() || only == "skills") {
             // Passive totals are read on every swing and dodge roll: a level-40 fighter (six passives, two of

@@ -1,10 +1,10 @@
 // content_check: loads the shipped data files and areas headless and fails (exit 1) on any problem
 // the game would only warn about: a file that does not load, a cross-reference or schema problem,
 // unsound curve tuning, a missing entry the program relies on, a random-item table that names an
-// unknown skill or picture or lacks a word pool, or an area record that disagrees with the data files or
-// names a picture the art manifest does not make, or a rung of the contract ladder (5 to 65) that no
-// creature of the world serves with a hunt, an errand and, at a milestone, a champion. Run by the test
-// script and CI.
+// unknown skill or picture or lacks a word pool, an area record that disagrees with the data files or
+// names a picture the art manifest does not make, a creature placed without a description, or a rung
+// of the contract ladder (5 to 65) that no creature of the world serves with a hunt, an errand and, at
+// a milestone, a champion. Run by the test script and CI.
 #include <iostream>
 #include <set>
 #include <sstream>

@@ -91,9 +91,32 @@ Answer fight(Driver& d, const Args& args) {
     return a;
 }
 
+// Sets a creature's hit points; a foe of the running fight brought to 0 falls through the fight's own
+// end-of-action check, so its defeat, experience, drops and journal entries are the real ones.
+Answer wound(Driver& d, const Args& args) {
+    int x = static_cast<int>(int_arg(args, 0, "x")), y = static_cast<int>(int_arg(args, 1, "y"));
+    int64_t hp = int_arg(args, 2, "hp");
+    std::optional<tw::Entity> found = entity_at(d, x, y);
+    if (!found || !tw::is_mob(*found)) return error("No creature at that location.");
+    tw::RecordPtr mob = found->record_ptr();
+    int64_t max_hp = tw::get_int(*mob, "max_hp", hp);
+    (*mob)["hp"] = std::min(hp, max_hp);
+    uint64_t serial = d.game().message_serial();
+    bool ended = false;
+    if (tw::CombatManager* combat = d.game().combat_manager(); combat && combat->in_combat) ended = combat->check_combat_end();
+    Answer a;
+    a["ok"] = true;
+    a["hp"] = std::min(hp, max_hp);
+    a["max_hp"] = max_hp;
+    a["fight_over"] = ended;
+    a["messages"] = messages_since(d.game(), serial);
+    return a;
+}
+
 }  // namespace
 
 void add_effects_commands(Driver& driver) {
+    driver.add("wound", "wound <x> <y> <hp>", wound);
     driver.add("effects", "effects [x y]", effects);
     driver.add("master", "master <id>", master);
     driver.add("mark_fight", "mark_fight <x> <y>", fight);

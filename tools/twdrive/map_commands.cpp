@@ -99,10 +99,24 @@ Answer attack(Driver& d, const Args& args) {
     return a;
 }
 
+// The world view's hover card for a tile, as the player sees it once the pointer has rested there.
+Answer hover(Driver& d, const Args& args) {
+    int x = static_cast<int>(int_arg(args, 0, "x")), y = static_cast<int>(int_arg(args, 1, "y"));
+    tw::LookCommand* look = d.game().look_command();
+    if (!look) return error("the game has no Look command");
+    Answer lines = Answer::array();
+    for (const tw::HoverLine& line : look->hover_card(x, y)) {
+        const char* tone = line.tone == tw::HoverTone::title ? "title" : line.tone == tw::HoverTone::danger ? "danger" : "plain";
+        lines.push_back({{"text", line.text}, {"tone", tone}});
+    }
+    return Answer{{"ok", true}, {"x", x}, {"y", y}, {"lines", lines}};
+}
+
 }  // namespace
 
 void add_map_commands(Driver& driver) {
     driver.add("look", "look <x> <y>", look);
+    driver.add("hover", "hover <x> <y>", hover);
     driver.add("talk", "talk <x> <y>", talk_to);
     driver.add("say_topic", "say_topic <name>", say_topic);
     driver.add("attack", "attack <x> <y>", attack);

@@ -1,10 +1,13 @@
 // Driver commands for the journal and the quest givers: the journal's counts with the quest log, and
 // a giver's actions run through the same action codes the talk menu uses.
+#include <limits>
+
 #include "driver.hpp"
 
 #include "data/utilities.hpp"
 #include "quests/journal.hpp"
 #include "quests/quest_manager.hpp"
+#include "quests/quest_targets.hpp"
 
 namespace twdrive {
 
@@ -73,11 +76,41 @@ Answer quest_command(Driver& d, const Args& args) {
     return a;
 }
 
+// Every creature a contract at `level` may name, where its area file puts it: a way for tests and
+// content work to find a hunt's quarry without walking the world.
+Answer quarry_answer(Driver& d, const Args& args) {
+    int64_t level = int_arg(args, 0, "level");
+    bool champion = args.size() > 1 && args[1] == "champion";
+    tw::Game& g = d.game();
+    Answer list = Answer::array();
+    tw::for_each_quarry(g.world(), &g.assets(), level, champion, [&](const tw::Json& mob, const std::string& area) {
+        list.push_back({{"kind", tw::creature_kind(mob).value_or("")},
+                        {"id", tw::get_str(mob, "id")},
+                        {"name", tw::get_str(mob, "name")},
+                        {"area", area},
+                        {"x", tw::get_int(mob, "grid_x", 0)},
+                        {"y", tw::get_int(mob, "grid_y", 0)}});
+    });
+    Answer a;
+    a["ok"] = true;
+    a["level"] = level;
+    a["quarry"] = list;
+    return a;
+}
+
 }  // namespace
 
 void add_quest_commands(Driver& driver) {
     driver.add("journal", "journal", [](Driver& d, const Args&) { return journal_answer(d); });
     driver.add("quest", "quest <request|status|abandon|turnin> <MOBMASTER|QUESTMASTER>", quest_command);
+    driver.add("seed", "seed <n>", [](Driver& d, const Args& args) {
+        int64_t n = int_arg(args, 0, "n");
+        if (n < 0 || n > std::numeric_limits<uint32_t>::max()) return error("<n> must be 0..4294967295");
+        d.game().rng().seed(static_cast<uint32_t>(n));
+        if (tw::QuestManager* quests = d.game().quest_manager()) quests->seed(static_cast<uint32_t>(n));
+        return Answer{{"ok", true}, {"seed", n}};
+    });
+    driver.add("quarry", "quarry <level> [champion]", quarry_answer);
 }
 
 }  // namespace twdrive

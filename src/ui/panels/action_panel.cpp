@@ -11,12 +11,19 @@ struct ActionDef {
     const char* short_label;  // when the window is too narrow for the whole word
     const char* action;
     char key;
+    const char* name;  // the tooltip's title
+    const char* hint;  // and what the button does
 };
 
 constexpr ActionDef ACTIONS[] = {
-    {"(G)et", "(G)et", "get", 'g'},          {"(O)pen", "(O)pn", "open", 'o'}, {"(L)ook", "(L)k", "look", 'l'},
-    {"(T)alk", "(T)lk", "talk", 't'},        {"(A)ttack", "(A)tk", "attack", 'a'}, {"(U)se", "(U)se", "use", 'u'},
-    {"(M)ap", "(M)ap", "map", 'm'},          {"(J)ournal", "(J)rn", "journal", 'j'},
+    {"(G)et", "(G)et", "get", 'g', "Get", "Pick up what lies on a tile next to you."},
+    {"(O)pen", "(O)pn", "open", 'o', "Open", "Open a door or a container, or unlock it."},
+    {"(L)ook", "(L)k", "look", 'l', "Look", "Describe what is on the tile you click."},
+    {"(T)alk", "(T)lk", "talk", 't', "Talk", "Speak with the one you click."},
+    {"(A)ttack", "(A)tk", "attack", 'a', "Attack", "Fight the creature you click, or batter a door."},
+    {"(U)se", "(U)se", "use", 'u', "Use", "Show the skills and items you can use."},
+    {"(M)ap", "(M)ap", "map", 'm', "Map", "Show the map of the world."},
+    {"(J)ournal", "(J)rn", "journal", 'j', "Journal", "Show your contracts and what you have learned."},
 };
 constexpr int BUTTON_HEIGHT = 30;
 constexpr int BUTTON_GAP = 10;
@@ -42,6 +49,14 @@ ActionPanel::ActionPanel(SDL_Rect r) : rect(r) {
     }
 }
 
+std::vector<std::string> ActionPanel::tooltip_lines() const {
+    for (size_t i = 0; i < buttons.size() && i < std::size(ACTIONS); ++i)
+        if (buttons[i].hovered)
+            return {ACTIONS[i].name, ACTIONS[i].hint,
+                    std::string("Key: ") + static_cast<char>(ACTIONS[i].key - 'a' + 'A')};
+    return {};
+}
+
 void ActionPanel::update(int mouse_x, int mouse_y) {
     for (Button& b : buttons) b.update(mouse_x, mouse_y);
 }
@@ -64,8 +79,11 @@ std::optional<std::string> ActionPanel::handle_event(const SDL_Event& event) {
 }
 
 int ActionPanel::label_size(TextCache& text) const {
+    if (fitted_with_ == &text) return fitted_size_;
     int size = font_sizes::normal;
     for (const Button& b : buttons) size = std::min(size, b.fitted_font_size(text));
+    fitted_with_ = &text;
+    fitted_size_ = size;
     return size;
 }
 

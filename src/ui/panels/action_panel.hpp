@@ -19,11 +19,18 @@ public:
     // The action of a fired button; pointer events outside the panel are ignored.
     std::optional<std::string> handle_event(const SDL_Event& event);
     // The one label size of the row: the largest at which every button's label fits its button.
+    // Found once per text cache (the row is rebuilt on a resize, and its labels never change).
     int label_size(TextCache& text) const;
+    // The hovered button's tooltip: its name, what it does and its key; empty when none is hovered.
+    std::vector<std::string> tooltip_lines() const;
     void draw(const Canvas& canvas) const;
 
     SDL_Rect rect;
     std::vector<Button> buttons;
+
+private:
+    mutable const TextCache* fitted_with_ = nullptr;
+    mutable int fitted_size_ = 0;
 };
 
 }  // namespace tw

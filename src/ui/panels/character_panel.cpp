@@ -34,7 +34,7 @@ std::string record_name(const Json* rec) {
 }  // namespace
 
 std::vector<std::string> experience_lines(const Player& player, const AssetManager& assets) {
-    int64_t max_level = static_cast<int64_t>(assets.leveling_value("", "max_level", 0));
+    int64_t max_level = assets.max_level();
     if (max_level > 0 && player.level >= max_level)
         return {"Total XP: " + std::to_string(player.experience), "XP: MAX"};
     int64_t here = assets.xp_for_level(player.level);
@@ -226,7 +226,15 @@ void draw_character_sheet(const Canvas& canvas, const SDL_Rect& panel, const Pla
     t.draw("Combat:", x, y, colors::text_heading, font_sizes::small);
     y += line;
     for (const std::string& row : combat_rows(player, assets, resolver)) {
-        t.draw(row, x, y, colors::text_normal, font_sizes::small);
+        // A row too wide for a narrow window puts its bracketed breakdown on a line of its own.
+        size_t split = row.find("  (");
+        if (split != std::string::npos && x + t.measure(row, font_sizes::small).x > panel.x + panel.w - 4) {
+            t.draw(row.substr(0, split), x, y, colors::text_normal, font_sizes::small);
+            y += line;
+            t.draw(row.substr(split), x, y, colors::text_normal, font_sizes::small);
+        } else {
+            t.draw(row, x, y, colors::text_normal, font_sizes::small);
+        }
         y += line;
     }
     y += 6;
@@ -239,12 +247,19 @@ void draw_equipment_view(const Canvas& canvas, const SDL_Rect& panel, const Play
     TextCache& t = *canvas.text;
     if (area) {
         std::string header = location_header(*area);
+        std::string where = "x" + std::to_string(player.x) + " y" + std::to_string(player.y);
         int size = 20;
         while (size > 16 && t.measure(header, size).x > panel.w - 10) size -= 2;
+        // A long area name keeps the first line to itself; its cell and levels join the position below.
+        size_t cut = header.find(" (");
+        if (t.measure(header, size).x > panel.w - 10 && cut != std::string::npos) {
+            where = header.substr(cut + 1) + "  " + where;
+            header.resize(cut);
+            while (size > 12 && t.measure(header, size).x > panel.w - 10) size -= 2;
+        }
         int first = t.draw_centered(header, panel.x + panel.w / 2, panel.y + 5, colors::text_heading, size).y;
         // The second line sits under the first whatever the font's height (24 px down at the smaller faces).
-        t.draw_centered("x" + std::to_string(player.x) + " y" + std::to_string(player.y), panel.x + panel.w / 2,
-                        panel.y + std::max(24, 5 + first), colors::text_normal, 16);
+        t.draw_centered(where, panel.x + panel.w / 2, panel.y + std::max(24, 5 + first), colors::text_normal, 16);
     }
     std::vector<SlotCell> cells = equipment_cells(panel, assets.get_race_equipment_layout(player.race));
     int bottom = panel.y + 50;
@@ -259,7 +274,7 @@ void draw_equipment_view(const Canvas& canvas, const SDL_Rect& panel, const Play
             std::string id = get_item_id(worn);
             int icon = c.rect.w - 8;
             SDL_Rect dst{c.rect.x + 4, c.rect.y + 4, icon, icon};
-            if (SDL_Texture* tex = assets.get_item_texture(id, icon)) SDL_RenderCopy(canvas.renderer, tex, nullptr, &dst);
+            if (SDL_Texture* tex = assets.get_item_texture(id, icon)) draw::copy(canvas.renderer, tex, nullptr, &dst);
             else {
                 Rgb col = AssetManager::get_item_color(*worn);
                 draw::fill_rect(canvas.renderer, dst, rgb(col.r, col.g, col.b));

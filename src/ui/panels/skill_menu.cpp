@@ -9,7 +9,7 @@
 #include "actors/player.hpp"
 #include "persistence/user_prefs.hpp"
 #include "shell/game_services.hpp"
-#include "skills/hotbar_loadout.hpp"
+#include "combat/combat_ai.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 #include "skills/skill_readout.hpp"
@@ -158,7 +158,7 @@ void SkillMenu::refresh_skills() {
     UserPrefs* prefs = services_.prefs();
     if (!prefs || prefs->get_bool("recommend_skills", true)) {
         try {
-            recommended = recommend_loadout(all, Entity(player), services_);
+            recommended = recommend_hotbar(all, Entity(player), services_);
         } catch (const std::exception& e) {
             std::cout << "Skill menu: no recommendation (" << e.what() << ")" << std::endl;
             recommended.clear();
@@ -304,9 +304,16 @@ void SkillMenu::draw(const Canvas& canvas) {
         if (star) draw::frame_rect(r, tr, STAR_GOLD, 3);
         else draw::frame_rect(r, tr, colors::border, 2);
         if (!text) continue;
-        text->draw(tile_name(s.name), tr.x + 4, tr.y + 3, ink, NAME_SIZE);
         std::string level = "L" + std::to_string(s.required_level);
         SDL_Point lw = text->measure(level, SMALL_SIZE);
+        // The name stops short of the level label instead of running under it on a narrow tile.
+        SDL_Rect name_room{tr.x + 2, tr.y, std::max(0, tr.w - lw.x - 10), tr.h};
+        SDL_Rect name_clip;
+        if (SDL_IntersectRect(&name_room, &area, &name_clip)) {
+            SDL_RenderSetClipRect(r, &name_clip);
+            text->draw(tile_name(s.name), tr.x + 4, tr.y + 3, ink, NAME_SIZE);
+            SDL_RenderSetClipRect(r, &area);
+        }
         text->draw(level, tr.x + tr.w - lw.x - 4, tr.y + 3, ink, SMALL_SIZE);
         int bottom = tr.y + tr.h - text->line_height(SMALL_SIZE) - 2;
         text->draw(tile_numbers(s), tr.x + 4, bottom, ink, SMALL_SIZE);

@@ -227,6 +227,7 @@ void ScrollableTextArea::draw(const Canvas& canvas, uint64_t now_ms) {
         }
     }
     if (now_ms < copied_until_ && copied_count_ > 0) {
+        canvas.note_animation();  // the note goes away with time
         std::string note = "Copied " + std::to_string(copied_count_) + (copied_count_ == 1 ? " line" : " lines");
         text.draw(note, rect.x + 5, rect.y + 3, COPIED_NOTE, font_sizes::tiny);
     }

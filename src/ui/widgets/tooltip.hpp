@@ -28,6 +28,8 @@ public:
     // `key` empty means nothing is hovered. Returns true when the tooltip should show now.
     bool update(const std::string& key, uint64_t now_ms);
     bool ready() const { return ready_; }
+    // Something is hovered and its tooltip is still waiting out the delay: it will show with time alone.
+    bool waiting() const { return !key_.empty() && !ready_; }
     const std::string& key() const { return key_; }
     void reset();
 

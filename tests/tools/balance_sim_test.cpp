@@ -1,0 +1,162 @@
+#include "balance_sim.hpp"
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "actors/player.hpp"
+#include "balance_report.hpp"
+#include "data/utilities.hpp"
+#include "shell/game.hpp"
+#include "shell/game_services.hpp"
+#include "source_dir.hpp"
+#include "test_support.hpp"
+
+namespace balance {
+namespace {
+
+// ---- Wilson intervals ----
+
+struct WilsonCase {
+    const char* name;
+    int wins;
+    int fights;
+    double low;
+    double high;
+};
+
+class WilsonTable : public ::testing::TestWithParam<WilsonCase> {};
+
+TEST_P(WilsonTable, MatchesTheScoreInterval) {
+    const WilsonCase& c = GetParam();
+    auto [low, high] = wilson_interval(c.wins, c.fights);
+    EXPECT_NEAR(low, c.low, 5e-4);
+    EXPECT_NEAR(high, c.high, 5e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Balance, WilsonTable,
+                         ::testing::Values(WilsonCase{"NoFightsSaysNothing", 0, 0, 0.0, 1.0},
+                                           WilsonCase{"HalfOfTen", 5, 10, 0.2366, 0.7634},
+                                           WilsonCase{"NoneOfTenStillLeavesRoomAbove", 0, 10, 0.0, 0.2775},
+                                           WilsonCase{"AllOfTenStillLeavesRoomBelow", 10, 10, 0.7225, 1.0},
+                                           WilsonCase{"NarrowsWithMoreFights", 50, 100, 0.4038, 0.5962}),
+                         [](const ::testing::TestParamInfo<WilsonCase>& info) { return std::string(info.param.name); });
+
+// ---- Configuration overrides ----
+
+struct OverrideCase {
+    const char* name;
+    const char* text;
+    bool valid;
+    const char* path;
+    const char* value;  // the expected value as JSON text
+};
+
+class OverrideTable : public ::testing::TestWithParam<OverrideCase> {};
+
+TEST_P(OverrideTable, ParsesPathAndValue) {
+    const OverrideCase& c = GetParam();
+    auto parsed = parse_override(c.text);
+    ASSERT_EQ(parsed.has_value(), c.valid);
+    if (!c.valid) return;
+    EXPECT_EQ(parsed->first, c.path);
+    EXPECT_EQ(parsed->second, tw::Json::parse(c.value));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Balance, OverrideTable,
+    ::testing::Values(OverrideCase{"NumberUnderASection", "hit_miss.base_hit_chance=75", true, "hit_miss.base_hit_chance", "75"},
+                      OverrideCase{"FractionStaysAFraction", "damage.mob_damage_mult=1.25", true, "damage.mob_damage_mult", "1.25"},
+                      OverrideCase{"ListReadsAsJson", "proficiency.conditional_passive_modifiers=[\"dodge\"]", true,
+                                   "proficiency.conditional_passive_modifiers", "[\"dodge\"]"},
+                      OverrideCase{"BareWordIsText", "skill_tables.spell.backlash.name=oops", true,
+                                   "skill_tables.spell.backlash.name", "\"oops\""},
+                      OverrideCase{"NoEqualsIsRefused", "hit_miss.base_hit_chance", false, "", ""},
+                      OverrideCase{"NoPathIsRefused", "=3", false, "", ""},
+                      OverrideCase{"DanglingDotIsRefused", "hit_miss.=3", false, "", ""}),
+    [](const ::testing::TestParamInfo<OverrideCase>& info) { return std::string(info.param.name); });
+
+TEST(BalanceOverrides, WriteAlongThePathAndKeepTheRest) {
+    tw::Json config = tw::Json::parse(R"({"hit_miss": {"base_hit_chance": 72, "min_hit_chance": 10}})");
+    apply_overrides(config, {{"hit_miss.base_hit_chance", 80}, {"damage.mob_damage_mult", 2.0}});
+    EXPECT_EQ(config["hit_miss"]["base_hit_chance"], 80);
+    EXPECT_EQ(config["hit_miss"]["min_hit_chance"], 10);
+    EXPECT_EQ(config["damage"]["mob_damage_mult"], 2.0);
+}
+
+// ---- Fights on the shipped content ----
+
+class BalanceSim : public ::testing::Test {
+protected:
+    static Options tiny() {
+        Options o;
+        o.base = TW_SOURCE_DIR;
+        o.classes = {"000"};
+        o.levels = {5};
+        o.gap_min = 0;
+        o.gap_max = 0;
+        o.fights = 4;
+        o.seed = 7;
+        return o;
+    }
+    tw::test::CaptureStdout quiet_;
+};
+
+TEST_F(BalanceSim, TheSameSeedPlaysTheSameFights) {
+    CellResult first = Simulator(tiny()).run_cell("000", 5, 5);
+    CellResult again = Simulator(tiny()).run_cell("000", 5, 5);
+    ASSERT_EQ(first.fights, 4);
+    EXPECT_EQ(first.wins + first.losses + first.capped + first.parted, first.fights);
+    EXPECT_EQ(first.wins, again.wins);
+    EXPECT_EQ(first.losses, again.losses);
+    EXPECT_EQ(first.win_rounds, again.win_rounds);
+    EXPECT_EQ(first.loss_rounds, again.loss_rounds);
+    EXPECT_DOUBLE_EQ(first.win_hp_frac, again.win_hp_frac);
+    // Fights end by a fall, not by running out of rounds.
+    EXPECT_GT(first.wins + first.losses, 0);
+}
+
+TEST_F(BalanceSim, AWholeRunRendersTheSameReportTwice) {
+    std::string texts[2];
+    for (std::string& text : texts) {
+        Simulator sim(tiny());
+        text = render(sim.run(), true);
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+    EXPECT_NE(texts[0].find("Base seed 7"), std::string::npos);
+}
+
+TEST_F(BalanceSim, TheHeroIsMadeAtItsLevelWithGearOfIt) {
+    Simulator sim(tiny());
+    const tw::Player& hero = sim.hero("000", 20);
+    EXPECT_EQ(hero.level, 20);
+    EXPECT_EQ(hero.current_hp, hero.max_hp);
+    tw::RecordPtr weapon = hero.get_equipped_item("mainhand");
+    ASSERT_TRUE(weapon);
+    EXPECT_EQ(tw::get_int(*weapon, "item_level", 0), 20);
+    EXPECT_TRUE(tw::get_bool(*weapon, "random", false));
+}
+
+TEST_F(BalanceSim, CreatureLevelsSkipLevelsBelowOneAndRunOnFromTheCap) {
+    Simulator sim(tiny());
+    int64_t cap = sim.player_cap();
+    ASSERT_GT(cap, 3);
+    std::vector<int64_t> low = sim.creature_levels(1);
+    ASSERT_FALSE(low.empty());
+    EXPECT_EQ(low.front(), 1);
+    std::vector<int64_t> top = sim.creature_levels(cap);
+    EXPECT_EQ(top.back(), sim.options().top_creature_level);
+}
+
+TEST_F(BalanceSim, TheShippedCharacterStopsAtLevelFifty) {
+    Simulator sim(tiny());
+    EXPECT_EQ(sim.player_cap(), 50);
+    tw::Game& game = sim.game();
+    game.player() = tw::Player(sim.hero("000", 49));
+    game.services().award_xp(1'000'000'000);
+    EXPECT_EQ(game.player().level, 50);
+}
+
+}  // namespace
+}  // namespace balance
