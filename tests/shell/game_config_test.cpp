@@ -18,6 +18,7 @@ TEST(GameConfig, DefaultsWhenTheFileIsMissing) {
     EXPECT_EQ(cfg.starting_gold(), 100);
     EXPECT_DOUBLE_EQ(cfg.sacrifice_return_percent(), 0.5);
     EXPECT_EQ(cfg.shopkeeper_buyback_ticks(), 150);
+    EXPECT_EQ(cfg.shop_restock_interval_ticks(), 900);
     EXPECT_EQ(cfg.base_view_distance(), 12);
     EXPECT_EQ(cfg.mob_respawn_ticks(), 450);
 }
