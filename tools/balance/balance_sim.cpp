@@ -48,6 +48,10 @@ constexpr int ARENA_SIZE = 40;
 constexpr int64_t HERO_X = 20, HERO_Y = 20;
 constexpr int64_t FOE_X = 21, FOE_Y = 20;
 constexpr const char* HERO_NAME = "Balance";
+// The round the arena's clock starts at. A creature that has never used an ability counts its last one
+// as round 0, so in the world's first rounds it may not use one yet; every fight here is met long after
+// that, as fights in play are, whichever cell happens to run first.
+constexpr int64_t ARENA_FIRST_ROUND = 1000;
 
 // A seed of its own for each class and level's kit, so a kit does not depend on which cells ran before.
 uint32_t kit_seed(uint32_t base, const std::string& class_id, int64_t level) {
@@ -120,6 +124,7 @@ Simulator::Simulator(Options options) : options_(std::move(options)) {
     make_scratch_content();
     tw::paths::set_base_dir(scratch_);
     game_ = std::make_unique<tw::Game>(true, nullptr, std::make_unique<tw::RandomSource>(options_.seed));
+    game_->tick_manager().set_current_tick(ARENA_FIRST_ROUND);
     load_pool();
 }
 
