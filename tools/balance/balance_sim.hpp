@@ -41,7 +41,7 @@ inline constexpr double PASSIVE_PRACTICE_PER_KILL = 5.0;
 inline constexpr int GEAR_CANDIDATES = 6;
 // Kits dressed for each class and level; fight i wears kit i modulo this, so a cell measures the class at
 // its level rather than one lucky or unlucky find.
-inline constexpr int DEFAULT_KITS = 8;
+inline constexpr int DEFAULT_KITS = 24;
 // The generic creature: goblin-kin (a middling humanoid body that wears gear) of the brute class (the
 // class most of the shipped world's creatures have).
 inline constexpr const char* DEFAULT_FOE = "108/101";

@@ -25,7 +25,7 @@ const char* USAGE = R"(usage: balance [options]
   --foe RACE/CLASS   the typical creature: one of this race and class, baked for its level
                      (default 108/101); "world" draws from the shipped world's creatures of the level
   --gear off|N       gear of the player's level plus N (default 0); off: the starting kit only
-  --kits N           kits dressed per class and level; fight i wears kit i modulo N (default 8)
+  --kits N           kits dressed per class and level; fight i wears kit i modulo N (default 24)
   --no-practice      skills as levelling seeds them, without the practice of the kills on the way
   --rounds N         rounds before an undecided fight is stopped (default 60)
   --set PATH=VALUE   overrides a combat_config.json value, e.g. --set hit_miss.base_hit_chance=75
