@@ -141,9 +141,11 @@ std::string render(const Report& report, bool markdown) {
     out << "Creature: " << (o.foe == WORLD_FOE ? std::string("drawn for each fight from the shipped world's ordinary creatures of the level")
                                              : "race/class " + o.foe + ", authored at the level and baked as the area builder bakes creatures")
         << ", spawned as the world spawns creatures (loot rolled and worn).\n";
+    std::string kits = o.kits > 0 ? std::to_string(o.kits) + " kits per class and level (fight i wears kit i modulo " +
+                                        std::to_string(o.kits) + ")"
+                                  : std::string("a kit of its own for every fight");
     out << "Gear: " << (o.gear_offset ? "generated at the player's level" + (*o.gear_offset ? " " + gap_label(*o.gear_offset) : std::string()) +
-                                            ", " + std::to_string(o.kits) + " kits per class and level (fight i wears kit i modulo " +
-                                            std::to_string(o.kits) + ")"
+                                            ", " + kits
                                       : "the starting kit only")
         << "; skills " << (o.practice ? "practised for the kills the levels took" : "as levelling seeds them")
         << "; TW_GEAR " << fixed(report.gear_multiplier, 2) << ", TW_XP_MULT " << fixed(report.xp_multiplier, 2)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -394,12 +395,18 @@ const tw::Player& Simulator::hero(const std::string& class_id, int64_t level, in
     return *it->second;
 }
 
+void Simulator::drop_heroes(const std::string& class_id, int64_t level) {
+    auto first = heroes_.lower_bound(std::make_tuple(class_id, level, std::numeric_limits<int>::min()));
+    auto last = heroes_.upper_bound(std::make_tuple(class_id, level, std::numeric_limits<int>::max()));
+    heroes_.erase(first, last);
+}
+
 FightResult Simulator::fight(const std::string& class_id, int64_t level, int64_t creature_level, int index) {
     FightResult result;
     const std::vector<Json>& roster = pool(creature_level);
     if (roster.empty()) return result;
     tw::Game& g = *game_;
-    const tw::Player& start = hero(class_id, level, index % std::max(1, options_.kits));
+    const tw::Player& start = hero(class_id, level, kit_of_fight(index));
 
     // A clean slate: the hero as built, ready skills, a fresh combat mind, an empty arena.
     tw::CombatManager& combat = *g.combat_manager();
@@ -570,6 +577,8 @@ Report Simulator::run(const std::function<void(const CellResult&)>& progress) {
                 if (progress) progress(cell);
                 report.cells.push_back(std::move(cell));
             }
+            // Done with this class and level: a long run keeps only the heroes it still needs.
+            drop_heroes(class_id, level);
         }
     }
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

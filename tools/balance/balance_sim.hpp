@@ -39,9 +39,10 @@ inline constexpr double ACTIVE_PRACTICE_PER_KILL = 1.0;
 inline constexpr double PASSIVE_PRACTICE_PER_KILL = 5.0;
 // Candidates drawn per worn slot; the hardest-hitting weapon, or the dearest other piece, that fits is worn.
 inline constexpr int GEAR_CANDIDATES = 6;
-// Kits dressed for each class and level; fight i wears kit i modulo this, so a cell measures the class at
-// its level rather than one lucky or unlucky find.
-inline constexpr int DEFAULT_KITS = 24;
+// Kits dressed for each class and level when a run asks for a fixed number; by default (0) fight i wears
+// kit i, a kit of its own, so a cell measures the class at its level rather than a few lucky or unlucky
+// finds.
+inline constexpr int KIT_PER_FIGHT = 0;
 // The generic creature: goblin-kin (a middling humanoid body that wears gear) of the brute class (the
 // class most of the shipped world's creatures have).
 inline constexpr const char* DEFAULT_FOE = "108/101";
@@ -62,7 +63,7 @@ struct Options {
     std::string foe = DEFAULT_FOE;
     int fights = 100;
     uint32_t seed = 1;
-    int kits = DEFAULT_KITS;
+    int kits = KIT_PER_FIGHT;  // kits per class and level; fight i wears kit i modulo this (0: kit i)
     int round_cap = DEFAULT_ROUND_CAP;
     // Gear of the player's level plus this offset; none wears only the starting kit.
     std::optional<int64_t> gear_offset = 0;
@@ -157,14 +158,18 @@ public:
     // Every chosen class, level and creature level; `progress` hears each finished cell.
     Report run(const std::function<void(const CellResult&)>& progress = {});
 
-    // The player as a fight starts it, in kit `kit` (built once per class, level and kit).
+    // The player as a fight starts it, in kit `kit` (built once per class, level and kit, and kept until
+    // the run moves on to the next class and level).
     const tw::Player& hero(const std::string& class_id, int64_t level, int kit = 0);
+    // The kit fight `index` wears.
+    int kit_of_fight(int index) const { return options_.kits > 0 ? index % options_.kits : index; }
     tw::Game& game() { return *game_; }
 
 private:
     void make_scratch_content();
     void load_pool();
     tw::Player build_hero(const std::string& class_id, int64_t level, int kit);
+    void drop_heroes(const std::string& class_id, int64_t level);
     void practise_skills(tw::Player& player, int64_t level);
     void dress(tw::Player& player, int64_t gear_level, uint32_t seed);
     int64_t kills_to_next(int64_t level);
