@@ -117,6 +117,20 @@ TEST_F(BalanceSim, TheSameSeedPlaysTheSameFights) {
     EXPECT_GT(first.wins + first.losses, 0);
 }
 
+// A cell's fights may not depend on what the simulator played before them: tuning compares cells run
+// in any order.
+TEST_F(BalanceSim, TheSameCellTwiceInOneProcessPlaysTheSameFights) {
+    Simulator sim(tiny());
+    CellResult first = sim.run_cell("000", 5, 5);
+    CellResult again = sim.run_cell("000", 5, 5);
+    ASSERT_EQ(first.fights, 4);
+    EXPECT_EQ(first.wins, again.wins);
+    EXPECT_EQ(first.losses, again.losses);
+    EXPECT_EQ(first.win_rounds, again.win_rounds);
+    EXPECT_EQ(first.loss_rounds, again.loss_rounds);
+    EXPECT_DOUBLE_EQ(first.win_hp_frac, again.win_hp_frac);
+}
+
 TEST_F(BalanceSim, AWholeRunRendersTheSameReportTwice) {
     std::string texts[2];
     for (std::string& text : texts) {

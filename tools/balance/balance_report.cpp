@@ -77,6 +77,12 @@ std::string rate_text(const CellResult* cell) {
     return pct(win_rate(*cell));
 }
 
+// Rounds to take `hp` away at `damage` per `rounds`; "—" when no damage was done.
+std::string rounds_to_bring_down(double hp, int64_t damage, int64_t rounds) {
+    if (damage <= 0 || rounds <= 0) return "—";
+    return fixed(hp * static_cast<double>(rounds) / static_cast<double>(damage), 1);
+}
+
 std::string heading(const std::string& text, int depth, bool markdown) {
     if (markdown) return std::string(static_cast<size_t>(depth), '#') + " " + text + "\n\n";
     return text + "\n" + std::string(text.size(), depth <= 2 ? '=' : '-') + "\n";
@@ -135,7 +141,12 @@ std::string render(const Report& report, bool markdown) {
     out << "Creature: " << (o.foe == WORLD_FOE ? std::string("drawn for each fight from the shipped world's ordinary creatures of the level")
                                              : "race/class " + o.foe + ", authored at the level and baked as the area builder bakes creatures")
         << ", spawned as the world spawns creatures (loot rolled and worn).\n";
-    out << "Gear: " << (o.gear_offset ? "generated at the player's level" + (*o.gear_offset ? " " + gap_label(*o.gear_offset) : std::string()) : "the starting kit only")
+    std::string kits = o.kits > 0 ? std::to_string(o.kits) + " kits per class and level (fight i wears kit i modulo " +
+                                        std::to_string(o.kits) + ")"
+                                  : std::string("a kit of its own for every fight");
+    out << "Gear: " << (o.gear_offset ? "generated at the player's level" + (*o.gear_offset ? " " + gap_label(*o.gear_offset) : std::string()) +
+                                            ", " + kits
+                                      : "the starting kit only")
         << "; skills " << (o.practice ? "practised for the kills the levels took" : "as levelling seeds them")
         << "; TW_GEAR " << fixed(report.gear_multiplier, 2) << ", TW_XP_MULT " << fixed(report.xp_multiplier, 2)
         << "; player level cap " << (report.player_cap > 0 ? std::to_string(report.player_cap) : std::string("none"))
@@ -189,17 +200,19 @@ std::string render(const Report& report, bool markdown) {
     out << heading("Every cell", 2, markdown);
     out << "Win rate with its 95 % Wilson interval; mean rounds of the fights the player won (rounds for the player "
            "to kill) and lost (rounds for the creature to kill); the player's hit points left after a win; "
-           "fights stopped at the round cap; fights the creature left alive (fled or broke off); the "
+           "the rounds each side needs to bring the other down at the pace of all the cell's fights (the "
+           "creature's mean maximum hit points over the player's damage per round, and the player's over the "
+           "creature's); fights stopped at the round cap; fights the creature left alive (fled or broke off); the "
            "player's and the creature's (mean) maximum hit points; creatures of that level drawn from.\n\n";
     for (const auto& [id, name] : report.classes) {
         out << heading(name + " (" + id + ")", 3, markdown);
         Table t({"Level", "Creature", "Win", "95 % interval", "Rounds to win", "Rounds to lose", "HP left on wins",
-                 "Capped", "Parted", "Player HP", "Creature HP", "Pool"});
+                 "Rounds to kill it", "Rounds to fall", "Capped", "Parted", "Player HP", "Creature HP", "Pool"});
         for (const CellResult& c : report.cells) {
             if (c.class_id != id) continue;
             if (c.fights == 0) {
                 t.add({std::to_string(c.level), std::to_string(c.creature_level), "—", "no creature of this level", "",
-                       "", "", "", "", "", "", "0"});
+                       "", "", "", "", "", "", "", "", "0"});
                 continue;
             }
             auto [lo, hi] = wilson_interval(c.wins, c.fights);
@@ -207,7 +220,10 @@ std::string render(const Report& report, bool markdown) {
                    pct(win_rate(c)), pct(lo) + "–" + pct(hi),
                    c.wins ? fixed(static_cast<double>(c.win_rounds) / c.wins, 1) : "—",
                    c.losses ? fixed(static_cast<double>(c.loss_rounds) / c.losses, 1) : "—",
-                   c.wins ? pct(c.win_hp_frac / c.wins) : "—", std::to_string(c.capped), std::to_string(c.parted),
+                   c.wins ? pct(c.win_hp_frac / c.wins) : "—",
+                   rounds_to_bring_down(static_cast<double>(c.creature_max_hp) / c.fights, c.damage_dealt, c.rounds),
+                   rounds_to_bring_down(static_cast<double>(c.player_max_hp), c.damage_taken, c.rounds),
+                   std::to_string(c.capped), std::to_string(c.parted),
                    std::to_string(c.player_max_hp), fixed(static_cast<double>(c.creature_max_hp) / c.fights, 0),
                    std::to_string(c.pool_size)});
         }

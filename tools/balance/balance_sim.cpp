@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -48,12 +49,17 @@ constexpr int ARENA_SIZE = 40;
 constexpr int64_t HERO_X = 20, HERO_Y = 20;
 constexpr int64_t FOE_X = 21, FOE_Y = 20;
 constexpr const char* HERO_NAME = "Balance";
+// The round the arena's clock starts at. A creature that has never used an ability counts its last one
+// as round 0, so in the world's first rounds it may not use one yet; every fight here is met long after
+// that, as fights in play are, whichever cell happens to run first.
+constexpr int64_t ARENA_FIRST_ROUND = 1000;
 
-// A seed of its own for each class and level's kit, so a kit does not depend on which cells ran before.
-uint32_t kit_seed(uint32_t base, const std::string& class_id, int64_t level) {
+// A seed of its own for each class, level and kit, so a kit does not depend on which cells ran before.
+uint32_t kit_seed(uint32_t base, const std::string& class_id, int64_t level, int kit) {
     uint32_t h = 2166136261u;
     for (char c : class_id) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
     h = (h ^ static_cast<uint32_t>(level)) * 16777619u;
+    h = (h ^ static_cast<uint32_t>(kit)) * 16777619u;
     return base ^ h;
 }
 
@@ -83,6 +89,22 @@ struct SlotPlan {
     std::string category;  // "weapon", "armor", "jewelry"
     std::string location;  // wear location for armour and jewellery
 };
+
+// Which of two fitting pieces the hero keeps: of weapons the harder-hitting (mean damage plus any
+// damage bonus; a weapon's price is mostly its enchantments, which say little about its blow), of
+// anything else the dearer; the dearer too between weapons that hit alike.
+bool better_piece(const Json& candidate, const Json& kept) {
+    if (tw::get_str(candidate, "item_type") == "WEAPON" && tw::get_str(kept, "item_type") == "WEAPON") {
+        auto blow = [](const Json& w) {
+            double bonus = 0;
+            if (const Json* b = tw::find_key(w, "bonus"); b && b->is_object()) bonus = static_cast<double>(tw::get_int(*b, "damage", 0));
+            return static_cast<double>(tw::get_int(w, "min_damage", 0) + tw::get_int(w, "max_damage", 0)) / 2.0 + bonus;
+        };
+        double a = blow(candidate), b = blow(kept);
+        if (a != b) return a > b;
+    }
+    return tw::get_int(candidate, "cost", 0) > tw::get_int(kept, "cost", 0);
+}
 
 }  // namespace
 
@@ -120,6 +142,7 @@ Simulator::Simulator(Options options) : options_(std::move(options)) {
     make_scratch_content();
     tw::paths::set_base_dir(scratch_);
     game_ = std::make_unique<tw::Game>(true, nullptr, std::make_unique<tw::RandomSource>(options_.seed));
+    game_->tick_manager().set_current_tick(ARENA_FIRST_ROUND);
     load_pool();
 }
 
@@ -333,7 +356,7 @@ void Simulator::dress(tw::Player& player, int64_t gear_level, uint32_t seed) {
             Json item = generator.generate_item(gear_level, rng, plan.category, plan.location);
             if (!fits(item)) continue;
             ++found;
-            if (!best || tw::get_int(item, "cost", 0) > tw::get_int(*best, "cost", 0)) best = std::move(item);
+            if (!best || better_piece(item, *best)) best = std::move(item);
         }
         if (!best) continue;
         std::string id = tw::register_random_item(*best, assets);
@@ -343,9 +366,9 @@ void Simulator::dress(tw::Player& player, int64_t gear_level, uint32_t seed) {
     }
 }
 
-tw::Player Simulator::build_hero(const std::string& class_id, int64_t level) {
+tw::Player Simulator::build_hero(const std::string& class_id, int64_t level, int kit) {
     tw::Game& g = *game_;
-    uint32_t seed = kit_seed(options_.seed, class_id, level);
+    uint32_t seed = kit_seed(options_.seed, class_id, level, kit);
     g.rng().seed(seed);
     g.player() = tw::Player();
     tw::create_character(g.services(), options_.race, class_id, HERO_NAME);
@@ -365,11 +388,17 @@ tw::Player Simulator::build_hero(const std::string& class_id, int64_t level) {
     return p;
 }
 
-const tw::Player& Simulator::hero(const std::string& class_id, int64_t level) {
-    auto key = std::make_pair(class_id, level);
+const tw::Player& Simulator::hero(const std::string& class_id, int64_t level, int kit) {
+    auto key = std::make_tuple(class_id, level, kit);
     auto it = heroes_.find(key);
-    if (it == heroes_.end()) it = heroes_.emplace(key, std::make_unique<tw::Player>(build_hero(class_id, level))).first;
+    if (it == heroes_.end()) it = heroes_.emplace(key, std::make_unique<tw::Player>(build_hero(class_id, level, kit))).first;
     return *it->second;
+}
+
+void Simulator::drop_heroes(const std::string& class_id, int64_t level) {
+    auto first = heroes_.lower_bound(std::make_tuple(class_id, level, std::numeric_limits<int>::min()));
+    auto last = heroes_.upper_bound(std::make_tuple(class_id, level, std::numeric_limits<int>::max()));
+    heroes_.erase(first, last);
 }
 
 FightResult Simulator::fight(const std::string& class_id, int64_t level, int64_t creature_level, int index) {
@@ -377,7 +406,7 @@ FightResult Simulator::fight(const std::string& class_id, int64_t level, int64_t
     const std::vector<Json>& roster = pool(creature_level);
     if (roster.empty()) return result;
     tw::Game& g = *game_;
-    const tw::Player& start = hero(class_id, level);
+    const tw::Player& start = hero(class_id, level, kit_of_fight(index));
 
     // A clean slate: the hero as built, ready skills, a fresh combat mind, an empty arena.
     tw::CombatManager& combat = *g.combat_manager();
@@ -423,7 +452,17 @@ FightResult Simulator::fight(const std::string& class_id, int64_t level, int64_t
     const uint64_t first_line = g.message_serial();
     const int64_t round_ms = static_cast<int64_t>(std::nearbyint(g.config().tick_duration_ms()));
     const int64_t beat_ms = std::max<int64_t>(1, g.tick_manager().heartbeat_ms());
+    // Hit-point losses of both sides since the last look.
+    int64_t hero_hp = p.current_hp, foe_hp = tw::get_int(*mob, "hp", 0);
+    auto tally = [&]() {
+        int64_t now_hero = std::max<int64_t>(0, p.current_hp), now_foe = std::max<int64_t>(0, tw::get_int(*mob, "hp", 0));
+        result.damage_taken += std::max<int64_t>(0, hero_hp - now_hero);
+        result.damage_dealt += std::max<int64_t>(0, foe_hp - now_foe);
+        hero_hp = now_hero;
+        foe_hp = now_foe;
+    };
     if (combat.initiate_combat(hero_e, mob)) {
+        tally();
         while (combat.in_combat && result.rounds < options_.round_cap) {
             // The player's one skill of the round, chosen as a creature's mind would choose it.
             std::vector<tw::SkillPtr> own = skills.entity_skill_instances(hero_e);
@@ -431,12 +470,14 @@ FightResult Simulator::fight(const std::string& class_id, int64_t level, int64_t
             if (pick && !combat.skill_used_this_round) {
                 bool self = pick->target_type == tw::TARGET_SELF || pick->target_type == tw::TARGET_ALLY;
                 combat.player_use_skill_immediate(*pick, self ? hero_e : foe);
+                tally();
             }
             if (!combat.in_combat) break;
             for (int64_t t = 0; t < round_ms; t += beat_ms) {
                 clock_ms_ += beat_ms;
                 g.update(clock_ms_);
             }
+            tally();
             ++result.rounds;
         }
     }
@@ -453,6 +494,23 @@ FightResult Simulator::fight(const std::string& class_id, int64_t level, int64_t
         std::fprintf(stderr, "--- %s level %lld against %s level %lld (hp %lld / %lld)\n", class_id.c_str(),
                      static_cast<long long>(level), result.creature.c_str(), static_cast<long long>(creature_level),
                      static_cast<long long>(p.max_hp), static_cast<long long>(result.creature_max_hp));
+        auto worn = [](const char* who, const std::string& slot, const Json& item) {
+            std::string what = tw::get_str(item, "name");
+            if (tw::get_str(item, "item_type") == "WEAPON")
+                what += " " + std::to_string(tw::get_int(item, "min_damage", 0)) + "-" + std::to_string(tw::get_int(item, "max_damage", 0));
+            else if (int64_t armor = tw::get_int(item, "armor_value", 0))
+                what += " armour " + std::to_string(armor);
+            if (const Json* bonus = tw::find_key(item, "bonus"); bonus && bonus->is_object() && !bonus->empty()) what += " " + bonus->dump();
+            std::fprintf(stderr, "  %s %s: %s\n", who, slot.c_str(), what.c_str());
+        };
+        for (const auto& [slot, item] : start.equipment)
+            if (item && item->is_object() && !tw::is_two_handed_lock(item)) worn("hero", slot, *item);
+        if (const Json* gear = tw::find_key(*mob, "equipment"); gear && gear->is_object())
+            for (const auto& [slot, item] : gear->items())
+                if (item.is_object()) worn("creature", slot, item);
+        std::fprintf(stderr, "  creature stats %s armour %lld hit %lld damage %lld\n", tw::find_key(*mob, "stats") ? tw::find_key(*mob, "stats")->dump().c_str() : "{}",
+                     static_cast<long long>(tw::get_int(*mob, "armor", 0)), static_cast<long long>(tw::get_int(*mob, "hit_bonus", 0)),
+                     static_cast<long long>(tw::get_int(*mob, "damage_bonus", 0)));
         for (size_t i = g.messages().size() - added; i < g.messages().size(); ++i)
             std::fprintf(stderr, "    %s\n", g.messages()[i].c_str());
     }
@@ -478,6 +536,9 @@ CellResult Simulator::run_cell(const std::string& class_id, int64_t level, int64
         ++cell.fights;
         if (i == 0) cell.player_max_hp = f.player_max_hp;
         cell.creature_max_hp += f.creature_max_hp;
+        cell.rounds += f.rounds;
+        cell.damage_dealt += f.damage_dealt;
+        cell.damage_taken += f.damage_taken;
         switch (f.outcome) {
         case Outcome::win:
             ++cell.wins;
@@ -516,6 +577,8 @@ Report Simulator::run(const std::function<void(const CellResult&)>& progress) {
                 if (progress) progress(cell);
                 report.cells.push_back(std::move(cell));
             }
+            // Done with this class and level: a long run keeps only the heroes it still needs.
+            drop_heroes(class_id, level);
         }
     }
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -36,8 +37,12 @@ inline constexpr int DEFAULT_ROUND_CAP = 60;
 // once a fight, a passive one (dodge, parry, extra swings) works on most swings of a fight.
 inline constexpr double ACTIVE_PRACTICE_PER_KILL = 1.0;
 inline constexpr double PASSIVE_PRACTICE_PER_KILL = 5.0;
-// Candidates drawn per worn slot; the dearest that fits is worn.
+// Candidates drawn per worn slot; the hardest-hitting weapon, or the dearest other piece, that fits is worn.
 inline constexpr int GEAR_CANDIDATES = 6;
+// Kits dressed for each class and level when a run asks for a fixed number; by default (0) fight i wears
+// kit i, a kit of its own, so a cell measures the class at its level rather than a few lucky or unlucky
+// finds.
+inline constexpr int KIT_PER_FIGHT = 0;
 // The generic creature: goblin-kin (a middling humanoid body that wears gear) of the brute class (the
 // class most of the shipped world's creatures have).
 inline constexpr const char* DEFAULT_FOE = "108/101";
@@ -58,6 +63,7 @@ struct Options {
     std::string foe = DEFAULT_FOE;
     int fights = 100;
     uint32_t seed = 1;
+    int kits = KIT_PER_FIGHT;  // kits per class and level; fight i wears kit i modulo this (0: kit i)
     int round_cap = DEFAULT_ROUND_CAP;
     // Gear of the player's level plus this offset; none wears only the starting kit.
     std::optional<int64_t> gear_offset = 0;
@@ -85,6 +91,10 @@ struct FightResult {
     std::string creature;      // the creature's name
     int64_t player_max_hp = 0;
     int64_t creature_max_hp = 0;
+    // Hit points each side lost, counted between the steps of each round (the player's skill, then the
+    // round itself), so healing inside one step hides part of that step's damage.
+    int64_t damage_dealt = 0;  // by the player
+    int64_t damage_taken = 0;  // by the player
 };
 
 // One player level against one creature level, over many fights.
@@ -103,6 +113,9 @@ struct CellResult {
     size_t pool_size = 0;     // creatures of that level to draw from; 0 when none
     int64_t player_max_hp = 0;     // of the first fight
     int64_t creature_max_hp = 0;   // summed over fights
+    int64_t rounds = 0;            // summed over fights
+    int64_t damage_dealt = 0;      // summed over fights
+    int64_t damage_taken = 0;      // summed over fights
 };
 
 // Everything a run measured, with what it was run on.
@@ -145,14 +158,18 @@ public:
     // Every chosen class, level and creature level; `progress` hears each finished cell.
     Report run(const std::function<void(const CellResult&)>& progress = {});
 
-    // The player as a fight starts it (built once per class and level).
-    const tw::Player& hero(const std::string& class_id, int64_t level);
+    // The player as a fight starts it, in kit `kit` (built once per class, level and kit, and kept until
+    // the run moves on to the next class and level).
+    const tw::Player& hero(const std::string& class_id, int64_t level, int kit = 0);
+    // The kit fight `index` wears.
+    int kit_of_fight(int index) const { return options_.kits > 0 ? index % options_.kits : index; }
     tw::Game& game() { return *game_; }
 
 private:
     void make_scratch_content();
     void load_pool();
-    tw::Player build_hero(const std::string& class_id, int64_t level);
+    tw::Player build_hero(const std::string& class_id, int64_t level, int kit);
+    void drop_heroes(const std::string& class_id, int64_t level);
     void practise_skills(tw::Player& player, int64_t level);
     void dress(tw::Player& player, int64_t gear_level, uint32_t seed);
     int64_t kills_to_next(int64_t level);
@@ -163,7 +180,7 @@ private:
     std::unique_ptr<tw::Game> game_;
     int64_t clock_ms_ = 0;
     std::map<int64_t, std::vector<tw::Json>> pool_;
-    std::map<std::pair<std::string, int64_t>, std::unique_ptr<tw::Player>> heroes_;
+    std::map<std::tuple<std::string, int64_t, int>, std::unique_ptr<tw::Player>> heroes_;
 };
 
 }  // namespace balance

@@ -25,6 +25,8 @@ const char* USAGE = R"(usage: balance [options]
   --foe RACE/CLASS   the typical creature: one of this race and class, baked for its level
                      (default 108/101); "world" draws from the shipped world's creatures of the level
   --gear off|N       gear of the player's level plus N (default 0); off: the starting kit only
+  --kits N           kits dressed per class and level; fight i wears kit i modulo N
+                     (default 0: every fight a kit of its own)
   --no-practice      skills as levelling seeds them, without the practice of the kills on the way
   --rounds N         rounds before an undecided fight is stopped (default 60)
   --set PATH=VALUE   overrides a combat_config.json value, e.g. --set hit_miss.base_hit_chance=75
@@ -98,6 +100,9 @@ balance::Options parse(int argc, char** argv, bool& markdown) {
             std::string v = value();
             if (v == "off") o.gear_offset.reset();
             else o.gear_offset = number(v, "--gear");
+        } else if (a == "--kits") {
+            o.kits = static_cast<int>(number(value(), "--kits"));
+            if (o.kits < 0 || o.kits > 1000000) throw std::invalid_argument("--kits must be 0..1000000");
         } else if (a == "--no-practice") {
             o.practice = false;
         } else if (a == "--rounds") {
