@@ -93,7 +93,7 @@ std::string register_random_item(Json& item, AssetManager& assets) {
     Json out = Json::object();
     out["id"] = id;
     for (auto it = item.begin(); it != item.end(); ++it)
-        if (it.key() != "id") out[it.key()] = it.value();
+        if (it.key() != "id") out[it.key()] = std::move(it.value());
     out["random"] = true;
     item = std::move(out);
     assets.register_item(item);

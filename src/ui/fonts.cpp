@@ -39,9 +39,12 @@ std::filesystem::path match_file(const char* pattern_text) {
 }
 
 // The file of a regular Arial when the system has a font of that family (any case); empty otherwise.
+// Only fonts of that family are listed (fontconfig compares family names without regard to case),
+// not every font on the system.
 std::filesystem::path find_arial() {
     std::filesystem::path found;
     FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Arial"));
     FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_STYLE, nullptr);
     FcFontSet* set = FcFontList(nullptr, pattern, os);
     if (set) {
