@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 
 #include <SDL.h>
@@ -598,8 +599,10 @@ void Game::run() {
         // An unchanged frame is not drawn again: the window keeps showing it.
         if (render_if_changed() != RedrawGate::Reason::none && first_frame) {
             first_frame = false;
-            // How long the player waited for the game to appear (SDL's clock starts with the program).
-            std::cout << "First game frame drawn at " << SDL_GetTicks64() << " ms" << std::endl;
+            // How long the player waited for the game to appear (SDL's clock starts with the program),
+            // and how much of it the program itself worked (the rest went to other programs).
+            std::cout << "First game frame drawn at " << SDL_GetTicks64() << " ms ("
+                      << std::clock() * 1000 / CLOCKS_PER_SEC << " ms of processor time)" << std::endl;
         }
         if (uint32_t sleep_ms = limiter.frame_done(now_us())) SDL_Delay(sleep_ms);
     }
