@@ -267,7 +267,7 @@ void TradePanel::draw(const Canvas& canvas) {
             if (&row == hover) draw::fill_rect(r, band, ROW_HOVER);
             SDL_Rect icon{band.x + 2, band.y + (TRADE_ROW_HEIGHT - TRADE_ICON) / 2, TRADE_ICON, TRADE_ICON};
             SDL_Texture* tex = assets && row.data ? assets->get_item_texture_for(*row.data, TRADE_ICON) : nullptr;
-            if (tex) SDL_RenderCopy(r, tex, nullptr, &icon);
+            if (tex) draw::copy(r, tex, nullptr, &icon);
             else if (row.data) {
                 Rgb c = AssetManager::get_item_color(*row.data);
                 draw::fill_rect(r, icon, rgb(c.r, c.g, c.b));
