@@ -260,10 +260,10 @@ bool takes_no_article(const Entity& entity) {
 
 }  // namespace
 
+const char* indefinite_article(std::string_view name) { return !name.empty() && is_vowel(name[0]) ? "an" : "a"; }
+
 std::string with_indefinite_article(std::string_view name) {
-    std::string lowered = lower_first(name);
-    if (lowered.empty()) return "a ";
-    return (is_vowel(lowered[0]) ? "an " : "a ") + lowered;
+    return std::string(indefinite_article(name)) + " " + lower_first(name);
 }
 
 std::string the_mob(const Entity& entity) {

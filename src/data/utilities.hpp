@@ -69,7 +69,9 @@ std::string escape_markup(std::string_view text);
 
 // Names in message text. Entity names are escaped here, where they enter tagged text, so a "<" typed
 // into a player's name can never open a colour tag.
-// "a sword" / "an amulet" (by first letter only), the name's first letter lower-cased.
+// "a" or "an" for a name (by its first letter only).
+const char* indefinite_article(std::string_view name);
+// "a sword" / "an amulet", the name's first letter lower-cased.
 std::string with_indefinite_article(std::string_view name);
 // "the goblin" / "Old tom" / "you": the player and proper-named creatures take no article.
 std::string the_mob(const Entity& entity);

@@ -92,8 +92,8 @@ Json make_ware(const Json& piece, const QuestGearSlot& slot, const QuestGearLine
     ware["name"] = name;
     ware["identified_name"] = name;
     std::string description = get_str(piece, "description");
-    ware["description"] = (description.empty() ? std::string() : description + " ") + "Earned, not bought -- the mark of a " +
-                          line.name + ".";
+    ware["description"] = (description.empty() ? std::string() : description + " ") + "Earned, not bought -- the mark of " +
+                          indefinite_article(line.name) + " " + line.name + ".";
     ware["quest_cost"] = slot.cost;
     ware["quest_line"] = line.name;
     ware["random"] = false;

@@ -87,6 +87,16 @@ TEST(QuestGearStock, TheDearestQuarterIsSearchedFirstForTheBestScore) {
     EXPECT_EQ(stock.errors.front(), "no Warden piece for the torso slot in 7 draws");
 }
 
+TEST(QuestGearStock, TheMarkOfALineTakesTheArticleItsNameWants) {
+    Json staff = weapon("staff", 50, 0);
+    staff["bonus"] = Json{{"smarts", 4}};
+    DealtWeapons generator(std::vector<Json>{staff});
+    QuestGearStock stock = build_quest_gear_stock(generator, "qg");
+    const Json* oracle = ware(stock, "qg-oracle-weapon");
+    ASSERT_NE(oracle, nullptr);
+    EXPECT_EQ(get_str(*oracle, "description"), "A plain weapon. Earned, not bought -- the mark of an Oracle.");
+}
+
 TEST(QuestGearStock, AScoreOfNothingInTheDearCutFallsBackToTheCheaperHalf) {
     DealtWeapons generator({weapon("axe", 10, 0), weapon("axe", 20, 0), weapon("axe", 30, 3), weapon("axe", 40, 0)});
     QuestGearStock stock = build_quest_gear_stock(generator, "qg");
