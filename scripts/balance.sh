@@ -3,5 +3,5 @@
 # Extra arguments go to the simulator (for example --fights 200).
 set -e
 cd "$(dirname "$0")/.."
-build/balance --markdown --fights 60 "$@" > docs/balance.md.new
+build/balance --markdown --fights 300 "$@" > docs/balance.md.new
 mv docs/balance.md.new docs/balance.md

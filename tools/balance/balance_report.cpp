@@ -132,7 +132,7 @@ std::string render(const Report& report, bool markdown) {
     std::ostringstream out;
     out << heading("Balance: the player against the typical creature", 1, markdown);
     if (markdown)
-        out << "Regenerate with `scripts/balance.sh` (it runs `build/balance --markdown > docs/balance.md`); "
+        out << "Regenerate with `scripts/balance.sh` (it runs `build/balance --markdown --fights 300 > docs/balance.md`); "
                "`build/balance --help` lists the options.\n\n";
     std::string classes;
     for (const auto& [id, name] : report.classes) classes += (classes.empty() ? "" : ", ") + name + " (" + id + ")";
