@@ -131,6 +131,26 @@ TEST_F(BalanceSim, TheSameCellTwiceInOneProcessPlaysTheSameFights) {
     EXPECT_DOUBLE_EQ(first.win_hp_frac, again.win_hp_frac);
 }
 
+// Against the world's pool each fight is counted under the kind of creature it drew, so the kinds add
+// up to the cell.
+TEST_F(BalanceSim, WorldFightsAreTalliedByTheKindOfCreatureDrawn) {
+    Options o = tiny();
+    o.foe = "world";
+    o.levels = {10};
+    o.fights = 12;
+    CellResult cell = Simulator(o).run_cell("000", 10, 10);
+    ASSERT_EQ(cell.fights, 12);
+    ASSERT_GE(cell.by_creature.size(), 2u);
+    int fights = 0, wins = 0;
+    for (const auto& [kind, tally] : cell.by_creature) {
+        EXPECT_NE(kind.find(" ("), std::string::npos) << kind;
+        fights += tally.first;
+        wins += tally.second;
+    }
+    EXPECT_EQ(fights, cell.fights);
+    EXPECT_EQ(wins, cell.wins);
+}
+
 TEST_F(BalanceSim, AWholeRunRendersTheSameReportTwice) {
     std::string texts[2];
     for (std::string& text : texts) {

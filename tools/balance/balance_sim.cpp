@@ -26,11 +26,13 @@
 #include "items/item_generator.hpp"
 #include "items/item_manager.hpp"
 #include "quests/quest_targets.hpp"
+#include "rules/combat_formulas.hpp"
 #include "shell/game.hpp"
 #include "shell/game_config.hpp"
 #include "shell/paths.hpp"
 #include "shell/tick_manager.hpp"
 #include "skills/skill.hpp"
+#include "world/movement_manager.hpp"
 #include "skills/skill_manager.hpp"
 #include "world/world.hpp"
 
@@ -401,6 +403,25 @@ void Simulator::drop_heroes(const std::string& class_id, int64_t level) {
     heroes_.erase(first, last);
 }
 
+void Simulator::close_in(tw::Player& p, const RecordPtr& mob) {
+    // A player whose foe stands beyond the weapon's reach walks toward it at the game's own walking pace,
+    // as anyone at the keys would; a creature that keeps its distance is otherwise never struck.
+    tw::Game& g = *game_;
+    tw::CombatManager& combat = *g.combat_manager();
+    if (!combat.in_combat || tw::get_int(*mob, "hp", 0) <= 0 || tw::get_str(*mob, "area_id") != p.area_id) return;
+    tw::Entity hero_e(&p), foe(mob);
+    if (combat.calculate_range(hero_e, foe) <= std::max<int64_t>(1, combat.get_equipped_weapon_range(hero_e))) return;
+    auto sign = [](int64_t v) { return static_cast<int>((v > 0) - (v < 0)); };
+    int dx = sign(tw::get_int(*mob, "grid_x", p.x) - p.x), dy = sign(tw::get_int(*mob, "grid_y", p.y) - p.y);
+    // The diagonal first, else a straight step that still closes the gap.
+    tw::MovementManager& feet = *g.movement_manager();
+    for (auto [sx, sy] : {std::pair{dx, dy}, std::pair{dx, 0}, std::pair{0, dy}}) {
+        if ((sx == 0 && sy == 0) || !feet.is_valid_position(p.x + sx, p.y + sy)) continue;
+        feet.try_move(sx, sy, clock_ms_);
+        return;
+    }
+}
+
 FightResult Simulator::fight(const std::string& class_id, int64_t level, int64_t creature_level, int index) {
     FightResult result;
     const std::vector<Json>& roster = pool(creature_level);
@@ -444,6 +465,8 @@ FightResult Simulator::fight(const std::string& class_id, int64_t level, int64_t
     g.assets().apply_mob_gear_bonuses(*mob);
     arena->mobs.push_back(mob);
     result.creature = tw::get_str(*mob, "name");
+    result.creature_kind = result.creature + " (" + tw::get_str(*mob, "race", tw::get_str(*mob, "race_id")) + "/" +
+                           tw::record_class_id(*mob).value_or("?") + ")";
     result.player_max_hp = p.max_hp;
     result.creature_max_hp = tw::get_int(*mob, "max_hp", 0);
 
@@ -475,6 +498,7 @@ FightResult Simulator::fight(const std::string& class_id, int64_t level, int64_t
             if (!combat.in_combat) break;
             for (int64_t t = 0; t < round_ms; t += beat_ms) {
                 clock_ms_ += beat_ms;
+                close_in(p, mob);
                 g.update(clock_ms_);
             }
             tally();
@@ -539,6 +563,9 @@ CellResult Simulator::run_cell(const std::string& class_id, int64_t level, int64
         cell.rounds += f.rounds;
         cell.damage_dealt += f.damage_dealt;
         cell.damage_taken += f.damage_taken;
+        auto& [kind_fights, kind_wins] = cell.by_creature[f.creature_kind];
+        ++kind_fights;
+        if (f.outcome == Outcome::win) ++kind_wins;
         switch (f.outcome) {
         case Outcome::win:
             ++cell.wins;

@@ -71,6 +71,8 @@ struct Options {
     bool practice = true;
     // Writes the message log of each cell's first fight to standard error.
     bool trace = false;
+    // Prints each cell's wins against each kind of creature drawn as the run goes.
+    bool by_creature = false;
     // Combat configuration overrides: a dotted path ("hit_miss.base_hit_chance") and its value.
     std::vector<std::pair<std::string, tw::Json>> overrides;
 };
@@ -89,6 +91,7 @@ struct FightResult {
     int rounds = 0;            // rounds played after the opening swing
     double player_hp_frac = 0; // at the end
     std::string creature;      // the creature's name
+    std::string creature_kind; // its name with race and class ids: "moss bear (120/105)"
     int64_t player_max_hp = 0;
     int64_t creature_max_hp = 0;
     // Hit points each side lost, counted between the steps of each round (the player's skill, then the
@@ -116,6 +119,8 @@ struct CellResult {
     int64_t rounds = 0;            // summed over fights
     int64_t damage_dealt = 0;      // summed over fights
     int64_t damage_taken = 0;      // summed over fights
+    // Fights and wins against each kind of creature drawn (the world's pool has several a level).
+    std::map<std::string, std::pair<int, int>> by_creature;
 };
 
 // Everything a run measured, with what it was run on.
@@ -154,6 +159,8 @@ public:
 
     // Plays fight `index` (seed = base seed + index) of a class and level against the level's pool.
     FightResult fight(const std::string& class_id, int64_t level, int64_t creature_level, int index);
+    // One heartbeat's walk of the hero toward a foe beyond its weapon's reach.
+    void close_in(tw::Player& p, const tw::RecordPtr& mob);
     CellResult run_cell(const std::string& class_id, int64_t level, int64_t creature_level);
     // Every chosen class, level and creature level; `progress` hears each finished cell.
     Report run(const std::function<void(const CellResult&)>& progress = {});

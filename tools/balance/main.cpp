@@ -28,6 +28,7 @@ const char* USAGE = R"(usage: balance [options]
   --kits N           kits dressed per class and level; fight i wears kit i modulo N
                      (default 0: every fight a kit of its own)
   --no-practice      skills as levelling seeds them, without the practice of the kills on the way
+  --by-creature      after each cell, the wins against each kind of creature drawn (with --foe world)
   --rounds N         rounds before an undecided fight is stopped (default 60)
   --set PATH=VALUE   overrides a combat_config.json value, e.g. --set hit_miss.base_hit_chance=75
   --base DIR         content folder with data/ and areas/ (default: the game's own)
@@ -103,6 +104,8 @@ balance::Options parse(int argc, char** argv, bool& markdown) {
         } else if (a == "--kits") {
             o.kits = static_cast<int>(number(value(), "--kits"));
             if (o.kits < 0 || o.kits > 1000000) throw std::invalid_argument("--kits must be 0..1000000");
+        } else if (a == "--by-creature") {
+            o.by_creature = true;
         } else if (a == "--no-practice") {
             o.practice = false;
         } else if (a == "--rounds") {
@@ -151,9 +154,12 @@ int main(int argc, char** argv) {
     try {
         balance::Simulator sim(options);
         std::fprintf(stderr, "balance: base seed %u, %d fights per cell\n", options.seed, options.fights);
-        balance::Report report = sim.run([](const balance::CellResult& c) {
+        balance::Report report = sim.run([by_creature = options.by_creature](const balance::CellResult& c) {
             std::fprintf(stderr, "  class %s level %lld vs %lld: %d of %d won\n", c.class_id.c_str(),
                          static_cast<long long>(c.level), static_cast<long long>(c.creature_level), c.wins, c.fights);
+            if (by_creature)
+                for (const auto& [kind, tally] : c.by_creature)
+                    std::fprintf(stderr, "    %3d of %3d won against %s\n", tally.second, tally.first, kind.c_str());
         });
         std::cout.rdbuf(report_out);
         std::cout << balance::render(report, markdown) << std::flush;
