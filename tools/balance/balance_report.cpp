@@ -130,10 +130,14 @@ Verdict judge(const Report& report) {
 std::string render(const Report& report, bool markdown) {
     const Options& o = report.options;
     std::ostringstream out;
-    out << heading("Balance: the player against the typical creature", 1, markdown);
+    const bool world = o.foe == "world";
+    out << heading(world ? "Balance: the player against the world's creatures" : "Balance: the player against the typical creature",
+                   1, markdown);
     if (markdown)
-        out << "Regenerate with `scripts/balance.sh` (it runs `build/balance --markdown --fights 300 > docs/balance.md`); "
-               "`build/balance --help` lists the options.\n\n";
+        out << (world ? "Regenerate with `scripts/balance.sh` (it runs `build/balance --markdown --fights 300 --foe world "
+                        "--gaps 0:0 > docs/balance-world.md`); "
+                      : "Regenerate with `scripts/balance.sh` (it runs `build/balance --markdown --fights 300 > docs/balance.md`); ")
+            << "`build/balance --help` lists the options.\n\n";
     std::string classes;
     for (const auto& [id, name] : report.classes) classes += (classes.empty() ? "" : ", ") + name + " (" + id + ")";
     out << "Base seed " << o.seed << " (fight i of a cell plays on seed " << o.seed << " + i); " << o.fights
