@@ -118,21 +118,26 @@ bool ItemManager::can_access_container_item(const Json& item) const {
     return box && !get_bool(*box, "is_locked") && get_bool(*box, "is_open");
 }
 
-bool ItemManager::get_item_from_container(const std::string& container_id, const std::string& item_id) {
+RecordPtr ItemManager::reachable_container(const std::string& container_id) {
     RecordPtr box = get_container(container_id);
     if (!box) {
         say("Container not found.");
-        return false;
+        return nullptr;
     }
-    std::string name = lock_name(*box);
     if (get_bool(*box, "is_locked")) {
-        say("The " + name + " is locked.");
-        return false;
+        say("The " + lock_name(*box) + " is locked.");
+        return nullptr;
     }
     if (!get_bool(*box, "is_open")) {
-        say("The " + name + " is closed.");
-        return false;
+        say("The " + lock_name(*box) + " is closed.");
+        return nullptr;
     }
+    return box;
+}
+
+bool ItemManager::get_item_from_container(const std::string& container_id, const std::string& item_id) {
+    RecordPtr box = reachable_container(container_id);
+    if (!box) return false;
     for (const RecordPtr& item : get_container_contents(container_id))
         if (get_item_id(item) == item_id) return pick_up_item(item);
     say("Item not found in container.");
@@ -140,20 +145,8 @@ bool ItemManager::get_item_from_container(const std::string& container_id, const
 }
 
 bool ItemManager::put_item_in_container(const std::string& item_id, const std::string& container_id) {
-    RecordPtr box = get_container(container_id);
-    if (!box) {
-        say("Container not found.");
-        return false;
-    }
-    std::string name = lock_name(*box);
-    if (get_bool(*box, "is_locked")) {
-        say("The " + name + " is locked.");
-        return false;
-    }
-    if (!get_bool(*box, "is_open")) {
-        say("The " + name + " is closed.");
-        return false;
-    }
+    RecordPtr box = reachable_container(container_id);
+    if (!box) return false;
     RecordPtr item = pack_record(item_id);
     if (!item) {
         say("You don't have that item.");
@@ -170,7 +163,7 @@ bool ItemManager::put_item_in_container(const std::string& item_id, const std::s
     if (hooks.remove_from_skill_bar) hooks.remove_from_skill_bar(item_id);
     // The registry hears of it too, or it would go on believing the player holds the item.
     if (hooks.track_item) hooks.track_item(item_id, *copy);
-    say("You put " + item_name(*copy, item_id) + " in the " + name + ".");
+    say("You put " + item_name(*copy, item_id) + " in the " + lock_name(*box) + ".");
     return true;
 }
 

@@ -138,6 +138,8 @@ public:
     bool flip_item_affixes(const std::string& item_id);
 
 private:
+    // The container when it exists, is unlocked and open; else null, with the reason said.
+    RecordPtr reachable_container(const std::string& container_id);
     struct Resolved {
         RecordPtr record;
         bool from_pack = false;
