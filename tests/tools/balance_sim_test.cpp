@@ -1,6 +1,8 @@
 #include "balance_sim.hpp"
 
 #include <cmath>
+#include <functional>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -191,6 +193,41 @@ TEST_F(BalanceSim, TheShippedCharacterStopsAtLevelFifty) {
     game.services().award_xp(1'000'000'000);
     EXPECT_EQ(game.player().level, 50);
 }
+
+// ---- Choices the game cannot make are refused up front, by name ----
+
+struct RefusedChoice {
+    const char* name;
+    std::function<void(Options&)> change;
+    const char* says;
+};
+
+class RefusedChoices : public ::testing::TestWithParam<RefusedChoice> {
+protected:
+    tw::test::CaptureStdout quiet_;
+};
+
+TEST_P(RefusedChoices, ThrowNamingTheChoice) {
+    Options o;
+    o.base = TW_SOURCE_DIR;
+    o.gap_min = o.gap_max = 0;
+    o.fights = 1;
+    GetParam().change(o);
+    try {
+        Simulator sim(o);
+        FAIL() << "accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().says), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Balance, RefusedChoices,
+    ::testing::Values(RefusedChoice{"UnknownClass", [](Options& o) { o.classes = {"999"}; }, "class \"999\""},
+                      RefusedChoice{"CreatureRace", [](Options& o) { o.race = "108"; }, "race \"108\""},
+                      RefusedChoice{"LevelAboveTheCap", [](Options& o) { o.levels = {51}; }, "level 51"},
+                      RefusedChoice{"LevelZero", [](Options& o) { o.levels = {0}; }, "level 0"}),
+    [](const ::testing::TestParamInfo<RefusedChoice>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace balance

@@ -145,7 +145,29 @@ Simulator::Simulator(Options options) : options_(std::move(options)) {
     tw::paths::set_base_dir(scratch_);
     game_ = std::make_unique<tw::Game>(true, nullptr, std::make_unique<tw::RandomSource>(options_.seed));
     game_->tick_manager().set_current_tick(ARENA_FIRST_ROUND);
+    check_choices();
     load_pool();
+}
+
+void Simulator::check_choices() const {
+    // A class, race or level the game cannot make would play no fights, or fights of a hero that cannot exist.
+    std::vector<std::pair<std::string, std::string>> all = tw::player_classes(game_->assets());
+    for (const std::string& id : options_.classes) {
+        bool known = false;
+        for (const auto& c : all) known = known || c.first == id;
+        if (known) continue;
+        std::string list;
+        for (const auto& [cid, name] : all) list += (list.empty() ? "" : ", ") + cid + " " + name;
+        throw std::invalid_argument("unknown playable class \"" + id + "\" (the classes: " + list + ")");
+    }
+    const Json* race = game_->assets().get_race(options_.race);
+    if (!race || !tw::get_bool(*race, "player_allowed", false))
+        throw std::invalid_argument("unknown playable race \"" + options_.race + "\"");
+    int64_t cap = player_cap();
+    for (int64_t level : options_.levels)
+        if (level < 1 || (cap > 0 && level > cap))
+            throw std::invalid_argument("player level " + std::to_string(level) + " is outside 1.." +
+                                        (cap > 0 ? std::to_string(cap) + " (the level cap)" : std::string("any")));
 }
 
 Simulator::~Simulator() {

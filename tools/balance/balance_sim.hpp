@@ -161,6 +161,8 @@ public:
     FightResult fight(const std::string& class_id, int64_t level, int64_t creature_level, int index);
     // One heartbeat's walk of the hero toward a foe beyond its weapon's reach.
     void close_in(tw::Player& p, const tw::RecordPtr& mob);
+    // Throws std::invalid_argument, naming it, for a class, race or player level the game cannot make.
+    void check_choices() const;
     CellResult run_cell(const std::string& class_id, int64_t level, int64_t creature_level);
     // Every chosen class, level and creature level; `progress` hears each finished cell.
     Report run(const std::function<void(const CellResult&)>& progress = {});
