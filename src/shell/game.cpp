@@ -465,6 +465,7 @@ void Game::render() {
             SDL_RenderSetClipRect(r, &view->rect);
             if (renderer_) {
                 renderer_->set_viewport(view->rect);
+                renderer_->set_frame_time(static_cast<uint64_t>(std::max<int64_t>(0, now_ms())));
                 renderer_->render_area(world_->current_area(), *player_, *assets_, text_.get(), *prefs_,
                                        combat_manager_ ? combat_manager_->target : nullptr);
                 // A level-up shows as a ring rising over the player for a second.

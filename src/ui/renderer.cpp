@@ -159,7 +159,6 @@ void Renderer::render_area(Area* area, Player& player, AssetManager& assets, Tex
         return;
     }
     update_fov(*area, player, assets, &prefs);
-    frame_ms_ = SDL_GetTicks64();
     if (slides_.size() > MAX_TRACKED_SLIDES) slides_.clear();
     Camera cam = camera(player, zoom_);
     const auto& grid = world_.grid_for_area(area->id);
@@ -437,7 +436,7 @@ void Renderer::draw_fog(int x, int y, int size) {
 
 void Renderer::draw_portal(int cx, int cy, int E) {
     animated_ = true;  // the spiral turns with time
-    double t = SDL_GetTicks64() / 600.0;
+    double t = static_cast<double>(frame_ms_) / 600.0;
     std::vector<SDL_FPoint> pts;
     for (int i = 0; i <= 36; ++i) {
         double f = i / 36.0;

@@ -43,6 +43,9 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     void set_viewport(const SDL_Rect& rect) { viewport_ = rect; }
+    // The game's clock for this frame (ms): creature steps and the portal spiral move by it, so a paused
+    // or driven game animates by the same time everything else runs on.
+    void set_frame_time(uint64_t now_ms) { frame_ms_ = now_ms; }
     const SDL_Rect& viewport() const { return viewport_; }
     void resize(int width, int height);
 

@@ -68,6 +68,7 @@ protected:
         SDL_RenderClear(r);
         Renderer& view = *game->renderer();
         view.set_viewport(SDL_Rect{0, 0, W, H});
+        view.set_frame_time(static_cast<uint64_t>(std::max<int64_t>(0, game->now_ms())));
         view.render_area(game->world().current_area(), game->player(), game->assets(), game->text(), game->prefs());
         SDL_RenderFlush(r);
         SDL_Surface* s = game->display()->read_pixels(x, y, 1, 1);
@@ -136,6 +137,25 @@ TEST_F(RendererTest, FogShowsRememberedTerrainButNoCreatures) {
     EXPECT_LT(fogged.g, 120) << "under the fog overlay";
     // Never seen (row 0, thirteen rows up, past the budget from both spots): the unseen fill.
     EXPECT_TRUE(near(pixel(W / 2 + 8, H / 2 - 13 * 16 + 8), 8, 8, 12, 2));
+}
+
+// A creature's one-tile step glides for its time on the game's clock, not the wall clock: a driven or
+// paused game shows the same frame for the same moment.
+TEST_F(RendererTest, ACreatureStepGlidesForItsTimeOnTheGameClock) {
+    place("test-hub", 20, 13);
+    Json& wolf = *game->world().current_area()->mobs[0];
+    Renderer& view = *game->renderer();
+    auto animated_at = [&](uint64_t ms) {
+        view.set_viewport(SDL_Rect{0, 0, W, H});
+        view.set_frame_time(ms);
+        view.render_area(game->world().current_area(), game->player(), game->assets(), game->text(), game->prefs());
+        return view.animated();
+    };
+    EXPECT_FALSE(animated_at(5000));  // first seen: standing
+    wolf["grid_x"] = 24;
+    EXPECT_TRUE(animated_at(5000));   // the step starts at this frame's time
+    EXPECT_TRUE(animated_at(5119));
+    EXPECT_FALSE(animated_at(5120));  // and is over 120 ms of game time later
 }
 
 TEST_F(RendererTest, HealthBarsFollowThePreference) {

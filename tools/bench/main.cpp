@@ -200,6 +200,7 @@ int main(int argc, char** argv) {
                 view.set_viewport(SDL_Rect{0, 0, 1024, 768});
                 double ms = median_ms([&] {
                     SDL_RenderClear(r);
+                    view.set_frame_time(static_cast<uint64_t>(std::max<int64_t>(0, game.now_ms())));
                     view.render_area(game.world().current_area(), game.player(), game.assets(), game.text(), game.prefs());
                     SDL_RenderFlush(r);
                 });

@@ -137,6 +137,7 @@ void add_world_commands(Driver& driver) {
         SDL_RenderClear(r);
         // The world view alone, filling the whole canvas.
         g.renderer()->set_viewport(SDL_Rect{0, 0, g.screen_width, g.screen_height});
+        g.renderer()->set_frame_time(static_cast<uint64_t>(std::max<int64_t>(0, g.now_ms())));
         g.renderer()->render_area(g.world().current_area(), g.player(), g.assets(), g.text(), g.prefs());
         g.display()->present();
         return save_frame(d, args[0]);
