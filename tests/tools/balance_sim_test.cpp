@@ -105,16 +105,20 @@ protected:
     tw::test::CaptureStdout quiet_;
 };
 
-TEST_F(BalanceSim, TheSameSeedPlaysTheSameFights) {
-    CellResult first = Simulator(tiny()).run_cell("000", 5, 5);
-    CellResult again = Simulator(tiny()).run_cell("000", 5, 5);
-    ASSERT_EQ(first.fights, 4);
-    EXPECT_EQ(first.wins + first.losses + first.capped + first.parted, first.fights);
+void expect_same_fights(const CellResult& first, const CellResult& again) {
     EXPECT_EQ(first.wins, again.wins);
     EXPECT_EQ(first.losses, again.losses);
     EXPECT_EQ(first.win_rounds, again.win_rounds);
     EXPECT_EQ(first.loss_rounds, again.loss_rounds);
     EXPECT_DOUBLE_EQ(first.win_hp_frac, again.win_hp_frac);
+}
+
+TEST_F(BalanceSim, TheSameSeedPlaysTheSameFights) {
+    CellResult first = Simulator(tiny()).run_cell("000", 5, 5);
+    CellResult again = Simulator(tiny()).run_cell("000", 5, 5);
+    ASSERT_EQ(first.fights, 4);
+    EXPECT_EQ(first.wins + first.losses + first.capped + first.parted, first.fights);
+    expect_same_fights(first, again);
     // Fights end by a fall, not by running out of rounds.
     EXPECT_GT(first.wins + first.losses, 0);
 }
@@ -126,11 +130,7 @@ TEST_F(BalanceSim, TheSameCellTwiceInOneProcessPlaysTheSameFights) {
     CellResult first = sim.run_cell("000", 5, 5);
     CellResult again = sim.run_cell("000", 5, 5);
     ASSERT_EQ(first.fights, 4);
-    EXPECT_EQ(first.wins, again.wins);
-    EXPECT_EQ(first.losses, again.losses);
-    EXPECT_EQ(first.win_rounds, again.win_rounds);
-    EXPECT_EQ(first.loss_rounds, again.loss_rounds);
-    EXPECT_DOUBLE_EQ(first.win_hp_frac, again.win_hp_frac);
+    expect_same_fights(first, again);
 }
 
 // Against the world's pool each fight is counted under the kind of creature it drew, so the kinds add
