@@ -413,6 +413,10 @@ private:
         std::string label = where + " creature " + in_quotes(id);
         if (auto [it, fresh] = mob_homes_.emplace(id, area.id); !fresh)
             problem(label + ": the id is used again (first in area " + in_quotes(it->second) + ")");
+        // A proper name names one creature: the same one met in two places would be two of it.
+        if (const Json* proper = find_key(mob, "proper_name"); proper && proper->is_string() && !trim(proper->get<std::string>()).empty())
+            if (auto [it, fresh] = proper_names_.emplace(proper->get<std::string>(), id); !fresh)
+                problem(label + ": the proper name " + in_quotes(it->first) + " is used again (first by " + in_quotes(it->second) + ")");
         // Look opens with this line; without it a creature reads as its bare name.
         if (trim(get_str(mob, "description")).empty()) problem(label + ": no description");
         std::string race = get_str(mob, "race", get_str(mob, "race_id"));
@@ -554,6 +558,7 @@ private:
     std::set<std::string> player_wear_types_;
     std::map<std::string, std::string> item_homes_;  // item id -> the area (or limbo) that first holds it
     std::map<std::string, std::string> mob_homes_;
+    std::map<std::string, std::string> proper_names_;  // proper name -> the first creature id bearing it
     // An item a creature carries, wears or sells, with the creature's label.
     struct GearRef {
         std::string holder;

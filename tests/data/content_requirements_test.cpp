@@ -221,6 +221,11 @@ TEST(WorldAudit, EachFaultIsReported) {
         {"creature 'hub-wolf': image 'warg.png' is not made by the art manifest",
          [](AreaFiles& f) { hub_mob(f, "hub-wolf")["graphic_file"] = "warg.png"; }},
         {"creature 'hub-wolf': no description", [](AreaFiles& f) { hub_mob(f, "hub-wolf").erase("description"); }},
+        {"creature 'hub-healer': the proper name 'Old Sal' is used again (first by 'hub-wolf')",
+         [](AreaFiles& f) {
+             hub_mob(f, "hub-wolf")["proper_name"] = "Old Sal";
+             hub_mob(f, "hub-healer")["proper_name"] = "Old Sal";
+         }},
         {"creature 'hub-healer': no description", [](AreaFiles& f) { hub_mob(f, "hub-healer")["description"] = "  "; }},
         {"creature 'hub-healer': blessing 'bolt' is not a buff",
          [](AreaFiles& f) { hub_mob(f, "hub-healer")["blessings"] = {"bolt"}; }},
