@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/tick_manager.hpp"
 #include "command_fixture.hpp"
+#include "sdl_events.hpp"
+#include "shell/tick_manager.hpp"
 #include "ui/ui.hpp"
 
 namespace tw {
@@ -84,12 +85,7 @@ TEST(ArmingACommand, AClickOnTheWorldViewGoesToTheArmedCommandAndDisarmsIt) {
         for (int x = view->rect.x; x < view->rect.x + view->rect.w && !centre; x += 4)
             if (auto t = w.game().input_handler()->screen_tile(x, y); t && t->x == 20 && t->y == 13) centre = SDL_Point{x, y};
     ASSERT_TRUE(centre);
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = centre->x;
-    e.button.y = centre->y;
-    w.game().event_manager().pump_event(e);
+    w.game().event_manager().pump_event(test::mouse_down(centre->x, centre->y));
     EXPECT_FALSE(w.get().active);
     EXPECT_EQ(w.last_message(), "You pick up coin.");
 }

@@ -67,12 +67,6 @@ TEST(Signature, TellsNeighbouringStringsAndOrderApart) {
 // ---------------------------------------------------------------------------------------------------
 // The main loop's drawing in a headless game: an idle frame is skipped, any change is drawn.
 
-struct BaseDirGuard {
-    explicit BaseDirGuard(const std::filesystem::path& base) : old(paths::get_base_dir()) { paths::set_base_dir(base); }
-    ~BaseDirGuard() { paths::set_base_dir(old); }
-    std::filesystem::path old;
-};
-
 class IdleFrames : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,7 +76,7 @@ protected:
         dir.write("areas/test-hub.area", test::ascii_area({}, R"({"transitions": [
             {"source_x": 23, "source_y": 13, "dest_file": "vault.area", "dest_x": 5, "dest_y": 5}]})"));
         dir.write("areas/vault.area", test::ascii_area({}));
-        guard = std::make_unique<BaseDirGuard>(dir.path());
+        guard = std::make_unique<test::BaseDirGuard>(dir.path());
         test::CaptureStdout quiet;
         game = std::make_unique<Game>(true);
         game->set_screen_size(1024, 768);
@@ -106,7 +100,7 @@ protected:
     }
 
     test::TempDir dir;
-    std::unique_ptr<BaseDirGuard> guard;
+    std::unique_ptr<test::BaseDirGuard> guard;
     std::unique_ptr<Game> game;
     int64_t clock = 1000;
 };

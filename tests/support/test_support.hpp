@@ -1,7 +1,10 @@
 #pragma once
-// Shared helpers for tests: scratch folders, files from inline text, and captured console output.
+// Shared helpers for tests: scratch folders, files from inline text, a borrowed base folder and captured
+// console output.
 #include <filesystem>
 #include <string>
+
+#include "shell/paths.hpp"
 
 namespace tw::test {
 
@@ -15,6 +18,18 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Points the game's folders at another base for its own life, then back.
+class BaseDirGuard {
+public:
+    explicit BaseDirGuard(const std::filesystem::path& base) : old_(paths::get_base_dir()) { paths::set_base_dir(base); }
+    ~BaseDirGuard() { paths::set_base_dir(old_); }
+    BaseDirGuard(const BaseDirGuard&) = delete;
+    BaseDirGuard& operator=(const BaseDirGuard&) = delete;
+
+private:
+    std::filesystem::path old_;
 };
 
 // Captures what std::cout prints while it lives.

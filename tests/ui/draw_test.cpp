@@ -242,12 +242,6 @@ TEST(OpaqueShortcut, LeavesTheRendererAndTheTextureBlending) {
 // A whole frame: panels, the log with coloured text, the world view with pictures, a door, a hazard,
 // remembered ground under fog, a creature, and the player faded while hidden.
 
-struct BaseDirGuard {
-    explicit BaseDirGuard(const std::filesystem::path& base) : old(paths::get_base_dir()) { paths::set_base_dir(base); }
-    ~BaseDirGuard() { paths::set_base_dir(old); }
-    std::filesystem::path old;
-};
-
 void write_png(const std::filesystem::path& path, bool opaque) {
     std::filesystem::create_directories(path.parent_path());
     SDL_Surface* s = picture(opaque);
@@ -284,7 +278,7 @@ protected:
                {"id": "stone", "name": "stone", "grid_x": 21, "grid_y": 12},
                {"id": "door", "item_type": "DOOR", "is_open": false, "is_locked": true, "material": "iron",
                 "grid_x": 16, "grid_y": 14, "max_hp": 30, "current_hp": 12}]})"));
-        guard = std::make_unique<BaseDirGuard>(dir.path());
+        guard = std::make_unique<test::BaseDirGuard>(dir.path());
         test::CaptureStdout quiet;
         game = std::make_unique<Game>(true);
         game->set_screen_size(1024, 768);
@@ -315,7 +309,7 @@ protected:
     }
 
     test::TempDir dir;
-    std::unique_ptr<BaseDirGuard> guard;
+    std::unique_ptr<test::BaseDirGuard> guard;
     std::unique_ptr<Game> game;
 };
 

@@ -25,13 +25,6 @@ namespace {
 
 constexpr int W = 640, H = 480;
 
-// Points the game's folders at a scratch base for the life of a test.
-struct BaseDirGuard {
-    explicit BaseDirGuard(const std::filesystem::path& base) : old(paths::get_base_dir()) { paths::set_base_dir(base); }
-    ~BaseDirGuard() { paths::set_base_dir(old); }
-    std::filesystem::path old;
-};
-
 class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,7 +47,7 @@ protected:
         dir.write("areas/west.area", west);
         dir.write("areas/east.area", test::ascii_area({}));
         dir.write("areas/vault.area", test::ascii_area({}));
-        guard = std::make_unique<BaseDirGuard>(dir.path());
+        guard = std::make_unique<test::BaseDirGuard>(dir.path());
         test::CaptureStdout quiet;
         game = std::make_unique<Game>(true);
         game->set_screen_size(W, H);
@@ -89,7 +82,7 @@ protected:
     }
 
     test::TempDir dir;
-    std::unique_ptr<BaseDirGuard> guard;
+    std::unique_ptr<test::BaseDirGuard> guard;
     std::unique_ptr<Game> game;
 };
 

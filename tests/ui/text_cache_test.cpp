@@ -16,20 +16,14 @@ namespace {
 class TextCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_base_ = paths::get_base_dir();
-        paths::set_base_dir(std::filesystem::path(TW_FIXTURES_DIR) / "basic");
         test::CaptureStdout quiet;
         game_ = std::make_unique<Game>(true);
         if (!game_->text()) GTEST_SKIP() << "no fonts on this machine";
     }
-    void TearDown() override {
-        game_.reset();
-        paths::set_base_dir(old_base_);
-    }
     TextCache& text() { return *game_->text(); }
 
-    std::filesystem::path old_base_;
-    std::unique_ptr<Game> game_;
+    test::BaseDirGuard base_{std::filesystem::path(TW_FIXTURES_DIR) / "basic"};
+    std::unique_ptr<Game> game_;  // after the guard: the game goes before the base is put back
 };
 
 TEST_F(TextCacheTest, AStringIsMeasuredOncePerSizeAndStyle) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "sdl_events.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/overlay.hpp"
 #include "ui/widgets/tooltip.hpp"
@@ -7,22 +8,6 @@
 namespace tw {
 
 namespace {
-
-SDL_Event click(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-}
-
-SDL_Event key(SDL_Keycode k) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = k;
-    return e;
-}
 
 TextMetrics fixed_metrics() {
     TextMetrics m;
@@ -82,7 +67,7 @@ TEST(ScrollBar, ThumbWheelAndPaging) {
     bar.handle_event(wheel, view, 50, 50);
     EXPECT_EQ(bar.offset, 0);  // clamped at the top
     EXPECT_FALSE(bar.handle_event(wheel, view, 700, 50));  // wheel elsewhere is not ours
-    EXPECT_TRUE(bar.handle_event(click(595, 190), view, 0, 0));  // below the thumb: a page down
+    EXPECT_TRUE(bar.handle_event(test::mouse_down(595, 190), view, 0, 0));  // below the thumb: a page down
     EXPECT_EQ(bar.offset, 200);
     bar.set_offset(5000);
     EXPECT_EQ(bar.offset, 800);
@@ -94,16 +79,16 @@ TEST(ScrollBar, ThumbWheelAndPaging) {
 
 TEST(Controls, CheckBoxTogglesOnBoxOrLabelAndCloseBoxCloses) {
     CheckBox box(SDL_Rect{10, 10, 20, 20}, "Show at start", true);
-    EXPECT_TRUE(box.handle_event(click(15, 15), 90));
+    EXPECT_TRUE(box.handle_event(test::mouse_down(15, 15), 90));
     EXPECT_FALSE(box.checked);
-    EXPECT_TRUE(box.handle_event(click(100, 15), 90));  // on the label
+    EXPECT_TRUE(box.handle_event(test::mouse_down(100, 15), 90));  // on the label
     EXPECT_TRUE(box.checked);
-    EXPECT_FALSE(box.handle_event(click(200, 15), 90));
+    EXPECT_FALSE(box.handle_event(test::mouse_down(200, 15), 90));
 
     CloseBox close(CloseBox::corner_of(SDL_Rect{100, 100, 300, 200}));
     EXPECT_EQ(close.rect.x, 100 + 300 - 22 - 8);
-    EXPECT_TRUE(close.handle_event(click(close.rect.x + 3, close.rect.y + 3)));
-    EXPECT_FALSE(close.handle_event(click(0, 0)));
+    EXPECT_TRUE(close.handle_event(test::mouse_down(close.rect.x + 3, close.rect.y + 3)));
+    EXPECT_FALSE(close.handle_event(test::mouse_down(0, 0)));
 }
 
 TEST(Overlay, ModalTakesEveryEventAndEscapeCloses) {
@@ -114,11 +99,11 @@ TEST(Overlay, ModalTakesEveryEventAndEscapeCloses) {
     EXPECT_EQ(centered_box(SDL_Rect{}, 1000, 800, 400, 200).x, 300);
 
     Overlay o("Help");
-    EXPECT_FALSE(o.handle_event(click(5, 5)));  // closed: takes nothing
+    EXPECT_FALSE(o.handle_event(test::mouse_down(5, 5)));  // closed: takes nothing
     o.open(small);
-    EXPECT_TRUE(o.handle_event(click(5, 5)));   // open: takes even clicks far away
+    EXPECT_TRUE(o.handle_event(test::mouse_down(5, 5)));   // open: takes even clicks far away
     EXPECT_TRUE(o.active);
-    EXPECT_TRUE(o.handle_event(key(SDLK_ESCAPE)));
+    EXPECT_TRUE(o.handle_event(test::key_down(SDLK_ESCAPE)));
     EXPECT_FALSE(o.active);
 }
 

@@ -2,15 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "sdl_events.hpp"
+
 namespace tw {
 namespace {
-
-SDL_Event key(SDL_Keycode k) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = k;
-    return e;
-}
 
 TEST(TransitionPrompt, AnswersByKey) {
     struct Case {
@@ -21,12 +16,12 @@ TEST(TransitionPrompt, AnswersByKey) {
         TransitionPrompt prompt;
         int crossed = 0;
         prompt.show("Go down?", [&] { ++crossed; });
-        EXPECT_TRUE(prompt.handle_event(key(SDLK_a)));  // taken, no answer
+        EXPECT_TRUE(prompt.handle_event(test::key_down(SDLK_a)));  // taken, no answer
         EXPECT_TRUE(prompt.active);
-        EXPECT_TRUE(prompt.handle_event(key(c.key)));
+        EXPECT_TRUE(prompt.handle_event(test::key_down(c.key)));
         EXPECT_FALSE(prompt.active);
         EXPECT_EQ(crossed, c.crosses ? 1 : 0);
-        EXPECT_FALSE(prompt.handle_event(key(SDLK_y)));  // closed: nothing taken, nothing run again
+        EXPECT_FALSE(prompt.handle_event(test::key_down(SDLK_y)));  // closed: nothing taken, nothing run again
         EXPECT_EQ(crossed, c.crosses ? 1 : 0);
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "persistence/user_prefs.hpp"
+#include "sdl_events.hpp"
 #include "shell/event_manager.hpp"
 #include "skill_fixture.hpp"
 #include "ui/panels/skill_menu.hpp"
@@ -135,11 +136,7 @@ TEST_F(Menu, DraggingOntoTheBarAssignsTheSkill) {
     SkillMenuLayout lay = menu->layout();
     const MenuTile* spark = tile_of(lay, "spark");
     ASSERT_NE(spark, nullptr);
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = spark->rect.x + 5;
-    e.button.y = spark->rect.y + 5;
+    SDL_Event e = test::mouse_down(spark->rect.x + 5, spark->rect.y + 5);
     world.game->event_manager().pump_event(e);
     SkillBar* bar = world.game->ui()->skill_bar();
     e.type = SDL_MOUSEBUTTONUP;
@@ -161,10 +158,7 @@ TEST_F(Menu, StarsFollowThePreference) {
 TEST_F(Menu, EscapeOrUClosesIt) {
     for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_u}) {
         menu->show();
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = key;
-        EXPECT_TRUE(menu->handle_event(e));
+        EXPECT_TRUE(menu->handle_event(test::key_down(key)));
         EXPECT_FALSE(menu->visible);
     }
 }

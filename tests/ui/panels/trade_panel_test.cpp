@@ -5,29 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "registry_fixture.hpp"
+#include "sdl_events.hpp"
 #include "shell/event_manager.hpp"
 #include "ui/ui.hpp"
 
 namespace tw {
 namespace {
 
+using test::key_down;
+using test::mouse_down;
 using test::RegistryWorld;
-
-SDL_Event mouse_down(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = button;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-}
-
-SDL_Event key_down(SDL_Keycode key) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = key;
-    return e;
-}
 
 // The centre of a list's row `index` (counted from the first row shown).
 SDL_Point row_centre(const SDL_Rect& list, int index) {
