@@ -147,6 +147,19 @@ Simulator::Simulator(Options options) : options_(std::move(options)) {
     game_->tick_manager().set_current_tick(ARENA_FIRST_ROUND);
     check_choices();
     load_pool();
+    load_dress_tables();
+}
+
+void Simulator::load_dress_tables() {
+    const tw::AssetManager& assets = game_->assets();
+    starter_kits_ = tw::load_starter_kits(assets.data_dir / "starter_kits.json");
+    try {
+        Json tables = tw::read_json_file(assets.data_dir / "random_items.json");
+        if (const Json* types = tw::find_key(tables, "item_types"))
+            if (const Json* j = tw::find_key(*types, "jewelry"); j && j->is_object()) jewelry_locations_ = *j;
+    } catch (const std::exception&) {
+        // Without the table every slot is dressed as armour.
+    }
 }
 
 void Simulator::check_choices() const {
@@ -321,10 +334,9 @@ void Simulator::dress(tw::Player& player, int64_t gear_level, uint32_t seed) {
     tw::RandomSource rng(seed);
     gear_level = std::max<int64_t>(1, gear_level);
 
-    tw::StarterKitTable kits = tw::load_starter_kits(assets.data_dir / "starter_kits.json");
-    auto kit = kits.find(player.char_class);
-    std::string damage_type = kit != kits.end() ? kit->second.damage_type : "";
-    bool two_handed = kit != kits.end() && kit->second.two_handed;
+    auto kit = starter_kits_.find(player.char_class);
+    std::string damage_type = kit != starter_kits_.end() ? kit->second.damage_type : "";
+    bool two_handed = kit != starter_kits_.end() && kit->second.two_handed;
     const Json* cls = assets.get_class(player.char_class);
     bool no_metal = cls && tw::item_has_trait(*cls, "no_metal");
     bool dual = !skills.get_dual_wield(tw::Entity(&player)).empty();
@@ -334,15 +346,6 @@ void Simulator::dress(tw::Player& player, int64_t gear_level, uint32_t seed) {
     const Json* race = assets.get_race(player.race);
     const Json* layout = race ? tw::find_key(*race, "equipment_layout") : nullptr;
     if (!layout || !layout->is_array()) return;
-    // Locations the generator makes jewellery for (a neck takes an amulet rather than a gorget: its
-    // affixes roll higher).
-    Json jewelry = Json::object();
-    try {
-        Json tables = tw::read_json_file(assets.data_dir / "random_items.json");
-        if (const Json* types = tw::find_key(tables, "item_types"))
-            if (const Json* j = tw::find_key(*types, "jewelry"); j && j->is_object()) jewelry = *j;
-    } catch (const std::exception&) {
-    }
     for (const Json& slot : *layout) {
         std::string slot_id = tw::get_str(slot, "slot_id");
         const Json* accepts = tw::find_key(slot, "accepts");
@@ -355,7 +358,7 @@ void Simulator::dress(tw::Player& player, int64_t gear_level, uint32_t seed) {
         } else if (slot_id == "offhand") {
             if (tw::is_two_handed_lock(player.get_equipped_item("offhand"))) continue;
             plan = dual ? SlotPlan{"weapon", ""} : SlotPlan{"armor", "offhand"};
-        } else if (jewelry.contains(wear)) {
+        } else if (jewelry_locations_.contains(wear)) {  // a neck takes an amulet, not a gorget: its affixes roll higher
             plan = {"jewelry", wear};
         } else {
             plan = {"armor", wear};

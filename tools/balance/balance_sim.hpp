@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "actors/character_creation.hpp"
 #include "data/json_types.hpp"
 
 namespace tw {
@@ -163,6 +164,7 @@ public:
     void close_in(tw::Player& p, const tw::RecordPtr& mob);
     // Throws std::invalid_argument, naming it, for a class, race or player level the game cannot make.
     void check_choices() const;
+    void load_dress_tables();
     CellResult run_cell(const std::string& class_id, int64_t level, int64_t creature_level);
     // Every chosen class, level and creature level; `progress` hears each finished cell.
     Report run(const std::function<void(const CellResult&)>& progress = {});
@@ -190,6 +192,10 @@ private:
     int64_t clock_ms_ = 0;
     std::map<int64_t, std::vector<tw::Json>> pool_;
     std::map<std::tuple<std::string, int64_t, int>, std::unique_ptr<tw::Player>> heroes_;
+    // Read once for dressing every hero: the classes' starting kits (their kind of weapon) and the
+    // locations the item generator makes jewellery for.
+    tw::StarterKitTable starter_kits_;
+    tw::Json jewelry_locations_ = tw::Json::object();
 };
 
 }  // namespace balance
