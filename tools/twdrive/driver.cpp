@@ -80,6 +80,7 @@ Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {
     add_mob_commands(*this);
     add_shop_commands(*this);
     add_frame_commands(*this);
+    add_inventory_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {
         Answer a;
         a["ok"] = true;
