@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <limits>
 
 #include <SDL.h>
 
@@ -606,6 +607,44 @@ void Game::run() {
                       << std::clock() * 1000 / CLOCKS_PER_SEC << " ms of processor time)" << std::endl;
         }
         if (uint32_t sleep_ms = limiter.frame_done(now_us())) SDL_Delay(sleep_ms);
+    }
+}
+
+void Game::run_watch(const std::function<void()>& decide, int64_t decision_ms, std::optional<int64_t> max_frames,
+                     bool realtime, double speed) {
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    auto now_us = [freq] { return counter_to_us(SDL_GetPerformanceCounter(), freq); };
+    FrameLimiter limiter(TARGET_FPS, now_us());
+    speed = std::clamp(speed, 0.1, 1000.0);
+    // The game's own clock: SDL's ticks at the start, then the wall clock's advance times the speed.
+    const int64_t start_ticks = static_cast<int64_t>(SDL_GetTicks64());
+    int64_t game_ms = start_ticks;
+    int64_t last_decision = std::numeric_limits<int64_t>::min() / 2;
+    // A speeded-up frame is cut into slices so a walk still takes one step at a time.
+    constexpr int64_t SLICE_MS = 50;
+    int64_t frames = 0;
+    while (running && (!max_frames || frames < *max_frames)) {
+        event_manager_->handle_events();
+        if (!running) break;
+        int64_t target = start_ticks + static_cast<int64_t>(
+            static_cast<double>(static_cast<int64_t>(SDL_GetTicks64()) - start_ticks) * speed);
+        if (!realtime) target = game_ms + static_cast<int64_t>(1000.0 / TARGET_FPS * speed);
+        do {
+            game_ms = std::min(target, game_ms + SLICE_MS);
+            if (game_ms - last_decision >= decision_ms) {
+                last_decision = game_ms;
+                try {
+                    decide();
+                } catch (const std::exception& e) {
+                    std::cerr << "Watch mode decision failed: " << e.what() << std::endl;
+                }
+            }
+            update(game_ms);
+        } while (game_ms < target && running);
+        render_if_changed();
+        ++frames;
+        if (realtime)
+            if (uint32_t sleep_ms = limiter.frame_done(now_us())) SDL_Delay(sleep_ms);
     }
 }
 
