@@ -78,14 +78,14 @@ ExploreResult ExplorePlanner::plan(const std::string& area_id, int x, int y, con
     int first = slot_for(start_cell);
     slots[static_cast<size_t>(first)].seen[static_cast<size_t>(y) * n + x] = 1;
     open.push_back({first, x, y, 0});
-    std::set<std::string> led_to;  // areas a way onward was recorded for
+    std::set<std::pair<int, std::string>> led_to;  // kinds and areas a way onward was recorded for
 
     auto planned = [&](const Node& node) {
         const Slot& s = slots[static_cast<size_t>(node.slot)];
         return PlannedTile{s.area->id, node.x, node.y, s.cx * n + node.x, s.cy * n + node.y, node.steps};
     };
     auto add_way = [&](WayOnward::Kind kind, const Node& at, const std::string& to, const std::string& name) {
-        if (kind != WayOnward::Kind::door && !led_to.insert(to).second) return;
+        if (kind != WayOnward::Kind::door && !led_to.insert({static_cast<int>(kind), to}).second) return;
         result.ways.push_back(WayOnward{kind, planned(at), to, name});
     };
 

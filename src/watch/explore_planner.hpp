@@ -37,7 +37,7 @@ struct WayOnward {
 
 struct ExploreResult {
     std::optional<PlannedTile> goal;   // the nearest unseen reachable tile
-    std::vector<WayOnward> ways;       // nearest first: one per area led to, and every closed door met
+    std::vector<WayOnward> ways;       // nearest first: one of each kind per area led to, and every closed door met
     int reachable = 0;                 // tiles flooded
     int unexplored_reachable = 0;      // of which unseen (counted until the flood stops)
 };
