@@ -24,16 +24,17 @@
 namespace {
 
 // Watch mode: a windowed game whose character an automated player plays until the window closes.
-int run_watch_mode(const tw::WatchArgs& watch) {
+int run_watch_mode(const tw::WatchArgs& watch, uint32_t root) {
     using namespace tw;
     std::unique_ptr<Display> display = Display::open(false, 1024, 768);
     if (!display) return 1;
-    Game game(false, display.get());
+    std::cout << "Root seed " << root << " (the same run again: --seed " << root << ")" << std::endl;
+    Game game(false, display.get(), RootSeed{root});
     if (std::optional<std::string> refusal = start_watch_character(game, watch.class_id, watch.race_id)) {
         std::cerr << *refusal << std::endl;
         return 2;
     }
-    WatchBot bot(game, WatchBot::Options{});
+    WatchBot bot(game, WatchBot::Options{false, root});
     game.run_watch([&bot] { bot.decide(); }, 300, std::nullopt, true, watch.speed);
     return 0;
 }
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string>& args = seed.rest;
     WatchArgs watch = parse_watch_args(args);
     if (watch.watch) {
-        int status = run_watch_mode(watch);
+        int status = seed.error ? 2 : run_watch_mode(watch, seed.seed ? *seed.seed : RandomSource::entropy_seed());
+        if (seed.error) std::cerr << *seed.error << std::endl;
         TTF_Quit();
         SDL_Quit();
         game_log::shutdown_logging();

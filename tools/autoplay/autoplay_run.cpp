@@ -54,8 +54,7 @@ Report run(const Options& options) {
     r.honest = options.honest;
     auto t0 = std::chrono::steady_clock::now();
 
-    tw::Game game(true, nullptr, std::make_unique<tw::RandomSource>(options.seed));
-    if (tw::QuestManager* quests = game.quest_manager()) quests->seed(options.seed);
+    tw::Game game(true, nullptr, tw::RootSeed{options.seed});
     if (std::optional<std::string> refusal = tw::start_watch_character(game, options.class_id, options.race_id)) {
         r.violations.push_back(*refusal);
         r.violation_count = 1;
