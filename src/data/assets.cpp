@@ -278,13 +278,23 @@ void AssetManager::load_skills() {
         Json data = read_data_file(path);
         if (data.is_array()) {
             validate_schema(data, path);
+            // One typo must not cost the game its other skills: a bad entry is named and skipped.
+            std::vector<std::string> skipped;
             for (size_t i = 0; i < data.size(); ++i) {
                 const Json& rec = data[i];
-                if (!rec.is_object()) throw std::runtime_error("entry " + std::to_string(i) + " is not a record");
-                const Json* id = find_key(rec, "skill_id");
+                const Json* id = rec.is_object() ? find_key(rec, "skill_id") : nullptr;
                 std::string key = id && id->is_string() ? id->get<std::string>() : id && id->is_number() ? id->dump() : "";
+                if (key.empty()) {
+                    std::string shown = rec.dump();
+                    if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
+                    skipped.push_back(cat("Warning: skills.json entry ", i, " (", shown, ") ",
+                                          rec.is_object() ? "has no skill_id" : "is not a skill record", "; skipped"));
+                    continue;
+                }
                 skills[key] = rec;
             }
+            if (!data.empty() && skills.empty()) throw std::runtime_error("no entry is a skill record");
+            for (const std::string& line : skipped) report(line);
         } else if (data.is_object()) {
             skills = std::move(data);
         }

@@ -25,6 +25,7 @@ constexpr const char* QUESTGEAR_BEHAVIOR = "QUESTGEAR";
 constexpr const char* QUESTGEAR_REFUSAL = "\"I don't buy. Quest Points in, gear out. That's the trade.\"";
 constexpr const char* CURSED_REFUSAL = "The shopkeeper recoils -- \"I'll not touch that cursed thing! Take it to a Witch.\"";
 constexpr const char* UNSELLABLE = "This item cannot be sold.";
+constexpr const char* ALREADY_BOUGHT = "I've already bought that one from you.";
 constexpr const char* NOT_AVAILABLE = "That item is not available.";
 constexpr const char* NOT_HELD = "You don't have that item.";
 constexpr const char* NO_DATA = "Error: Item data not found.";
@@ -343,6 +344,9 @@ std::string ShopkeeperManager::sell_refusal(const std::string& shop_id, const Js
     if (currency_for(shop_id) == CURRENCY_POINTS) return QUESTGEAR_REFUSAL;
     if (item_has_trait(item, "cursed")) return CURSED_REFUSAL;
     if (base_price(item) <= 0) return UNSELLABLE;
+    // An authored world item comes home after its shop time: paid for once, it would be endless gold.
+    const RespawnManager* registry = const_cast<GameServices&>(services_).respawn_manager();
+    if (registry && registry->already_sold_once(get_str(item, "id"))) return ALREADY_BOUGHT;
     return {};
 }
 
@@ -384,6 +388,7 @@ bool ShopkeeperManager::sell_to_shopkeeper(const std::string& shop_id, const std
     services_.remove_item_from_skill_bar(item_id);
     services_.credit_gold(price);
     services_.track_item(item_id, sold);
+    if (RespawnManager* registry = services_.respawn_manager()) registry->note_sold(item_id);
     initialize_shopkeeper(shop_id);
     shopkeeper_inventories[shop_id].push_back(std::make_shared<Json>(sold));
     // A copy from a shop's unlimited wares is not worth keeping aside for the player.

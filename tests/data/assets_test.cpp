@@ -342,6 +342,25 @@ TEST(AssetsCorruption, EachBrokenFileEmptiesOnlyItsOwnTable) {
     }
 }
 
+// One bad entry among good skill records costs only itself: every good record loads and the bad one
+// is named, so one typo cannot leave every class without its kit.
+TEST(AssetsCorruption, BadSkillEntryIsSkippedAndNamed) {
+    test::TempDir dir;
+    auto data = test::copy_basic_fixture(dir);
+    dir.write("data/skills.json", R"([{"skill_id": "bash", "name": "Bash", "skill_type": "damage"}, 42,
+        {"name": "Nameless"}, {"skill_id": "heal", "name": "Heal", "skill_type": "healing"}])");
+    std::string log;
+    auto assets = load_assets(data, &log);
+    EXPECT_TRUE(assets->load_failures().empty()) << log;
+    EXPECT_TRUE(assets->skills.contains("bash"));
+    EXPECT_TRUE(assets->skills.contains("heal"));
+    EXPECT_EQ(assets->skills.size(), 2u);
+    EXPECT_NE(log.find("Warning: skills.json entry 1 (42) is not a skill record; skipped"), std::string::npos) << log;
+    EXPECT_NE(log.find("Warning: skills.json entry 2 ({\"name\":\"Nameless\"}) has no skill_id; skipped"),
+              std::string::npos)
+        << log;
+}
+
 TEST(AssetsCorruption, MissingBehaviourFileIsReported) {
     test::TempDir dir;
     auto data = test::copy_basic_fixture(dir);

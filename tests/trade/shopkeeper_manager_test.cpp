@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data/assets.hpp"
 #include "quests/journal.hpp"
+#include "ui/panels/trade_panel.hpp"
 #include "registry_fixture.hpp"
 
 namespace tw {
@@ -175,6 +178,36 @@ TEST(ShopkeeperManager, ABoughtCopySoldBackIsNotKeptForBuyback) {
     std::string copy = w.shops().last_bought_id();
     ASSERT_TRUE(w.shops().sell_to_shopkeeper("trader", copy));
     EXPECT_EQ(w.shops().buyback_for(copy, "trader"), nullptr);
+}
+
+// An authored world item comes home after its shop time and can be picked up again; the shop buys it
+// once only, or it would be an endless source of gold. The refusal shows in the pack row before any
+// click, and bought copies still sell as often as they are bought.
+TEST(ShopkeeperManager, AnAuthoredWorldItemIsBoughtOnceOnly) {
+    RegistryWorld w;
+    w.start();
+    w.open_shop("trader");
+    w.player().money = 0;
+    ASSERT_TRUE(w.pick_up("hub-sword"));
+    ASSERT_TRUE(w.shops().sell_to_shopkeeper("trader", "hub-sword"));
+    EXPECT_EQ(w.player().money, 20);
+    w.run(w.registry().timers.buyback_window_ticks + w.registry().timers.item_respawn_ticks + 2);
+    ASSERT_EQ(w.state_of("hub-sword"), "in_world") << "the sword came home";
+    ASSERT_TRUE(w.pick_up("hub-sword"));
+    TradeRows rows = list_trade_rows(w.shops(), "trader", w.player(), &w.game().assets());
+    auto row = std::find_if(rows.pack.begin(), rows.pack.end(), [](const TradeRow& r) { return r.id == "hub-sword"; });
+    ASSERT_NE(row, rows.pack.end());
+    EXPECT_EQ(row->refusal, "I've already bought that one from you.");
+    EXPECT_FALSE(w.shops().sell_to_shopkeeper("trader", "hub-sword"));
+    EXPECT_EQ(w.last_message(), "I've already bought that one from you.");
+    EXPECT_EQ(w.player().money, 20);
+    EXPECT_TRUE(w.player().has_item("hub-sword"));
+
+    w.player().money = 100;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(w.shops().buy_from_shopkeeper("trader", "ware-dagger"));
+        EXPECT_TRUE(w.shops().sell_to_shopkeeper("trader", w.shops().last_bought_id())) << "copy " << i;
+    }
 }
 
 struct RefusedSale {
