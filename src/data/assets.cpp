@@ -26,6 +26,7 @@
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
 #include "rules/saturating.hpp"
+#include "rules/data_limits.hpp"
 #include "rules/door_formulas.hpp"
 #include "rules/item_skill_types.hpp"
 #include "rules/mob_power.hpp"
@@ -1152,6 +1153,19 @@ void AssetManager::stamp_mob_spawn_fields(Json& mob, std::string_view area_id, R
         std::string movement = get_str(mob, "movement");
         mob["original_movement"] = movement.empty() ? "STATIC" : movement;
     }
+    // Authored numbers inside their sane ranges before anything derives from them (a value inside
+    // its range is left exactly as written).
+    auto clamp_number = [&mob](const char* key, int64_t lo, int64_t hi) {
+        auto it = mob.find(key);
+        if (it == mob.end() || !it->is_number()) return;
+        double v = it->get<double>();
+        if (!std::isfinite(v) || v < static_cast<double>(lo) || v > static_cast<double>(hi))
+            *it = std::isfinite(v) && v > static_cast<double>(hi) ? hi : lo;
+    };
+    clamp_number("level", MIN_DATA_LEVEL, MAX_DATA_LEVEL);
+    for (const char* pool : {"hp", "max_hp", "mp", "max_mp"}) clamp_number(pool, 0, MAX_DATA_POOL);
+    clamp_number("money", 0, MAX_DATA_GOLD);
+    for (const char* bonus : {"armor", "hit_bonus", "damage_bonus"}) clamp_number(bonus, -MAX_DATA_BONUS, MAX_DATA_BONUS);
     if (missing("max_hp")) {
         // The authored value wins over the formula; a creature authored with neither gets the curve,
         // so it never spawns at 0 and counts as dead.

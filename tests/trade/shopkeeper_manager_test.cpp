@@ -210,6 +210,32 @@ TEST(ShopkeeperManager, AnAuthoredWorldItemIsBoughtOnceOnly) {
     }
 }
 
+// A ware whose authored cost is below nothing or not a number would be given away: the shop refuses
+// it with a line and takes nothing; a free ware priced 0 on purpose, and the Quest Gear trader's wares
+// (priced in Quest Points, their gold cost 0), still sell.
+TEST(ShopkeeperManager, AWareWithoutAProperPriceIsNotGivenAway) {
+    Json hub = Json::parse(test::REGISTRY_HUB);
+    for (Json& mob : hub["mobs"])
+        if (mob["id"] == "trader") mob["shopkeeper_inventory"] = Json::array({"ware-minus", "ware-words", "ware-rag"});
+    hub["items"].push_back(Json::parse(R"({"id": "ware-minus", "name": "cracked bowl", "item_type": "MISC", "cost": -5})"));
+    hub["items"].push_back(Json::parse(R"({"id": "ware-words", "name": "odd hat", "item_type": "ARMOR", "cost": "cheap"})"));
+    RegistryWorld w;
+    w.start(hub.dump());
+    w.open_shop("trader");
+    w.open_shop("quartermaster");
+    w.player().money = 50;
+    for (const char* id : {"ware-minus", "ware-words"}) {
+        EXPECT_FALSE(w.shops().buy_from_shopkeeper("trader", id)) << id;
+        EXPECT_EQ(w.last_message(), "The shopkeeper frowns -- \"That one has no proper price on it. Not for sale.\"");
+        EXPECT_FALSE(w.player().has_item(id));
+    }
+    EXPECT_EQ(w.player().money, 50);
+    EXPECT_EQ(w.player().inventory.size(), 0u);
+    EXPECT_TRUE(w.shops().buy_from_shopkeeper("trader", "ware-rag")) << w.last_message();
+    w.game().journal()->quests().add_points(10);
+    EXPECT_TRUE(w.shops().buy_from_shopkeeper("quartermaster", "qg-tonic")) << w.last_message();
+}
+
 struct RefusedSale {
     const char* name;
     const char* item;
