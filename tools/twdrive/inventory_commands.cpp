@@ -162,7 +162,13 @@ Answer drag_answer(Driver& d, const Args& args) {
         if (s.is_valid_drop_target) marks.push_back(s.slot_id);
     drag.move(at);
     bool hold = args.size() > 2 && args[2] == "hold";
-    // Held, the drag stays in flight over the target (for a picture of the marks and the drag image).
+    // Held, the drag stays in flight over the target (for a picture of the marks and the drag image),
+    // the pointer near a worn slot's corner so the image leaves the slot's frame in view.
+    if (hold && to.kind == Place::Kind::slot) {
+        for (const tw::EquipmentSlot& s : ui.equipment_slots())
+            if (s.slot_id == to.id) at = SDL_Point{s.rect.x + s.rect.w + 12, s.rect.y + s.rect.h + 12};
+        drag.move(at);
+    }
     if (hold) g.set_virtual_pointer(at);
     bool done = hold ? false : drag.handle_drop(at);
     Answer a;
