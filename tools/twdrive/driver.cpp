@@ -58,8 +58,8 @@ Answer save_frame(Driver& driver, const std::string& file) {
 
 tw::Game& Driver::game() {
     if (!game_) {
-        game_ = root_seed_ ? std::make_unique<tw::Game>(true, nullptr, tw::RootSeed{*root_seed_})
-                           : std::make_unique<tw::Game>(true);
+        game_ = root_seed_ ? std::make_unique<tw::Game>(!window_, nullptr, tw::RootSeed{*root_seed_})
+                           : std::make_unique<tw::Game>(!window_);
         root_seed_ = game_->root_seed();
     }
     return *game_;
