@@ -25,6 +25,10 @@ namespace tw {
 using Cell = std::pair<int64_t, int64_t>;
 inline constexpr int64_t MAX_WORLD_CELL = 100000;  // |x| and |y| of a cell, in cells
 inline constexpr int64_t MAX_GRID_SIZE = 1000;     // an area's edge, in tiles
+// What an authored creature's numbers are held to as an area file is read: far beyond any real creature,
+// and small enough that no sum or product of them wraps.
+inline constexpr int64_t MAX_CREATURE_LEVEL = 1000;
+inline constexpr int64_t MAX_CREATURE_POOL = 1000000000;  // hit points and mana
 
 // One loaded area: terrain rows, transitions, live creatures and items, and the authored definitions.
 struct Area {
