@@ -360,6 +360,12 @@ std::unique_ptr<Area> World::parse_area_file(const std::string& id) {
     }
 }
 
+RecordPtr Area::creature_on(int64_t x, int64_t y) const {
+    for (const RecordPtr& mob : mobs)
+        if (mob && get_int(*mob, "grid_x", INT64_MIN) == x && get_int(*mob, "grid_y", INT64_MIN) == y) return mob;
+    return nullptr;
+}
+
 Area* World::get_live_area(const std::string& id) const {
     auto it = areas_.find(id);
     return it == areas_.end() ? nullptr : it->second.get();

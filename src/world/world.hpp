@@ -61,6 +61,8 @@ struct Area {
     // The terrain id at a local tile, or nullptr outside the rows.
     const std::string* terrain_at(int x, int y) const;
     bool in_bounds(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < grid_size && y < grid_size; }
+    // The first creature standing on a tile (alive or not: a body still fills a doorway), or null.
+    RecordPtr creature_on(int64_t x, int64_t y) const;
 };
 
 // A step onto a transition or across an edge: where it leads.
