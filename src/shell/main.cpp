@@ -16,6 +16,7 @@
 #include "shell/paths.hpp"
 #include "shell/version.hpp"
 #include "shell/watch_args.hpp"
+#include "updates/update_service.hpp"
 
 int main(int argc, char** argv) {
     using namespace tw;
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // No update transfer may outlive the program.
+    updates::shutdown_updates();
     TTF_Quit();
     SDL_Quit();
     std::cout << "Goodbye." << std::endl;

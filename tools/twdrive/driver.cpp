@@ -78,6 +78,7 @@ Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {
     add_targeting_commands(*this);
     add_world_map_commands(*this);
     add_mob_commands(*this);
+    add_update_commands(*this);
     add_shop_commands(*this);
     add_frame_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {

@@ -10,6 +10,7 @@
 
 #include "driver.hpp"
 #include "shell/paths.hpp"
+#include "updates/update_service.hpp"
 
 namespace {
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
             if (driver.quit_requested()) break;
         }
     }
+    tw::updates::shutdown_updates();
     SDL_Quit();
     std::fclose(answers);
     return status;
