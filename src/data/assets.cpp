@@ -182,7 +182,11 @@ void convert_item_skills(Json& item) {
 // Construction and loading
 
 AssetManager::AssetManager(fs::path data_dir_in, bool load_textures, SDL_Renderer* renderer, fs::path images_dir_in)
-    : data_dir(std::move(data_dir_in)), images_dir(std::move(images_dir_in)), renderer_(renderer) {
+    : data_dir(std::move(data_dir_in)),
+      images_dir(std::move(images_dir_in)),
+      renderer_(renderer),
+      item_ids_(std::make_unique<RandomSource>()) {
+    item_ids_->seed_from_entropy();
     if (images_dir.empty()) images_dir = data_dir.parent_path() / "assets" / "images";
     load_core_assets(load_textures);
 }

@@ -109,7 +109,12 @@ private:
 
 Game::Game(bool headless_in, Display* display) : Game(headless_in, display, nullptr) {}
 
-Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng) : config_(get_config()) {
+Game::Game(bool headless_in, Display* display, RootSeed seed) : Game(headless_in, display, nullptr, seed.value) {}
+
+Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng, std::optional<uint32_t> root_seed)
+    : config_(get_config()) {
+    // Every generator the game owns is seeded from one root, so a run replays from its seed.
+    root_seed_ = root_seed ? *root_seed : RandomSource::entropy_seed();
     // 1. Flags, the services facade and the event manager.
     headless = headless_in;
     running = true;
@@ -138,15 +143,12 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     SDL_Renderer* image_renderer = display_ ? display_->renderer() : nullptr;
     assets_ = std::make_unique<AssetManager>(data_dir, true, image_renderer, paths::get_assets_dir() / "images");
     // The disguises get their seed from the character (creation or a loaded save).
-    item_generator_ = std::make_unique<ItemGenerator>(data_dir);
+    assets_->item_id_source().seed(RandomSource::derive_seed(root_seed_, "item_ids"));
+    item_generator_ =
+        std::make_unique<ItemGenerator>(data_dir, std::to_string(RandomSource::derive_seed(root_seed_, "appearance")));
     for (const std::string& problem : item_generator_->problems()) std::cout << "Warning: " << problem << std::endl;
 
-    if (rng) {
-        rng_ = std::move(rng);
-    } else {
-        rng_ = std::make_unique<RandomSource>();
-        rng_->seed_from_entropy();
-    }
+    rng_ = rng ? std::move(rng) : std::make_unique<RandomSource>(root_seed_);
 
     // 7. The player, then the world on the areas folder; the item cache finds live items through both.
     player_ = std::make_unique<Player>();
@@ -232,6 +234,7 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     // 14. The skill manager, then proficiency in line with what the player knows; the one combat
     // resolver, its passive hook on the skill manager (the combat manager joins here and uses it).
     skill_manager_ = std::make_unique<SkillManager>(*services_);
+    skill_manager_->seed_cosmetic(RandomSource::derive_seed(root_seed_, "cosmetic"));
     skill_manager_->sync_proficiency(*player_);
     resolver_ = std::make_unique<CombatResolver>(*assets_, *rng_);
     resolver_->skill_manager = skill_manager_.get();
@@ -265,6 +268,7 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     attack_command_ = std::make_unique<AttackCommand>(*services_);
     journal_ = std::make_unique<Journal>();
     quest_manager_ = std::make_unique<QuestManager>(*services_, QuestTuning::from_config(config_));
+    quest_manager_->seed(root_seed_);
     playtime_seconds = 0;
     if (headless) {
         saves_dir_ = make_scratch_saves_dir();
@@ -323,6 +327,18 @@ WorldHooks Game::make_world_hooks() {
 }
 
 void Game::SurfaceFree::operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+
+void Game::reseed(uint32_t root) {
+    rng_->seed(root);
+    assets_->item_id_source().seed(RandomSource::derive_seed(root, "item_ids"));
+    // A character's own pairing of potion colours stays; until one is made the pairing follows the seed.
+    std::string before = std::to_string(RandomSource::derive_seed(root_seed_, "appearance"));
+    if (item_generator_->color_seed() == before)
+        item_generator_->set_appearance_seed(std::to_string(RandomSource::derive_seed(root, "appearance")));
+    root_seed_ = root;
+    if (skill_manager_) skill_manager_->seed_cosmetic(RandomSource::derive_seed(root, "cosmetic"));
+    if (quest_manager_) quest_manager_->seed(root);
+}
 
 Game::~Game() {
     clear_color_scheme_preference_source(this);

@@ -24,9 +24,14 @@ public:
     Answer execute(const std::string& line);
     bool quit_requested() const { return quit_; }
 
-    tw::Game& game() { return *game_; }
-    // Replaces the game with a freshly built one (the virtual clock keeps running).
+    // The game, built on first use from the root seed (so a script's leading `seed` or `--seed` seeds
+    // the world as it comes to life, not after).
+    tw::Game& game();
+    // Replaces the game with a freshly built one from the same root seed (the virtual clock keeps running).
     void rebuild_game();
+    // The root seed: before the game exists it seeds the game's building; afterwards every generator of
+    // the running game is reseeded in place.
+    void set_root_seed(uint32_t seed);
     int64_t clock() const { return clock_; }
     // Moves the virtual clock by `ms` in heartbeat-sized steps, updating the game after each.
     void advance(int64_t ms);
@@ -39,6 +44,7 @@ public:
 
 private:
     std::unique_ptr<tw::Game> game_;
+    std::optional<uint32_t> root_seed_;
     int64_t clock_ = 0;
     bool quit_ = false;
     std::map<std::string, std::pair<std::string, Command>> commands_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <SDL.h>
@@ -10,13 +11,16 @@
 
 #include "driver.hpp"
 #include "shell/paths.hpp"
+#include "shell/seed_args.hpp"
 #include "updates/update_service.hpp"
 
 namespace {
 
 void usage() {
-    std::cerr << "usage: twdrive [--base DIR] [SCRIPT]\n"
-                 "Reads commands (one per line; '#' starts a comment) from SCRIPT or standard input.\n";
+    std::cerr << "usage: twdrive [--base DIR] [--seed N] [SCRIPT]\n"
+                 "Reads commands (one per line; '#' starts a comment) from SCRIPT or standard input.\n"
+                 "--seed N seeds every generator of the game (0..4294967295): the same seed and script give\n"
+                 "the same answers.\n";
 }
 
 }  // namespace
@@ -24,10 +28,17 @@ void usage() {
 int main(int argc, char** argv) {
     tw::paths::init(argv[0]);
     std::string script;
+    std::optional<uint32_t> seed;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--base" && i + 1 < argc) {
             tw::paths::set_base_dir(argv[++i]);
+        } else if (a == "--seed" && i + 1 < argc) {
+            seed = tw::parse_seed(argv[++i]);
+            if (!seed) {
+                std::cerr << "twdrive: --seed needs a whole number 0..4294967295" << std::endl;
+                return 2;
+            }
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -64,6 +75,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         twdrive::Driver driver;
+        if (seed) driver.set_root_seed(*seed);
         for (std::string line; std::getline(in, line);) {
             size_t start = line.find_first_not_of(" \t\r");
             if (start == std::string::npos || line[start] == '#') continue;
