@@ -54,16 +54,22 @@ std::string SelfUpdater::platform_download_url() const {
 }
 
 void SelfUpdater::start() {
-    std::lock_guard lock(mutex_);
-    // "ready" means the new build is in place and this program is about to end.
-    if (status_.active || status_.phase == "ready" || !is_supported() || !is_https_url(settings_.base_url)) return;
-    // An earlier attempt ended ("error"): its thread is done, so this join does not wait.
-    if (worker_.joinable()) worker_.join();
-    status_ = SelfUpdateStatus{};
-    status_.active = true;
-    status_.phase = "download";
-    cancel_ = false;
-    worker_ = std::thread(&SelfUpdater::run, this);
+    std::thread finished;
+    {
+        std::lock_guard lock(mutex_);
+        // "ready" means the new build is in place and this program is about to end.
+        if (status_.active || status_.phase == "ready" || !is_supported() || !is_https_url(settings_.base_url))
+            return;
+        // An earlier attempt ended ("error") but its thread may still be posting its last change, which
+        // takes this lock: it is joined below, outside the lock.
+        finished = std::move(worker_);
+        status_ = SelfUpdateStatus{};
+        status_.active = true;
+        status_.phase = "download";
+        cancel_ = false;
+        worker_ = std::thread(&SelfUpdater::run, this);
+    }
+    if (finished.joinable()) finished.join();
 }
 
 bool SelfUpdater::activate() {
