@@ -93,6 +93,7 @@ Driver::Driver() {
     add_world_map_commands(*this);
     add_mob_commands(*this);
     add_update_commands(*this);
+    add_service_commands(*this);
     add_shop_commands(*this);
     add_frame_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {

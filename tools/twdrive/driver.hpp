@@ -85,6 +85,7 @@ void add_targeting_commands(Driver& driver);
 void add_world_map_commands(Driver& driver);
 void add_mob_commands(Driver& driver);
 void add_update_commands(Driver& driver);
+void add_service_commands(Driver& driver);
 void add_shop_commands(Driver& driver);
 void add_frame_commands(Driver& driver);
 
