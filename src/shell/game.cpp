@@ -37,6 +37,7 @@
 #include "shell/redraw_gate.hpp"
 #include "shell/tick_manager.hpp"
 #include "shell/version.hpp"
+#include "trade/shrines.hpp"
 #include "skills/skill_manager.hpp"
 #include "skills/skill_targeting.hpp"
 #include "skills/timed_effects_manager.hpp"
@@ -262,6 +263,11 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     tick_manager_->register_listener(terrain_hazards_.get());
     // A grave clicked on, beside, or walked to from afar gives back its experience.
     input_handler_->on_grave_reached = [this](const PendingGrave&) { level_manager_->reclaim_grave(); };
+    // A shrine reached: rest there (the shrine menu takes this over once it exists). The shrine save is
+    // the save coordinator's; until it is built no save is claimed.
+    input_handler_->on_shrine_reached = [this](const PendingShrine& s) {
+        rest_at_shrine(*services_, s.area_id, s.x, s.y, [] { return false; });
+    };
 
     // 16. The Attack command, then the journal (a new character's is empty) and the quest givers' manager; then saves, where a
     // headless game writes to a scratch folder.
