@@ -228,6 +228,9 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     for (const char* behavior : {"SHOPKEEPER", "QUESTGEAR"})
         talk_command_->add_service(behavior, [this](const RecordPtr& mob) { services_->open_trade(mob); });
     get_command_ = std::make_unique<GetCommand>(*services_);
+    get_command_->on_several = [this](const std::vector<RecordPtr>& found) {
+        if (ui_) ui_->open_item_menu(found);
+    };
     open_command_ = std::make_unique<OpenCommand>(*services_);
     rules.traits = [this] { return player_->get_all_traits(); };
     flexible_pathfinder_ = std::make_unique<SimplePathfinder>(*world_, std::move(rules));
@@ -555,6 +558,7 @@ std::optional<SDL_Point> Game::hovered_tile() const {
     if (!ui_ || !input_handler_ || !world_->current_area()) return std::nullopt;
     // Whatever covers the world view, or asks for the pointer itself, takes the hover away.
     if (ui_->skill_menu_visible() || (ui_->skill_details() && ui_->skill_details()->active)) return std::nullopt;
+    if (ui_->covers_world_view()) return std::nullopt;
     if (transition_prompt_ && transition_prompt_->active) return std::nullopt;
     if (talk_command_ && talk_command_->active) return std::nullopt;
     if (skill_targeting_ && skill_targeting_->active) return std::nullopt;
@@ -725,6 +729,7 @@ void Game::close_all_world_panels() {
     // Panels, menus and skill targeting that share the world view close here as they are built.
     while (BaseCommand* command = armed_command()) command->deactivate();
     if (ui_) ui_->close_trade();
+    if (ui_) ui_->close_item_windows();
 }
 
 }  // namespace tw
