@@ -3,6 +3,7 @@
 #include "driver.hpp"
 
 #include <cstdlib>
+#include <map>
 
 #include "actors/player.hpp"
 #include "data/assets.hpp"
@@ -11,6 +12,8 @@
 #include "rules/service_prices.hpp"
 #include "trade/services.hpp"
 #include "trade/shrines.hpp"
+#include "ui/dialogs/service_dialogs.hpp"
+#include "ui/ui.hpp"
 #include "world/world.hpp"
 
 namespace twdrive {
@@ -105,6 +108,47 @@ Answer offer_of(Driver& d, const tw::RecordPtr& mob) {
     return a;
 }
 
+SDL_Rect world_view_rect(Driver& d) {
+    tw::UI* ui = d.game().ui();
+    tw::Panel* view = ui ? ui->get_panel("world_view") : nullptr;
+    return view ? view->rect : SDL_Rect{0, 0, d.game().screen_width, d.game().screen_height};
+}
+
+// The open dialog's model: which one, its texts, buttons and cells.
+Answer dialog_answer(Driver& d) {
+    tw::ServiceDialogs* dialogs = d.game().service_dialogs();
+    Answer a;
+    a["ok"] = true;
+    a["open"] = nullptr;
+    if (!dialogs) return a;
+    tw::DialogModel m;
+    if (dialogs->shrine.active) {
+        a["open"] = "shrine";
+        m = dialogs->shrine.model(d.game().screen_width, d.game().screen_height);
+    } else if (tw::ServiceDialog* open = dialogs->open_dialog()) {
+        a["open"] = open == &dialogs->lorekeeper ? "lorekeeper" : open == &dialogs->witch ? "witch"
+                    : open == &dialogs->trainer  ? "trainer"
+                                                 : "healer";
+        m = open->model(world_view_rect(d));
+    } else {
+        return a;
+    }
+    a["box"] = {m.box.x, m.box.y, m.box.w, m.box.h};
+    Answer texts = Answer::array();
+    for (const tw::DialogText& t : m.texts) texts.push_back(t.text);
+    a["texts"] = texts;
+    Answer buttons = Answer::array();
+    for (const tw::DialogButton& b : m.buttons)
+        buttons.push_back({{"label", b.label}, {"action", b.action}, {"fill", {b.fill.r, b.fill.g, b.fill.b}}});
+    a["buttons"] = buttons;
+    Answer cells = Answer::array();
+    for (const tw::DialogCell& c : m.cells)
+        cells.push_back({{"id", c.id}, {"name", c.name}, {"price", c.price}, {"selected", c.selected}});
+    a["cells"] = cells;
+    a["paused"] = d.game().tick_manager().pause_reason().has_value();
+    return a;
+}
+
 // The save a shrine makes from the driver: none yet, so rests and travels never claim one.
 bool no_save() { return false; }
 
@@ -177,6 +221,39 @@ void add_service_commands(Driver& driver) {
         Answer a{{"ok", true}, {"done", done}, {"hp", p.current_hp}, {"max_hp", p.max_hp},
                  {"mp", p.current_mp}, {"max_mp", p.max_mp}, {"buffs", p.buffs.size()}};
         return with_messages(d, serial, a);
+    });
+    driver.add("dialog", "dialog [open <lorekeeper|witch|trainer|healer> <x> <y> | shrine | press <action> | close]",
+               [](Driver& d, const Args& args) {
+        tw::ServiceDialogs* dialogs = d.game().service_dialogs();
+        if (!dialogs) return error("no dialogs in this game");
+        uint64_t serial = d.game().message_serial();
+        if (!args.empty() && args[0] == "open") {
+            if (args.size() < 4) throw std::invalid_argument("missing arguments <kind> <x> <y>");
+            const std::map<std::string, std::string> kinds{
+                {"lorekeeper", "LOREKEEPER"}, {"witch", "WITCH"}, {"trainer", "TRAINER"}, {"healer", "HEALER"}};
+            auto kind = kinds.find(args[1]);
+            if (kind == kinds.end()) return error("kind must be lorekeeper, witch, trainer or healer");
+            std::string refusal;
+            tw::RecordPtr mob = service_at(d, Args(args.begin() + 2, args.end()), kind->second, refusal);
+            if (!mob) return error(refusal);
+            dialogs->close_all();
+            if (args[1] == "lorekeeper") dialogs->lorekeeper.activate();
+            else if (args[1] == "witch") dialogs->witch.activate();
+            else if (args[1] == "trainer") dialogs->trainer.activate(mob);
+            else dialogs->healer.activate(mob);
+        } else if (!args.empty() && args[0] == "shrine") {
+            dialogs->close_all();
+            const std::string& area = d.game().player().area_id;
+            dialogs->shrine.open(area, tw::shrine_menu_entries(d.game().services(), area), no_save);
+        } else if (!args.empty() && args[0] == "press") {
+            if (args.size() < 2) throw std::invalid_argument("missing argument <action>");
+            if (dialogs->shrine.active) dialogs->shrine.press(args[1]);
+            else if (tw::ServiceDialog* open = dialogs->open_dialog()) open->press(args[1]);
+            else return error("no dialog is open");
+        } else if (!args.empty() && args[0] == "close") {
+            dialogs->close_all();
+        }
+        return with_messages(d, serial, dialog_answer(d));
     });
     driver.add("shrine", "shrine [rest|travel <n>]", [](Driver& d, const Args& args) {
         tw::GameServices& s = d.game().services();
