@@ -407,7 +407,7 @@ DialogModel HealerDialog::model(const SDL_Rect& world_view) const {
         for (const std::string& id : mob_blessings(*mob_)) {
             const Json* skill = assets ? assets->get_skill(id) : nullptr;
             std::string name = skill ? get_str(*skill, "name", "Blessing") : "Blessing";
-            rows.push_back({name + "  (" + std::to_string(price) + "g)", money >= price, "bless:" + id});
+            rows.push_back({cap_first(name) + "  (" + std::to_string(price) + "g)", money >= price, "bless:" + id});
         }
     }
     rows.push_back({"Leave", true, "leave"});
