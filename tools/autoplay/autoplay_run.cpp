@@ -131,6 +131,24 @@ Report run(const Options& options) {
     return r;
 }
 
+std::string Report::markdown_header() {
+    return "| Class | Seed | Level | Kills | Deaths | Contracts | Areas | Dungeons | Skills used | Stuck (longest) | Breaks |\n"
+           "|---|---|---|---|---|---|---|---|---|---|---|\n";
+}
+
+std::string Report::markdown_row() const {
+    std::ostringstream o;
+    o << "| " << class_name << " (" << class_id << ") | " << seed << " | " << start_level << " → " << level << " | " << kills;
+    std::string bands;
+    for (const auto& [band, n] : kills_by_band) bands += (bands.empty() ? "" : ", ") + band + " " + std::to_string(n);
+    if (!bands.empty()) o << " (" << bands << ")";
+    o << " | " << deaths << " | " << contracts << " | " << areas.size() << " | " << dungeons.size() << " | " << skills_used
+      << " of " << skills_known;
+    if (skills_known > 0) o << " (" << (100 * skills_used / skills_known) << " %)";
+    o << " | " << stuck_events << " (" << longest_stuck_s << " s) | " << violation_count << " |\n";
+    return o.str();
+}
+
 std::string Report::text(bool with_speed) const {
     std::ostringstream o;
     o << "autoplay: class " << class_id << " (" << class_name << "), race " << race_id << ", seed " << seed << ", "

@@ -50,6 +50,9 @@ struct Report {
     // The report as text; without the speed lines (decisions and rounds per second) it depends only on
     // the options, so two runs on one seed give the same text.
     std::string text(bool with_speed = true) const;
+    // One row of the Markdown table of docs/autoplay.md (see markdown_header).
+    std::string markdown_row() const;
+    static std::string markdown_header();
 };
 
 Report run(const Options& options);
