@@ -11,6 +11,7 @@
 #include "skills/skill_targeting.hpp"
 #include "ui/canvas.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
+#include "ui/overlays.hpp"
 #include "ui/widgets/panel.hpp"
 #include "ui/ui.hpp"
 #include "world/movement_manager.hpp"
@@ -102,6 +103,8 @@ bool EventManager::handle_event(const SDL_Event& event) {
     if (event.type == SDL_WINDOWEVENT) return on_window(event);
     if (TransitionPrompt* prompt = services_.transition_prompt(); prompt && prompt->active)
         return prompt->handle_event(event);
+    // Then the overlays: help, settings, the game menu, the map and the journal.
+    if (Overlays* overlays = services_.overlays(); overlays && overlays->handle_event(event)) return true;
     // The panel layout: action buttons (and their letters), the message log.
     if (UI* ui = services_.ui(); ui && ui->handle_event(event, static_cast<uint64_t>(services_.now_ms()))) return true;
     auto it = handlers_.find(event.type);
@@ -182,6 +185,11 @@ bool EventManager::on_escape() {
         return true;
     }
     if (SkillTargeting* targeting = services_.skill_targeting(); targeting && targeting->handle_escape()) return true;
+    // With nothing else to close, the game menu.
+    if (Overlays* overlays = services_.overlays()) {
+        overlays->open_menu();
+        return true;
+    }
     return false;
 }
 

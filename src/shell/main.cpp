@@ -18,6 +18,8 @@
 #include "shell/seed_args.hpp"
 #include "shell/version.hpp"
 #include "shell/watch_args.hpp"
+#include "ui/overlays.hpp"
+#include "ui/panels/help_panel.hpp"
 #include "watch/watch_bot.hpp"
 #include "watch/watch_mode.hpp"
 
@@ -93,6 +95,8 @@ int main(int argc, char** argv) {
                 if (create_character(game.services(), character.choice.race_id, character.choice.class_id,
                                      character.choice.name))
                     game.services().refill_skill_bar();
+                // A new player is greeted with the keys (unless they turned that off).
+                if (Overlays* overlays = game.overlays()) overlays->help().show_on_startup();
                 game.run();
                 if (!game.exit_to_menu) break;
             }
