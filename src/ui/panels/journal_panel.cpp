@@ -266,7 +266,9 @@ TextItem journal_text_item(const JournalRow& row) {
 JournalLayout journal_layout(const SDL_Rect& menu_rect, int screen_width, int screen_height,
                              const std::vector<int>& tab_label_widths, int title_height) {
     JournalLayout l;
-    if (menu_rect.w > 0 && menu_rect.h > 0) {
+    // The expanded menu at the smallest windows is too small for a book (its footer alone is wider):
+    // then the journal takes the centred box instead.
+    if (menu_rect.w >= 600 && menu_rect.h >= 420) {
         l.frame = menu_rect;
     } else {
         int w = std::max(0, std::min(860, screen_width - 40)), h = std::max(0, std::min(700, screen_height - 40));
@@ -447,7 +449,12 @@ void JournalPanel::draw(const Canvas& canvas) {
     SDL_RenderSetClipRect(r, nullptr);
     SDL_Rect thumb = scroll_thumb(layout_.scrollbar, offset, block_.height, layout_.text.h);
     if (thumb.h > 0) draw::fill_rect(r, thumb, GOLD);
-    text.draw(FOOTER_TEXT, layout_.footer.x, layout_.footer.y, GREY, 18);
+    // The footer steps down in size to fit a narrow frame.
+    int footer_size = 18;
+    while (footer_size > 11 && text.measure(FOOTER_TEXT, footer_size).x > layout_.text.w) --footer_size;
+    SDL_RenderSetClipRect(r, &layout_.frame);
+    text.draw(FOOTER_TEXT, layout_.footer.x, layout_.footer.y, GREY, footer_size);
+    SDL_RenderSetClipRect(r, nullptr);
 }
 
 }  // namespace tw

@@ -66,7 +66,7 @@ struct JournalLayout {
     SDL_Rect scrollbar{};
     SDL_Point footer{};
 };
-// The frame covers `menu_rect` (a centred box when it is empty); tab widths are label width + 22.
+// The frame covers `menu_rect` (a centred box when it is under 600 x 420); tab widths are label width + 22.
 JournalLayout journal_layout(const SDL_Rect& menu_rect, int screen_width, int screen_height,
                              const std::vector<int>& tab_label_widths, int title_height = 40);
 

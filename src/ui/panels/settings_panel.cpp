@@ -175,10 +175,10 @@ void SettingsPanel::draw(const Canvas& canvas) {
     for (size_t i = 0; i < rows.size() && i < layout_.value_buttons.size(); ++i) {
         // A label too long for the room left of its button steps down in size rather than run under it.
         int room = layout_.value_buttons[i].x - layout_.labels[i].x - 10;
-        int size = font_sizes::large;
-        while (size > font_sizes::small && text.measure(rows[i].label, size).x > room) --size;
-        text.draw(rows[i].label, layout_.labels[i].x, layout_.labels[i].y + (font_sizes::large - size) / 2,
-                  colors::text_normal, size);
+        int label_size = font_sizes::large;
+        while (label_size > font_sizes::small && text.measure(rows[i].label, label_size).x > room) --label_size;
+        text.draw(rows[i].label, layout_.labels[i].x, layout_.labels[i].y + (font_sizes::large - label_size) / 2,
+                  colors::text_normal, label_size);
         const SDL_Rect& b = layout_.value_buttons[i];
         SDL_Point size = text.measure(values[i], font_sizes::normal);
         text.draw(values[i], b.x + (b.w - size.x) / 2, b.y + (b.h - size.y) / 2, colors::text_normal, font_sizes::normal);
