@@ -481,12 +481,15 @@ void Game::render() {
     SDL_Renderer* r = display_->renderer();
     // The black ground shows only where no panel covers the window (nowhere, at any size the window
     // takes): the panels are not painted twice.
-    if (!ui_ || !ui_->panels_cover_window()) draw::fill_rect(r, SDL_Rect{0, 0, screen_width, screen_height}, colors::black);
     FrameNotes notes;
     Canvas canvas{r, text_.get(), &notes};
+    // Under an open overlay the world stands still: the picture of it kept at the opening serves.
+    bool backdrop = overlays_ && overlays_->draw_backdrop(canvas);
+    if (!backdrop && (!ui_ || !ui_->panels_cover_window()))
+        draw::fill_rect(r, SDL_Rect{0, 0, screen_width, screen_height}, colors::black);
     // The game's clock, so a driver's virtual time also moves the tooltip waits and the animations.
     uint64_t now = static_cast<uint64_t>(now_ms());
-    if (ui_) {
+    if (ui_ && !backdrop) {
         ui_->set_subjects(player_.get(), assets_.get(), world_->current_area());
         ui_->render_panels(canvas);
         if (Panel* view = ui_->get_panel("world_view")) {
@@ -523,7 +526,10 @@ void Game::render() {
         ui_->render_ui_elements(canvas, messages_, message_serial_, now);
         draw_hover_card(canvas, now);
     }
-    if (overlays_) overlays_->draw(canvas);
+    if (overlays_) {
+        if (!backdrop) overlays_->keep_backdrop(canvas);
+        overlays_->draw(canvas);
+    }
     if (manual_paused && text_) text_->draw_centered("PAUSED", screen_width / 2, 20, PAUSED_TEXT, 48);
     // Prompts last, topmost.
     if (transition_prompt_ && transition_prompt_->active) {

@@ -1,5 +1,10 @@
 #include "ui/overlays.hpp"
 
+#include <vector>
+
+#include "persistence/user_prefs.hpp"
+#include "ui/draw.hpp"
+
 #include "shell/game_services.hpp"
 #include "ui/panels/game_menu.hpp"
 #include "ui/panels/help_panel.hpp"
@@ -17,9 +22,65 @@ Overlays::Overlays(GameServices& services, UserPrefs& prefs)
       settings_(std::make_unique<SettingsPanel>(prefs)),
       menu_(std::make_unique<GameMenu>()),
       map_(std::make_unique<MapPanel>(services)),
-      journal_(std::make_unique<JournalPanel>(&services)) {}
+      journal_(std::make_unique<JournalPanel>(&services)) {
+    // The wash goes into the kept backdrop once, not over it every frame.
+    help_->draw_wash = settings_->draw_wash = menu_->draw_wash = map_->draw_wash = false;
+}
 
-Overlays::~Overlays() = default;
+Overlays::~Overlays() {
+    if (backdrop_) SDL_DestroyTexture(backdrop_);
+}
+
+std::string Overlays::backdrop_key() const {
+    if (!any_open()) return {};
+    std::string key;
+    for (bool open : {help_->visible, settings_->visible, menu_->visible, map_->visible, journal_->visible})
+        key += open ? '1' : '0';
+    key += ":" + std::to_string(services_.screen_width()) + "x" + std::to_string(services_.screen_height());
+    if (UserPrefs* prefs = services_.prefs()) key += ":" + std::to_string(prefs->revision());
+    return key;
+}
+
+bool Overlays::draw_backdrop(const Canvas& canvas) {
+    std::string key = backdrop_key();
+    if (key.empty() || key != backdrop_for_ || !backdrop_ || backdrop_renderer_ != canvas.renderer) return false;
+    draw::copy(canvas.renderer, backdrop_, nullptr, nullptr);
+    return true;
+}
+
+void Overlays::keep_backdrop(const Canvas& canvas) {
+    std::string key = backdrop_key();
+    backdrop_for_.clear();
+    if (key.empty() || !canvas.renderer) return;
+    SDL_Renderer* r = canvas.renderer;
+    int w = services_.screen_width(), h = services_.screen_height();
+    // The wash of the topmost open overlay (the journal has none).
+    Uint8 alpha = help_->visible       ? HelpPanel::WASH_ALPHA
+                  : settings_->visible ? SettingsPanel::WASH_ALPHA
+                  : menu_->visible     ? GameMenu::WASH_ALPHA
+                  : map_->visible      ? MapPanel::WASH_ALPHA
+                                       : 0;
+    if (alpha) draw::fill_rect(r, SDL_Rect{0, 0, w, h}, rgb(0, 0, 0, alpha));
+    int out_w = 0, out_h = 0;
+    if (SDL_GetRendererOutputSize(r, &out_w, &out_h) != 0 || out_w < w || out_h < h || w <= 0 || h <= 0) return;
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    SDL_Rect all{0, 0, w, h};
+    if (SDL_RenderReadPixels(r, &all, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) != 0) return;
+    if (!backdrop_ || backdrop_renderer_ != r || [&] {
+            int tw = 0, th = 0;
+            SDL_QueryTexture(backdrop_, nullptr, nullptr, &tw, &th);
+            return tw != w || th != h;
+        }()) {
+        if (backdrop_) SDL_DestroyTexture(backdrop_);
+        backdrop_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        backdrop_renderer_ = r;
+        if (!backdrop_) return;
+        SDL_SetTextureBlendMode(backdrop_, SDL_BLENDMODE_NONE);
+    }
+    if (SDL_UpdateTexture(backdrop_, nullptr, pixels.data(), w * 4) != 0) return;
+    backdrop_for_ = key;
+    ++backdrops_kept_;
+}
 
 bool Overlays::any_open() const {
     return help_->visible || settings_->visible || menu_->visible || map_->visible || journal_->visible;

@@ -61,6 +61,15 @@ public:
     bool perform_menu_action(const std::string& action);
     void draw(const Canvas& canvas);
 
+    // While an overlay is open the world stands still, so the game beneath it (with the overlay's
+    // wash) is drawn once and kept: `draw_backdrop` paints the kept picture and says whether it did
+    // (then the game's own drawing is skipped); `keep_backdrop`, called right after the game was drawn,
+    // paints the wash and keeps the picture. A new overlay, window size or preference makes a new one.
+    bool draw_backdrop(const Canvas& canvas);
+    void keep_backdrop(const Canvas& canvas);
+    // How many backdrops were kept (tests, benchmarks).
+    int backdrops_kept() const { return backdrops_kept_; }
+
     GameMenuSaveHooks save_hooks;
 
 private:
@@ -74,6 +83,11 @@ private:
     std::unique_ptr<GameMenu> menu_;
     std::unique_ptr<MapPanel> map_;
     std::unique_ptr<JournalPanel> journal_;
+    std::string backdrop_key() const;
+    SDL_Texture* backdrop_ = nullptr;
+    SDL_Renderer* backdrop_renderer_ = nullptr;
+    std::string backdrop_for_;
+    int backdrops_kept_ = 0;
 };
 
 }  // namespace tw

@@ -5,6 +5,7 @@
 #include "movement_fixture.hpp"
 #include "persistence/user_prefs.hpp"
 #include "sdl_events.hpp"
+#include "shell/display.hpp"
 #include "shell/tick_manager.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/panels/game_menu.hpp"
@@ -209,6 +210,31 @@ TEST_F(OverlaysTest, ATransitionQuestionOfThreeLinesShowsTwo) {
     std::vector<std::string> lines = prompt.question_lines(*w.game->text());
     EXPECT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].substr(0, 20), question.substr(0, 20));
+}
+
+// The game beneath an open overlay is drawn once and kept: the next frames look the same without it.
+TEST_F(OverlaysTest, TheKeptBackdropDrawsTheSameFrame) {
+    w.game->set_screen_size(1024, 768);
+    SDL_Renderer* r = w.game->display()->renderer();
+    auto frame = [&] {
+        w.game->render();
+        std::vector<uint32_t> px(1024 * 768);
+        SDL_Rect all{0, 0, 1024, 768};
+        SDL_RenderReadPixels(r, &all, SDL_PIXELFORMAT_ARGB8888, px.data(), 1024 * 4);
+        return px;
+    };
+    overlays().toggle("map");
+    std::vector<uint32_t> first = frame();
+    std::vector<uint32_t> second = frame();
+    EXPECT_EQ(overlays().backdrops_kept(), 1);
+    EXPECT_TRUE(first == second);
+    // A preference changed while open (a settings row, a map filter) shows at once.
+    w.game->prefs().set_pref("show_gridlines", true);
+    frame();
+    EXPECT_EQ(overlays().backdrops_kept(), 2);
+    overlays().toggle("map");
+    frame();
+    EXPECT_EQ(overlays().backdrops_kept(), 2);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@ constexpr int TOP = 60;
 constexpr int STEP = 50;
 constexpr int BUTTON_W = 260;
 constexpr int BUTTON_H = 40;
-constexpr Color WASH = rgb(0, 0, 0, 180);
 constexpr Color PAUSED = rgb(255, 255, 0);
 constexpr Color CONTINUE_FILL = rgb(50, 150, 50);
 constexpr Color CONTINUE_HOVER = rgb(80, 220, 80);
@@ -81,7 +80,7 @@ std::optional<std::string> GameMenu::handle_event(const SDL_Event& event) {
 void GameMenu::draw(const Canvas& canvas) {
     if (!visible || !canvas.renderer) return;
     SDL_Renderer* r = canvas.renderer;
-    draw::fill_rect(r, SDL_Rect{0, 0, width_, height_}, WASH);
+    if (draw_wash) draw::fill_rect(r, SDL_Rect{0, 0, width_, height_}, rgb(0, 0, 0, WASH_ALPHA));
     draw::fill_rect(r, layout_.panel, colors::panel_bg);
     draw::frame_rect(r, layout_.panel, colors::panel_border, 2);
     if (canvas.text) {

@@ -33,6 +33,10 @@ GameMenuLayout game_menu_layout(int screen_width, int screen_height);
 
 class GameMenu {
 public:
+    // The black wash over the game (its alpha); off when the owner paints it into a kept backdrop.
+    static constexpr Uint8 WASH_ALPHA = 180;
+    bool draw_wash = true;
+
     void show(int screen_width, int screen_height);
     void hide() { visible = false; }
     void update(int mouse_x, int mouse_y);

@@ -12,7 +12,6 @@ namespace tw {
 
 namespace {
 
-constexpr Color WASH = rgb(0, 0, 0, 160);
 constexpr Color BOX_FILL = rgb(18, 18, 26);
 constexpr Color GOLD = rgb(255, 215, 90);
 constexpr Color PARAGRAPH = rgb(228, 228, 234);
@@ -233,7 +232,7 @@ void HelpPanel::draw(const Canvas& canvas) {
     if (!visible || !canvas.renderer) return;
     SDL_Renderer* r = canvas.renderer;
     if (canvas.text) ensure_layout(measure_with(*canvas.text));
-    draw::fill_rect(r, SDL_Rect{0, 0, width_, height_}, WASH);
+    if (draw_wash) draw::fill_rect(r, SDL_Rect{0, 0, width_, height_}, rgb(0, 0, 0, WASH_ALPHA));
     draw::fill_rect(r, layout_.box, BOX_FILL);
     draw::frame_rect(r, layout_.box, GOLD, 2);
     if (!canvas.text) return;

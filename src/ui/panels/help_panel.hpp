@@ -48,6 +48,10 @@ HelpLayout help_layout(int width, int height, int label_width = 360);
 
 class HelpPanel {
 public:
+    // The black wash over the game (its alpha); off when the owner paints it into a kept backdrop.
+    static constexpr Uint8 WASH_ALPHA = 160;
+    bool draw_wash = true;
+
     static constexpr int WHEEL_STEP = 48;
     static constexpr int KEY_STEP = 40;
     static constexpr int PAGE_STEP = 300;

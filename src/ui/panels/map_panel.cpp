@@ -19,7 +19,6 @@ namespace tw {
 
 namespace {
 
-constexpr Color WASH = rgb(0, 0, 0, 170);
 constexpr Color BACKGROUND = rgb(18, 18, 26);
 constexpr Color GOLD = rgb(255, 215, 90);
 constexpr Color GREY = rgb(150, 150, 160);
@@ -395,7 +394,7 @@ void MapPanel::draw(const Canvas& canvas) {
         for (int i = 0; i < 3; ++i) label_widths_[i] = canvas.text->measure(FILTER_LABELS[i], FILTER_SIZE).x;
     MapScene s = scene();
     const MapLayout& l = s.layout;
-    draw::fill_rect(r, SDL_Rect{0, 0, width_, height_}, WASH);
+    if (draw_wash) draw::fill_rect(r, SDL_Rect{0, 0, width_, height_}, rgb(0, 0, 0, WASH_ALPHA));
     draw::fill_rect(r, l.box, BACKGROUND);
     draw::frame_rect(r, l.box, GOLD, 2);
     // The checkboxes with their star swatches.

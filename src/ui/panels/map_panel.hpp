@@ -112,6 +112,10 @@ struct MapScene {
 
 class MapPanel {
 public:
+    // The black wash over the game (its alpha); off when the owner paints it into a kept backdrop.
+    static constexpr Uint8 WASH_ALPHA = 170;
+    bool draw_wash = true;
+
     explicit MapPanel(GameServices& services);
     ~MapPanel();
     MapPanel(const MapPanel&) = delete;

@@ -25,7 +25,6 @@ constexpr int PREVIEW_STEP = 52;
 constexpr int BACK_W = 140;
 constexpr int BACK_H = 40;
 constexpr int BACK_FROM_BOTTOM = 55;
-constexpr Color WASH = rgb(0, 0, 0, 180);
 constexpr Color TAN = rgb(150, 115, 85);
 constexpr Color EYE = rgb(30, 24, 20);
 constexpr const char* PREVIEW_LABELS[3] = {"Healthy", "Hurt", "Critical"};
@@ -138,7 +137,7 @@ bool SettingsPanel::handle_event(const SDL_Event& event) {
 void SettingsPanel::draw(const Canvas& canvas) {
     if (!visible || !canvas.renderer) return;
     SDL_Renderer* r = canvas.renderer;
-    draw::fill_rect(r, SDL_Rect{0, 0, width_, height_}, WASH);
+    if (draw_wash) draw::fill_rect(r, SDL_Rect{0, 0, width_, height_}, rgb(0, 0, 0, WASH_ALPHA));
     draw::fill_rect(r, layout_.panel, colors::panel_bg);
     draw::frame_rect(r, layout_.panel, colors::panel_border, 2);
     const std::vector<SettingRow>& rows = setting_rows();

@@ -45,6 +45,10 @@ SettingsLayout settings_layout(int screen_width, int screen_height);
 
 class SettingsPanel {
 public:
+    // The black wash over the game (its alpha); off when the owner paints it into a kept backdrop.
+    static constexpr Uint8 WASH_ALPHA = 180;
+    bool draw_wash = true;
+
     static constexpr double PREVIEW_HEALTH[3] = {1.0, 0.4, 0.15};
 
     explicit SettingsPanel(UserPrefs& prefs) : prefs_(prefs) {}
