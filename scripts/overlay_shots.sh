@@ -17,7 +17,7 @@ if ! xdpyinfo >/dev/null 2>&1; then
   (openbox >/dev/null 2>&1 &)
   sleep 1
 fi
-./build/tarnwick >/tmp/overlay_shots_game.log 2>&1 &
+./build/tarnwick --character=Wren,000,000 >/tmp/overlay_shots_game.log 2>&1 &
 pid=$!
 for _ in $(seq 1 50); do
   win=$(xdotool search --name '^Tarnwick' 2>/dev/null | head -1 || true)

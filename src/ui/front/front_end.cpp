@@ -267,8 +267,14 @@ void FrontEnd::draw_title(const Canvas& c) {
     TextCache& t = *c.text;
     int w = width(), h = height();
     int title_y = h / 4;
-    centred(t, "TARNWICK", w / 2, title_y, HIGHLIGHT, 64, true);
-    centred(t, SUBTITLE, w / 2, title_y + t.line_height(64, true) + 4, DIM, 24);
+    // In a window too narrow for the notes panel beside a centred menu, the title and the menu centre
+    // in the room right of the panel instead of running under it.
+    int cx = w / 2 - 260 < 24 + 340 + 16 ? (24 + 340 + w) / 2 : w / 2;
+    centred(t, "TARNWICK", cx, title_y, HIGHLIGHT, 64, true);
+    int room = cx == w / 2 ? w - 48 : w - (24 + 340) - 24;
+    int sub_size = 24;
+    while (sub_size > 14 && t.measure(SUBTITLE, sub_size).x > room) --sub_size;
+    centred(t, SUBTITLE, cx, title_y + t.line_height(64, true) + 4, DIM, sub_size);
     if (env_.updater) {
         UpdateStatus s = env_.updater->status();
         std::string banner;
@@ -283,11 +289,11 @@ void FrontEnd::draw_title(const Canvas& c) {
     }
     int y = h / 2;
     for (const std::string& entry : menu()) {
-        SDL_Rect r = centred(t, entry, w / 2, y, TEXT, 40);
+        SDL_Rect r = centred(t, entry, cx, y, TEXT, 40);
         add_click(grown(r, 40, 16), entry);
         y += 54;
     }
-    if (!load_problem_.empty()) centred(t, load_problem_, w / 2, y + 6, RED, 20);
+    if (!load_problem_.empty()) centred(t, load_problem_, cx, y + 6, RED, 20);
     // What's New, at the left, scrolling.
     int top = title_y + 76;
     notes_rect_ = SDL_Rect{24, top, 340, std::max(40, h - 28 - top)};
@@ -382,11 +388,13 @@ void FrontEnd::draw_chargen(const Canvas& c) {
     const Json* stats = find_key(p, "stats");
     const Json* caps = find_key(p, "stat_caps");
     int col_w = (right - x) / 4;
+    int stat_size = 18;
+    while (stat_size > 13 && t.measure("Presence 30 (30)", stat_size).x + 8 > col_w) --stat_size;
     for (int i = 0; i < 7; ++i) {
         std::string id = STAT_IDS[i];
         std::string line = cap(id) + " " + std::to_string(stats ? get_int(*stats, id) : 0);
         if (caps && find_key(*caps, id)) line += " (" + std::to_string(get_int(*caps, id)) + ")";
-        t.draw(line, x + (i % 4) * col_w, y + (i / 4) * 24, TEXT, 18);
+        t.draw(line, x + (i % 4) * col_w, y + (i / 4) * 24, TEXT, stat_size);
     }
     y += 52;
     auto wrapped = [&](const std::string& label, const std::string& body, int max_lines, Color color) {
