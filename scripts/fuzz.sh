@@ -63,7 +63,7 @@ for p in "${pids[@]}"; do wait "$p" || status=1; done
 for t in "${names[@]}"; do
   log="build-fuzz/logs/$t.log"
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
-  cov=$(grep -E '^#[0-9]+ +(DONE|pulse|NEW|REDUCE)' "$log" | tail -1 | grep -o 'cov: [0-9]* ft: [0-9]*' || echo "?")
+  cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 || echo "?")
   crashes=$(find "build-fuzz/crashes/$t" -type f | wc -l)
   echo "$t: ${SECONDS_EACH}s, $execs executions, $cov, $crashes crashing input(s)"
   [ "$crashes" -eq 0 ] || status=1
