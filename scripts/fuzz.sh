@@ -45,7 +45,7 @@ status=0
 run() {
   local t="$1"
   mkdir -p "build-fuzz/corpus/$t" "build-fuzz/crashes/$t"
-  "./build-fuzz/$t" -max_total_time="$SECONDS_EACH" -print_final_stats=1 -timeout=30 -rss_limit_mb=3072 \
+  "./build-fuzz/$t" -max_total_time="$SECONDS_EACH" -print_final_stats=1 -timeout=120 -rss_limit_mb=3072 \
     -artifact_prefix="build-fuzz/crashes/$t/" "build-fuzz/corpus/$t" "build-fuzz/seeds/$t" \
     >"build-fuzz/logs/$t.log" 2>&1
 }
@@ -63,8 +63,9 @@ for p in "${pids[@]}"; do wait "$p" || status=1; done
 for t in "${names[@]}"; do
   log="build-fuzz/logs/$t.log"
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
-  cov=$(grep -E '^#[0-9]+ +(DONE|pulse|NEW|REDUCE)' "$log" | tail -1 | grep -o 'cov: [0-9]* ft: [0-9]*' || echo "?")
-  crashes=$(find "build-fuzz/crashes/$t" -type f | wc -l)
+  cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 || echo "?")
+  # libFuzzer also keeps slow units there: only crashes, leaks, timeouts and running out of memory count.
+  crashes=$(find "build-fuzz/crashes/$t" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
   echo "$t: ${SECONDS_EACH}s, $execs executions, $cov, $crashes crashing input(s)"
   [ "$crashes" -eq 0 ] || status=1
 done

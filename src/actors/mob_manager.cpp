@@ -449,8 +449,10 @@ bool MobManager::is_valid_mob_position(const Area& area, const Json& mob, int x,
     if (blocking_door_at(area, x, y)) return false;
     for (const RecordPtr& other : area.mobs) {
         if (!other || other.get() == &mob || !other->is_object()) continue;
-        auto [ox, oy] = tile_of(*other);
-        if (ox == x && oy == y && get_str(*other, "id") != get_str(mob, "id")) return false;
+        // The column first: it rules out almost every creature with one lookup. (A position beyond int
+        // never equals a tile of the area, held or not.)
+        if (get_int(*other, "grid_x", 0) != x || get_int(*other, "grid_y", 0) != y) continue;
+        if (get_str(*other, "id") != get_str(mob, "id")) return false;
     }
     World* w = world();
     Player* p = player();

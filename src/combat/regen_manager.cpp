@@ -81,14 +81,20 @@ void RegenManager::on_tick(int64_t) {
     if (!world) return;
     for (const auto& [id, area] : world->areas()) {
         if (!area) continue;
-        const std::vector<RecordPtr> mobs = area->mobs;
-        for (const RecordPtr& mob : mobs) {
-            if (!mob || !mob->is_object() || mob == fight_target || is_truthy(*mob, "in_combat")) continue;
+        // By index, without a copy of the list (regenerating changes pools, never the list). Whole
+        // creatures are the common case, so the pools are read first and the fight flag (a key most
+        // records lack, whose search reads every key) only for the few that could regenerate.
+        const std::vector<RecordPtr>& mobs = area->mobs;
+        for (size_t i = 0; i < mobs.size(); ++i) {
+            const RecordPtr& mob = mobs[i];
+            if (!mob || !mob->is_object() || mob == fight_target) continue;
             int64_t hp = get_int(*mob, "hp", 0), max_hp = get_int(*mob, "max_hp", 0);
-            int64_t mp = get_int(*mob, "mp", 0), max_mp = get_int(*mob, "max_mp", 0);
             bool hurt = hp > 0 && hp < max_hp;
-            bool short_of_mana = max_mp > 0 && mp < max_mp;
-            if (hurt || short_of_mana) regenerate(Entity(mob), r.ooc_hp, r.ooc_mp, false);
+            int64_t max_mp = get_int(*mob, "max_mp", 0);
+            bool short_of_mana = max_mp > 0 && get_int(*mob, "mp", 0) < max_mp;
+            if (!hurt && !short_of_mana) continue;
+            if (is_truthy(*mob, "in_combat")) continue;
+            regenerate(Entity(mob), r.ooc_hp, r.ooc_mp, false);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "actors/character_creation.hpp"
 #include "data/assets.hpp"
@@ -24,6 +25,14 @@ struct FuzzCase {
     const char* file;   // a data file name, or "test-hub.area"
     std::string text;
 };
+
+// Bytes written as hexadecimal digits (inputs with control bytes stay readable here).
+std::string from_hex(std::string_view hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    return out;
+}
 
 std::string nested(int depth) { return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']'); }
 
@@ -61,7 +70,21 @@ INSTANTIATE_TEST_SUITE_P(
         FuzzCase{"LandingFarOut", "test-hub.area",
                  R"({"grid_size": 40, "transitions": [{"source_x": 1, "source_y": 1, "dest_file": "test-hub.area",
                      "dest_x": 1099511627776, "dest_y": 0}]})"},
-        FuzzCase{"NotJson", "races.json", std::string("\xff\xfe{[\"", 5)}),
+        FuzzCase{"NotJson", "races.json", std::string("\xff\xfe{[\"", 5)},
+        // Reported by fuzz_data_files as a slow unit on a machine starved of memory; 0.7 s when replayed.
+        FuzzCase{"SlowEquipmentSlots", "equipment_slots.json",
+                 from_hex(
+                          "7b0a20202267726964223a207b0a2020202022726f7773223a2031302c0a2020202022636f6c73223a20370a20207d2c0a20"
+                          "2022776561725f747920202022636f6c73223a20370a20207d2c0a202022776561725f7479706573223a205b0a2020202022"
+                          "68656164222c0a20202020226e65636b222c0a2020202022636861726d222c0a2020202022746f72736f222c0a2020202022"
+                          "302c0a2020202022636f6c73223a0a7d0a")},
+        // Reported by fuzz_data_files as a timeout on a machine starved of memory; 0.7 s when replayed.
+        FuzzCase{"TimedOutEquipmentSlots", "equipment_slots.json",
+                 from_hex(
+                          "7b0a2020226772696491fe1b00406000002022726f7773223a2031302c0a2020202022636f61640000000000000000000000"
+                          "000000000000000000000000000000000000000000000000001900000000000000652e222c0a2020202022706c6179737479"
+                          "6c65223a202241207374656164792066726f6e742d6c696e652066696e676572222c0a20202020226c656773222c0a202020"
+                          "2022666565742220205d0a7d0a")}),
     [](const ::testing::TestParamInfo<FuzzCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

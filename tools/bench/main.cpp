@@ -2,7 +2,7 @@
 // machines are shared and noisy, so figures are read by people, not asserted.
 //
 // Without arguments it prints the budget figures side by side: the headless start-up, a full frame
-// at 1024 x 768 and at 1280 x 800 on the software renderer (drawn and flushed, no PNG written; with
+// at 1024 x 768, 1280 x 800 and 1920 x 1080 on the software renderer (drawn and flushed, no PNG written; with
 // the figure for blending forced everywhere beside it), an idle frame whose drawing is skipped, text
 // measurement, and the worst click-to-move searches (from bench_path, run beside this tool).
 // Usage: bench [budgets|startup [BASE]|world|frame|map|text|skills|inventory|mobs|all]
@@ -173,7 +173,7 @@ void print_budgets(const char* self) {
     fill_log(game);
     std::printf("Budget figures on this machine (medians):\n");
     std::printf("  %-44s %9.1f ms\n", "headless start-up", startup);
-    for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 800}}) {
+    for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 800}, std::pair{1920, 1080}}) {
         double fast = frame_ms(game, w, h);
         double blended = frame_ms(game, w, h, true);
         char label[64];
@@ -333,7 +333,7 @@ int main(int argc, char** argv) {
         }
         if (only.empty() || only == "frame") {
             fill_log(game);
-            for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 800}, std::pair{1400, 900}}) {
+            for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 800}, std::pair{1400, 900}, std::pair{1920, 1080}}) {
                 std::printf("frame %dx%d (software renderer, text cache warm): %.3f ms processor time; blending forced: %.3f ms\n", w, h,
                             frame_ms(game, w, h), frame_ms(game, w, h, true));
             }
