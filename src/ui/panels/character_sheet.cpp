@@ -203,19 +203,24 @@ CombatFigure damage_figure(const Player& player, const AssetManager& assets, Com
     return f;
 }
 
-SheetLayout character_sheet(const Player& player, const AssetManager& assets, CombatResolver* resolver,
-                            const SDL_Rect& panel, const TextMetrics& metrics) {
+namespace {
+
+// The sheet at a row size and gap scale; `compact` trims the gaps for short windows.
+SheetLayout sheet_at(const Player& player, const AssetManager& assets, CombatResolver* resolver, const SDL_Rect& panel,
+                     const TextMetrics& metrics, int row_size, bool compact) {
     SheetLayout out;
-    int x = panel.x + 10, y = panel.y + 15;
-    const int line = metrics.line_height(ROW_SIZE) + 2;
-    auto row = [&](std::string text, Color color, std::vector<std::string> tip = {}, int size = ROW_SIZE) {
+    int x = panel.x + 10, y = panel.y + (compact ? 8 : 15);
+    const int line = metrics.line_height(row_size) + (compact ? 1 : 2);
+    const int gap = compact ? 4 : 10;
+    auto row = [&](std::string text, Color color, std::vector<std::string> tip = {}, int size = 0) {
+        if (size == 0) size = row_size;
         SDL_Rect r{x, y, metrics.width(text, size), metrics.line_height(size)};
         out.rows.push_back({std::move(text), color, size, r, std::move(tip)});
     };
     auto divider = [&](int at) { out.dividers.push_back(SDL_Rect{panel.x + 5, at, 175, 1}); };
 
-    row(player.name, colors::text_heading, {}, NAME_SIZE);
-    y += metrics.line_height(NAME_SIZE) + 5;
+    row(player.name, colors::text_heading, {}, compact ? row_size + 4 : NAME_SIZE);
+    y += metrics.line_height(compact ? row_size + 4 : NAME_SIZE) + (compact ? 2 : 5);
     row(record_name(assets.get_race(player.race)) + " " + record_name(assets.get_class(player.char_class)), colors::text_normal);
     y += line + 2;
     row("Level: " + std::to_string(player.level), colors::text_normal);
@@ -237,8 +242,8 @@ SheetLayout character_sheet(const Player& player, const AssetManager& assets, Co
         y += line;
     }
     row("Gold: " + std::to_string(player.money), colors::gold);
-    y += line + 10;
-    divider(y - 5);
+    y += line + gap;
+    divider(y - gap / 2);
     row("Stats:", colors::text_heading);
     y += line;
     for (const auto& stat : STATS) {
@@ -246,13 +251,13 @@ SheetLayout character_sheet(const Player& player, const AssetManager& assets, Co
             stat_tooltip(player, assets, stat[0], stat[1]));
         y += line;
     }
-    y += 10;
+    y += gap;
     row("Combat:", colors::text_heading);
     y += line;
     for (CombatFigure f : {armor_figure(player, assets), hit_figure(player, assets, resolver), damage_figure(player, assets, resolver)}) {
         // A row too wide for the panel puts its bracketed breakdown on a line of its own.
         size_t split = f.text.find("  (");
-        if (split != std::string::npos && x + metrics.width(f.text, ROW_SIZE) > panel.x + panel.w - 4) {
+        if (split != std::string::npos && x + metrics.width(f.text, row_size) > panel.x + panel.w - 4) {
             row(f.text.substr(0, split), colors::text_normal, f.tooltip);
             y += line;
             row("  " + f.text.substr(split + 2), colors::text_normal, f.tooltip);
@@ -261,8 +266,8 @@ SheetLayout character_sheet(const Player& player, const AssetManager& assets, Co
         }
         y += line;
     }
-    y += 10;
-    divider(y - 5);
+    y += gap;
+    divider(y - gap / 2);
     row("Resists:", colors::text_heading,
         {"Resistances", "Per damage type: the % of that damage you", "resist (negative = extra damage taken).",
          "Race + gear + stat + potions/spells,", "capped at +75% / -50%."});
@@ -279,7 +284,7 @@ SheetLayout character_sheet(const Player& player, const AssetManager& assets, Co
                            [&](const auto& e) { return metrics.width(e.first, s) <= RESIST_COLUMN - 3; });
     };
     while (size > 10 && !fits(size)) --size;
-    int pitch = metrics.line_height(16) + 1;
+    int pitch = metrics.line_height(compact ? size : 16) + 1;
     for (size_t i = 0; i < entries.size(); ++i) {
         int col = static_cast<int>(i) / 8, r = static_cast<int>(i) % 8;
         const ResistParts& p = entries[i].second;
@@ -287,9 +292,23 @@ SheetLayout character_sheet(const Player& player, const AssetManager& assets, Co
         SDL_Rect rect{x + 5 + col * RESIST_COLUMN, y + r * pitch, metrics.width(entries[i].first, size), metrics.line_height(size)};
         out.rows.push_back({entries[i].first, color, size, rect, resistance_tooltip(SHEET_RESIST_TYPES[i], p)});
     }
-    y += 8 * pitch + 6;
+    y += 8 * pitch + (compact ? 2 : 6);
     divider(y);
-    out.bottom = y;
+    out.bottom = y + 1;
+    return out;
+}
+
+}  // namespace
+
+SheetLayout character_sheet(const Player& player, const AssetManager& assets, CombatResolver* resolver,
+                            const SDL_Rect& panel, const TextMetrics& metrics) {
+    // A window too short for the sheet at its usual spacing gets tighter rows, then smaller ones, so
+    // every row stays inside the panel.
+    SheetLayout out = sheet_at(player, assets, resolver, panel, metrics, ROW_SIZE, false);
+    for (int size : {ROW_SIZE, 14, 12}) {
+        if (out.bottom <= panel.y + panel.h - 2) break;
+        out = sheet_at(player, assets, resolver, panel, metrics, size, true);
+    }
     return out;
 }
 

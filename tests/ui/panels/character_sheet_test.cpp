@@ -171,6 +171,16 @@ TEST_F(Sheet, TheSheetListsEveryRowWithATooltipAndNoMpRowWithoutMana) {
     EXPECT_GT(later, gold_y) << "the rows below the MP row move down when it is there";
 }
 
+TEST_F(Sheet, EveryRowStaysInsideAShortPanel) {
+    p().max_mp = 20;
+    for (int height : {640, 700, 768}) {
+        SDL_Rect panel{0, 0, 200, height};
+        SheetLayout lay = character_sheet(p(), assets(), resolver(), panel, estimated_text_metrics());
+        EXPECT_LE(lay.bottom, height) << height;
+        for (const SheetRow& r : lay.rows) EXPECT_LE(r.rect.y + r.rect.h, height) << r.text << " at " << height;
+    }
+}
+
 TEST(PanelTooltipBox, StaysInsideTheScreen) {
     TextMetrics m = estimated_text_metrics();
     std::vector<std::string> lines{"Fire resistance", "Race +25%  Gear +0%  Stat +0%  = +25%"};
