@@ -92,6 +92,8 @@ Driver::Driver() {
     add_targeting_commands(*this);
     add_world_map_commands(*this);
     add_mob_commands(*this);
+    add_update_commands(*this);
+    add_service_commands(*this);
     add_shop_commands(*this);
     add_frame_commands(*this);
     add_inventory_commands(*this);

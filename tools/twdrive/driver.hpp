@@ -88,6 +88,8 @@ void add_character_commands(Driver& driver);
 void add_targeting_commands(Driver& driver);
 void add_world_map_commands(Driver& driver);
 void add_mob_commands(Driver& driver);
+void add_update_commands(Driver& driver);
+void add_service_commands(Driver& driver);
 void add_shop_commands(Driver& driver);
 void add_frame_commands(Driver& driver);
 void add_inventory_commands(Driver& driver);

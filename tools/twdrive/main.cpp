@@ -12,6 +12,7 @@
 #include "driver.hpp"
 #include "shell/paths.hpp"
 #include "shell/seed_args.hpp"
+#include "updates/update_service.hpp"
 
 namespace {
 
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
             if (driver.quit_requested()) break;
         }
     }
+    tw::updates::shutdown_updates();
     SDL_Quit();
     std::fclose(answers);
     return status;
