@@ -115,6 +115,8 @@ public:
     // The worn slots laid out for the player's race (rebuilt on a race change or a resize), with their
     // items and drop-target marks brought up to date.
     std::vector<EquipmentSlot>& equipment_slots();
+    // The side panels' hovered row's tooltip as last drawn (empty when none).
+    const std::vector<std::string>& panel_tooltip() const { return panel_tooltip_; }
     // The equipment panel's Inventory and Skills buttons.
     const std::vector<Button>& equipment_buttons() const { return equipment_buttons_; }
     // The inventory, the chooser, the details window and the context menu close (another world-view
@@ -173,6 +175,8 @@ private:
     std::vector<Button> equipment_buttons_;
     std::unique_ptr<TooltipManager> slot_tooltip_;
     std::unique_ptr<UsePanel> use_panel_;
+    int slots_bottom_ = 0;                    // the slot grid's lowest edge
+    std::vector<std::string> panel_tooltip_;  // the hovered side-panel row's lines, this frame
     TextMetrics metrics_ = estimated_text_metrics();
     int mouse_x_ = 0;
     int mouse_y_ = 0;

@@ -13,6 +13,8 @@
 #include "items/item_generator.hpp"
 #include "ui/drag_manager.hpp"
 #include "ui/item_readout.hpp"
+#include "ui/panels/character_sheet.hpp"
+#include "ui/panels/equipment_panel.hpp"
 #include "ui/panels/item_details_panel.hpp"
 #include "ui/skill_bar.hpp"
 #include "ui/ui.hpp"
@@ -310,9 +312,62 @@ Answer stock_answer(Driver& d, const Args& args) {
     return a;
 }
 
+Answer sheet_answer(Driver& d) {
+    tw::UI& ui = ui_of(d);
+    tw::Game& g = d.game();
+    SDL_Rect left = ui.get_panel("left_panel")->rect;
+    tw::SheetLayout lay = tw::character_sheet(g.player(), g.assets(), g.services().resolver(), left, ui.metrics());
+    Answer rows = Answer::array();
+    for (const tw::SheetRow& r : lay.rows)
+        rows.push_back({{"text", r.text}, {"x", r.rect.x}, {"y", r.rect.y}, {"w", r.rect.w}, {"tooltip", r.tooltip}});
+    Answer a;
+    a["ok"] = true;
+    a["rows"] = rows;
+    a["bottom"] = lay.bottom;
+    a["panel"] = rect_answer(left);
+    return a;
+}
+
+Answer slots_answer(Driver& d) {
+    tw::UI& ui = ui_of(d);
+    tw::Game& g = d.game();
+    SDL_Rect right = ui.get_panel("right_panel")->rect;
+    Answer slots = Answer::array();
+    int bottom = right.y + 50;
+    for (const tw::EquipmentSlot& s : ui.equipment_slots()) {
+        slots.push_back({{"slot", s.slot_id}, {"name", s.slot_name}, {"accepts", s.tooltip}, {"rect", rect_answer(s.rect)},
+                         {"item", s.item_id ? Answer(*s.item_id) : Answer(nullptr)}, {"drop_target", s.is_valid_drop_target}});
+        bottom = std::max(bottom, s.rect.y + s.rect.h);
+    }
+    tw::EquipmentPanelLayout lay =
+        tw::equipment_panel_layout(right, bottom, tw::status_sections(g.player(), g.assets()), ui.metrics());
+    Answer status = Answer::array();
+    for (const auto& r : lay.rows) status.push_back({{"text", r.text}, {"heading", r.heading}, {"y", r.rect.y}, {"tooltip", r.tooltip}});
+    Answer a;
+    a["ok"] = true;
+    a["race"] = g.player().race;
+    a["slots"] = slots;
+    a["divider_y"] = lay.divider_y;
+    a["status"] = status;
+    Answer buttons = Answer::array();
+    for (const tw::Button& b : ui.equipment_buttons()) buttons.push_back({{"text", b.text}, {"rect", rect_answer(b.rect)}});
+    a["buttons"] = buttons;
+    a["panel"] = rect_answer(right);
+    return a;
+}
+
 }  // namespace
 
 void add_inventory_commands(Driver& driver) {
+    driver.add("sheet", "sheet", [](Driver& d, const Args&) { return sheet_answer(d); });
+    driver.add("slots", "slots", [](Driver& d, const Args&) { return slots_answer(d); });
+    driver.add("race", "race <id>", [](Driver& d, const Args& args) {
+        if (args.empty()) throw std::invalid_argument("missing argument <id>");
+        if (!d.game().assets().get_race(args[0])) return error("no race '" + args[0] + "'");
+        // A testing aid: the body changes under the character (creature races included), gear stays.
+        d.game().player().race = args[0];
+        return slots_answer(d);
+    });
     driver.add("inventory", "inventory [open|close|filter <name>|scroll <px>]", [](Driver& d, const Args& args) {
         tw::UI& ui = ui_of(d);
         tw::InventoryGrid& grid = *ui.inventory_grid();
