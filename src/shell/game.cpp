@@ -496,7 +496,10 @@ void Game::render() {
     if (ui_) {
         ui_->set_subjects(player_.get(), assets_.get(), world_->current_area());
         ui_->render_panels(canvas);
-        if (Panel* view = ui_->get_panel("world_view")) {
+        // A window that covers the whole world view (the inventory) leaves nothing of it to see: it is
+        // not drawn, and its last picture is kept for the save screenshots.
+        Panel* view = ui_->world_view_covered() ? nullptr : ui_->get_panel("world_view");
+        if (view) {
             // Everything drawn on the world view stays inside it. Without a current area the renderer
             // says so in the view.
             SDL_RenderSetClipRect(r, &view->rect);
