@@ -281,7 +281,7 @@ void add_service_commands(Driver& driver) {
         }
         return with_messages(d, serial, dialog_answer(d));
     });
-    driver.add("shopui", "shopui <x> <y> [sort name|price] [reverse] [shop_filter <f>] [player_filter <f>]",
+    driver.add("shopui", "shopui <x> <y> [sort name|price] [reverse] [shop_filter <f>] [player_filter <f>] [fill <n>] [open]",
                [](Driver& d, const Args& args) {
         int x = static_cast<int>(int_arg(args, 0, "x")), y = static_cast<int>(int_arg(args, 1, "y"));
         tw::Player& p = d.game().player();
@@ -300,15 +300,31 @@ void add_service_commands(Driver& driver) {
         std::string shop = tw::get_str(*mob, "id");
         shops->initialize_shopkeeper(shop, mob.get());
         tw::ShopSortKey key = tw::ShopSortKey::name;
-        bool reversed = false;
+        bool reversed = false, open = false;
         std::string shop_filter = "all", player_filter = "all";
         for (size_t i = 2; i < args.size(); ++i) {
             if (args[i] == "sort" && i + 1 < args.size()) key = args[++i] == "price" ? tw::ShopSortKey::price : tw::ShopSortKey::name;
             else if (args[i] == "reverse") reversed = true;
+            else if (args[i] == "open") open = true;
+            else if (args[i] == "fill" && i + 1 < args.size()) {
+                // A testing aid: copies of the pack's items become wares of the shop.
+                int64_t n = std::stoll(args[++i]);
+                int64_t added = 0;
+                for (const tw::RecordPtr& item : p.inventory) {
+                    if (added >= n) break;
+                    if (!item || !item->is_object()) continue;
+                    tw::Json ware = *item;
+                    ware["id"] = shop + "-fill-" + std::to_string(added);
+                    ware["status"] = tw::STOCK_WARE;
+                    shops->add_item_to_shopkeeper(shop, ware);
+                    ++added;
+                }
+            }
             else if (args[i] == "shop_filter" && i + 1 < args.size()) shop_filter = args[++i];
             else if (args[i] == "player_filter" && i + 1 < args.size()) player_filter = args[++i];
             else return error("unknown option " + args[i]);
         }
+        if (open && d.game().ui()) d.game().ui()->open_shop(mob);
         const tw::AssetManager* assets = &d.game().assets();
         std::vector<tw::ShopEntry> wares = tw::shop_side_entries(*shops, shop, p, assets);
         std::vector<tw::ShopEntry> pack = tw::player_side_entries(*shops, shop, p, assets, key, reversed);
