@@ -326,6 +326,21 @@ void ShopUI::draw(const Canvas& canvas) {
         text.draw_centered(name, box.x + box.w / 2, box.y + (box.h - size.y) / 2, colors::text, font_sizes::small);
     }
 
+    // A filter button whose text is short for its name says the name.
+    for (ShopSide side : {ShopSide::shop, ShopSide::player}) {
+        const ShopSideLayout& l = side_layout(side);
+        const std::vector<std::string>& fs = filters(side);
+        for (size_t i = 0; i < l.filters.size() && i < fs.size(); ++i) {
+            if (!contains(l.filters[i], mouse_x_, mouse_y_) || filter_button_text(fs[i]) == fs[i]) continue;
+            std::string name = cap_first(fs[i]);
+            SDL_Point size = text.measure(name, font_sizes::tiny);
+            SDL_Rect tip{mouse_x_ + 10, mouse_y_ - size.y - 8, size.x + 8, size.y + 4};
+            draw::fill_rect(r, tip, colors::panel_bg);
+            draw::frame_rect(r, tip, colors::border, 1);
+            text.draw(name, tip.x + 4, tip.y + 2, colors::text, font_sizes::tiny);
+        }
+    }
+
     if (menu_.active) {
         draw::fill_rect(r, menu_.rect, colors::panel_bg);
         draw::frame_rect(r, menu_.rect, colors::panel_border, 2);
