@@ -36,6 +36,7 @@
 #include "shell/input_handler.hpp"
 #include "shell/paths.hpp"
 #include "shell/redraw_gate.hpp"
+#include "shell/scratch_dirs.hpp"
 #include "shell/tick_manager.hpp"
 #include "shell/version.hpp"
 #include "trade/shrines.hpp"
@@ -79,8 +80,10 @@ std::filesystem::path make_scratch_saves_dir() {
     std::error_code ec;
     std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
     if (ec) return {};
-    std::string pattern = (tmp / "tw_sim_saves_XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) return made;
+    // Once a process: the folders of headless runs that were killed before they could tidy up go.
+    static const bool swept = (remove_stale_scratch_dirs(tmp, "tw_sim_saves_"), true);
+    (void)swept;
+    if (std::filesystem::path made = make_scratch_dir(tmp, "tw_sim_saves_"); !made.empty()) return made;
     std::cerr << "Could not make a scratch saves folder: saving is off for this run" << std::endl;
     return {};
 }

@@ -97,6 +97,7 @@ Driver::Driver() {
     add_frame_commands(*this);
     add_inventory_commands(*this);
     add_service_commands(*this);
+    add_watch_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {
         Answer a;
         a["ok"] = true;

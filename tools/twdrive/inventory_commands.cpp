@@ -332,7 +332,7 @@ void add_inventory_commands(Driver& driver) {
     driver.add("details", "details <item id> [open]", details_answer);
     driver.add("tooltip", "tooltip <x> <y> <ms>", tooltip_answer);
     driver.add("stock", "stock <n> [seed] [level]", stock_answer);
-    driver.add("identify", "identify <item id>", [](Driver& d, const Args& args) {
+    driver.add("know", "know <item id>", [](Driver& d, const Args& args) {
         if (args.empty()) throw std::invalid_argument("missing argument <item id>");
         Answer a;
         a["ok"] = true;

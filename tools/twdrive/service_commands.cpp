@@ -180,14 +180,7 @@ void add_service_commands(Driver& driver) {
         if (!mob) return error(refusal);
         return offer_of(d, mob);
     });
-    driver.add("identify", "identify <x> <y> all|<item id...> | identify <item id>", [](Driver& d, const Args& args) {
-        // One argument: the testing aid that makes the player know an item.
-        if (args.size() == 1) {
-            Answer a;
-            a["ok"] = true;
-            a["newly"] = d.game().player().identify_item(args[0]);
-            return a;
-        }
+    driver.add("identify", "identify <x> <y> all|<item id...>", [](Driver& d, const Args& args) {
         std::string refusal;
         tw::RecordPtr mob = service_at(d, args, "LOREKEEPER", refusal);
         if (!mob) return error(refusal);
