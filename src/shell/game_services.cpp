@@ -174,7 +174,7 @@ bool GameServices::claim_sacrifice_reward(std::string_view item_id, const Json& 
     return !registry || registry->claim_sacrifice_reward(std::string(item_id), item);
 }
 void GameServices::open_trade(const RecordPtr& shopkeeper) {
-    if (UI* ui = game_.ui()) ui->open_trade(shopkeeper);
+    if (UI* ui = game_.ui()) ui->open_shop(shopkeeper);
 }
 void GameServices::witness_crime(std::string_view cry) {
     if (MobManager* mobs = game_.mob_manager()) mobs->witness_crime(cry);

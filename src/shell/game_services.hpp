@@ -98,7 +98,7 @@ public:
     bool update_item_status(std::string_view item_id, std::string_view status);
     void note_container_opened(std::string_view lockable_id, std::string_view area_id);
     bool claim_sacrifice_reward(std::string_view item_id, const Json& item);
-    // Opens the trading view with a shopkeeper (Talk's shop entry); nothing without an interface.
+    // Opens the shop window with a shopkeeper (Talk's shop entry); nothing without an interface.
     void open_trade(const RecordPtr& shopkeeper);
     // The watch reacts to a crime the player just committed (once creatures have minds).
     void witness_crime(std::string_view cry);

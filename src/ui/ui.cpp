@@ -119,6 +119,7 @@ void UI::build_widgets() {
         skill_menu_->on_assign = [this](int slot, const DragData& drag) { return skill_bar_ && skill_bar_->assign(slot, drag); };
         skill_menu_->on_view = [this](const SkillPtr& skill) { show_skill_details(skill); };
         trade_panel_ = std::make_unique<TradePanel>(*services_);
+        shop_ui_ = std::make_unique<ShopUI>(*services_);
         inventory_grid_ = std::make_unique<InventoryGrid>(services_);
         context_menu_ = std::make_unique<ContextMenu>(services_);
         item_menu_ = std::make_unique<ItemMenu>(services_);
@@ -145,6 +146,7 @@ void UI::build_widgets() {
     }
     skill_menu_->set_rect(get_expanded_menu_rect());
     trade_panel_->set_view(panels_.at("world_view").rect);
+    shop_ui_->resize(panels_.at("world_view").rect);
     inventory_grid_->set_rect(get_expanded_menu_rect());
     use_panel_->set_rect(panels_.at("right_panel").rect);
     slots_race_.clear();  // the slots follow the new panel rectangle
@@ -288,7 +290,18 @@ void UI::open_trade(const RecordPtr& shopkeeper) {
     trade_panel_->open(shopkeeper);
 }
 
+void UI::open_shop(const RecordPtr& shopkeeper) {
+    if (!shop_ui_) return;
+    if (skill_menu_) skill_menu_->hide();
+    if (skill_details_) skill_details_->active = false;
+    showing_use_panel = false;
+    close_item_windows();
+    shop_ui_->resize(panels_.at("world_view").rect);
+    shop_ui_->activate(shopkeeper);
+}
+
 void UI::close_trade() {
+    if (shop_ui_) shop_ui_->deactivate();
     if (trade_panel_) trade_panel_->close();
 }
 
@@ -378,7 +391,8 @@ bool UI::handle_inventory_event(const SDL_Event& event) {
 
 bool UI::handle_event(const SDL_Event& event, uint64_t now_ms) {
     if (handle_item_windows_event(event)) return true;
-    // The trading view is modal while open.
+    // The shop window and the trading view are modal while open.
+    if (shop_ui_ && shop_ui_->active && shop_ui_->handle_event(event)) return true;
     if (trade_open() && trade_panel_->handle_event(event)) return true;
     // The details window is modal while open.
     if (skill_details_ && skill_details_->handle_event(event)) return true;
@@ -551,6 +565,11 @@ void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>&
     status_panel_->draw_tooltip_overlay(canvas, width_, height_);
     if (skill_details_ && skill_details_->active) {
         skill_details_->draw(canvas, panels_.at("world_view").rect, height_);
+        draw_item_windows(canvas);
+        return;
+    }
+    if (shop_ui_ && shop_ui_->active) {
+        shop_ui_->draw(canvas);
         draw_item_windows(canvas);
         return;
     }

@@ -16,6 +16,7 @@
 #include "ui/panels/skill_details_panel.hpp"
 #include "ui/panels/skill_menu.hpp"
 #include "ui/panels/status_panel.hpp"
+#include "ui/panels/shop_ui.hpp"
 #include "ui/panels/trade_panel.hpp"
 #include "ui/panels/use_panel.hpp"
 #include "ui/skill_bar.hpp"
@@ -98,7 +99,10 @@ public:
     TradePanel* trade_panel() { return trade_panel_.get(); }
     void open_trade(const RecordPtr& shopkeeper);
     void close_trade();
-    bool trade_open() const { return trade_panel_ && trade_panel_->active(); }
+    bool trade_open() const { return (trade_panel_ && trade_panel_->active()) || (shop_ui_ && shop_ui_->active); }
+    // The shop window Talk's shop entry opens (the trading view above stays for the driver's `shop`).
+    ShopUI* shop_ui() { return shop_ui_.get(); }
+    void open_shop(const RecordPtr& shopkeeper);
     // The inventory window (the I key and the equipment panel's Inventory button; opening it closes the
     // other world-view panels), the context menu of items and skills, the pick-up chooser, the item
     // details window and the drag in flight. Null without a game.
@@ -164,6 +168,7 @@ private:
     std::unique_ptr<SkillMenu> skill_menu_;
     std::unique_ptr<SkillDetailsPanel> skill_details_;
     std::unique_ptr<TradePanel> trade_panel_;
+    std::unique_ptr<ShopUI> shop_ui_;
     HoverTimer skill_tooltip_timer_;
     std::unique_ptr<InventoryGrid> inventory_grid_;
     std::unique_ptr<ContextMenu> context_menu_;

@@ -93,10 +93,10 @@ Driver::Driver() {
     add_world_map_commands(*this);
     add_mob_commands(*this);
     add_update_commands(*this);
-    add_service_commands(*this);
     add_shop_commands(*this);
     add_frame_commands(*this);
     add_inventory_commands(*this);
+    add_service_commands(*this);
     add_watch_commands(*this);
     add_overlay_commands(*this);
     add_front_commands(*this);

@@ -12,7 +12,10 @@
 #include "rules/service_prices.hpp"
 #include "trade/services.hpp"
 #include "trade/shrines.hpp"
+#include "trade/shopkeeper_manager.hpp"
 #include "ui/dialogs/service_dialogs.hpp"
+#include "ui/panels/shop_model.hpp"
+#include "ui/panels/trade_panel.hpp"
 #include "ui/ui.hpp"
 #include "world/world.hpp"
 
@@ -149,6 +152,22 @@ Answer dialog_answer(Driver& d) {
     return a;
 }
 
+Answer shop_entries_answer(const std::vector<tw::ShopEntry>& entries, const std::string& currency) {
+    Answer list = Answer::array();
+    for (const tw::ShopEntry& e : entries) {
+        Answer row{{"id", e.id},
+                   {"name", e.data ? tw::get_str(*e.data, "name", e.id) : e.id},
+                   {"type", e.type == tw::ShopEntry::Type::for_sale  ? "for_sale"
+                            : e.type == tw::ShopEntry::Type::buyback ? "buyback"
+                                                                     : "player_item"},
+                   {"price", e.price},
+                   {"price_text", tw::trade_price_text(e.price, currency)}};
+        if (e.type == tw::ShopEntry::Type::buyback) row["buyback_quantity"] = e.buyback_quantity;
+        list.push_back(row);
+    }
+    return list;
+}
+
 // The save a shrine makes from the driver: none yet, so rests and travels never claim one.
 bool no_save() { return false; }
 
@@ -254,6 +273,78 @@ void add_service_commands(Driver& driver) {
             dialogs->close_all();
         }
         return with_messages(d, serial, dialog_answer(d));
+    });
+    driver.add("shopui", "shopui <x> <y> [sort name|price] [reverse] [shop_filter <f>] [player_filter <f>] [fill <n>] [open]",
+               [](Driver& d, const Args& args) {
+        int x = static_cast<int>(int_arg(args, 0, "x")), y = static_cast<int>(int_arg(args, 1, "y"));
+        tw::Player& p = d.game().player();
+        if (std::max(std::abs(x - p.x), std::abs(y - p.y)) > 1) return error("the shopkeeper must stand next to the player");
+        auto tile = d.game().world().resolve_local_tile(d.game().world().current_area(), x, y);
+        tw::RecordPtr mob;
+        if (tile)
+            for (const tw::RecordPtr& m : tile->area->mobs)
+                if (m && tw::get_int(*m, "grid_x", -1) == tile->x && tw::get_int(*m, "grid_y", -1) == tile->y) {
+                    std::string b = tw::get_str(*m, "behavior");
+                    if (b == "SHOPKEEPER" || b == "QUESTGEAR") mob = m;
+                }
+        if (!mob) return error("no shopkeeper stands on that tile");
+        tw::ShopkeeperManager* shops = d.game().services().shopkeeper_manager();
+        if (!shops) return error("no shops in this game");
+        std::string shop = tw::get_str(*mob, "id");
+        shops->initialize_shopkeeper(shop, mob.get());
+        tw::ShopSortKey key = tw::ShopSortKey::name;
+        bool reversed = false, open = false;
+        std::string shop_filter = "all", player_filter = "all";
+        for (size_t i = 2; i < args.size(); ++i) {
+            if (args[i] == "sort" && i + 1 < args.size()) key = args[++i] == "price" ? tw::ShopSortKey::price : tw::ShopSortKey::name;
+            else if (args[i] == "reverse") reversed = true;
+            else if (args[i] == "open") open = true;
+            else if (args[i] == "fill" && i + 1 < args.size()) {
+                // A testing aid: copies of the pack's items become wares of the shop.
+                int64_t n = std::stoll(args[++i]);
+                int64_t added = 0;
+                for (const tw::RecordPtr& item : p.inventory) {
+                    if (added >= n) break;
+                    if (!item || !item->is_object()) continue;
+                    tw::Json ware = *item;
+                    ware["id"] = shop + "-fill-" + std::to_string(added);
+                    ware["status"] = tw::STOCK_WARE;
+                    shops->add_item_to_shopkeeper(shop, ware);
+                    ++added;
+                }
+            }
+            else if (args[i] == "shop_filter" && i + 1 < args.size()) shop_filter = args[++i];
+            else if (args[i] == "player_filter" && i + 1 < args.size()) player_filter = args[++i];
+            else return error("unknown option " + args[i]);
+        }
+        if (open && d.game().ui()) d.game().ui()->open_shop(mob);
+        const tw::AssetManager* assets = &d.game().assets();
+        std::vector<tw::ShopEntry> wares = tw::shop_side_entries(*shops, shop, p, assets);
+        std::vector<tw::ShopEntry> pack = tw::player_side_entries(*shops, shop, p, assets, key, reversed);
+        std::string currency = shops->currency_for(shop);
+        std::vector<std::string> sf = tw::shop_filters(*assets, tw::ShopSide::shop);
+        std::vector<std::string> pf = tw::shop_filters(*assets, tw::ShopSide::player);
+        tw::ShopLayout layout = tw::layout_shop(world_view_rect(d), sf.size(), pf.size());
+        Answer filters_shop = Answer::array(), filters_player = Answer::array();
+        for (const std::string& f : sf) filters_shop.push_back({{"filter", f}, {"text", tw::filter_button_text(f)}});
+        for (const std::string& f : pf) filters_player.push_back({{"filter", f}, {"text", tw::filter_button_text(f)}});
+        Answer a;
+        a["ok"] = true;
+        a["shop"] = shop;
+        a["currency"] = currency;
+        a["balance"] = shops->balance_for(shop);
+        a["sort"] = key == tw::ShopSortKey::name ? "name" : "price";
+        a["reversed"] = reversed;
+        a["shop_filter"] = shop_filter;
+        a["player_filter"] = player_filter;
+        a["shop_side"] = shop_entries_answer(tw::filter_shop_entries(wares, shop_filter, p, assets), currency);
+        a["player_side"] = shop_entries_answer(tw::filter_shop_entries(pack, player_filter, p, assets), currency);
+        a["shop_filters"] = filters_shop;
+        a["player_filters"] = filters_player;
+        a["window"] = {layout.window.x, layout.window.y, layout.window.w, layout.window.h};
+        a["shop_filter_rows"] = layout.shop.filter_rows;
+        a["columns"] = layout.shop.columns;
+        return a;
     });
     driver.add("shrine", "shrine [rest|travel <n>]", [](Driver& d, const Args& args) {
         tw::GameServices& s = d.game().services();
