@@ -554,6 +554,7 @@ std::optional<SDL_Point> Game::hovered_tile() const {
     if (!ui_ || !input_handler_ || !world_->current_area()) return std::nullopt;
     // Whatever covers the world view, or asks for the pointer itself, takes the hover away.
     if (ui_->skill_menu_visible() || (ui_->skill_details() && ui_->skill_details()->active)) return std::nullopt;
+    if (ui_->trade_open()) return std::nullopt;
     if (transition_prompt_ && transition_prompt_->active) return std::nullopt;
     if (talk_command_ && talk_command_->active) return std::nullopt;
     if (skill_targeting_ && skill_targeting_->active) return std::nullopt;
