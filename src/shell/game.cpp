@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <limits>
 
 #include <SDL.h>
 
@@ -227,6 +228,9 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     for (const char* behavior : {"SHOPKEEPER", "QUESTGEAR"})
         talk_command_->add_service(behavior, [this](const RecordPtr& mob) { services_->open_trade(mob); });
     get_command_ = std::make_unique<GetCommand>(*services_);
+    get_command_->on_several = [this](const std::vector<RecordPtr>& found) {
+        if (ui_) ui_->open_item_menu(found);
+    };
     open_command_ = std::make_unique<OpenCommand>(*services_);
     rules.traits = [this] { return player_->get_all_traits(); };
     flexible_pathfinder_ = std::make_unique<SimplePathfinder>(*world_, std::move(rules));
@@ -554,7 +558,7 @@ std::optional<SDL_Point> Game::hovered_tile() const {
     if (!ui_ || !input_handler_ || !world_->current_area()) return std::nullopt;
     // Whatever covers the world view, or asks for the pointer itself, takes the hover away.
     if (ui_->skill_menu_visible() || (ui_->skill_details() && ui_->skill_details()->active)) return std::nullopt;
-    if (ui_->trade_open()) return std::nullopt;
+    if (ui_->covers_world_view()) return std::nullopt;
     if (transition_prompt_ && transition_prompt_->active) return std::nullopt;
     if (talk_command_ && talk_command_->active) return std::nullopt;
     if (skill_targeting_ && skill_targeting_->active) return std::nullopt;
@@ -626,6 +630,44 @@ void Game::run() {
     }
 }
 
+void Game::run_watch(const std::function<void()>& decide, int64_t decision_ms, std::optional<int64_t> max_frames,
+                     bool realtime, double speed) {
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    auto now_us = [freq] { return counter_to_us(SDL_GetPerformanceCounter(), freq); };
+    FrameLimiter limiter(TARGET_FPS, now_us());
+    speed = std::clamp(speed, 0.1, 1000.0);
+    // The game's own clock: SDL's ticks at the start, then the wall clock's advance times the speed.
+    const int64_t start_ticks = static_cast<int64_t>(SDL_GetTicks64());
+    int64_t game_ms = start_ticks;
+    int64_t last_decision = std::numeric_limits<int64_t>::min() / 2;
+    // A speeded-up frame is cut into slices so a walk still takes one step at a time.
+    constexpr int64_t SLICE_MS = 50;
+    int64_t frames = 0;
+    while (running && (!max_frames || frames < *max_frames)) {
+        event_manager_->handle_events();
+        if (!running) break;
+        int64_t target = start_ticks + static_cast<int64_t>(
+            static_cast<double>(static_cast<int64_t>(SDL_GetTicks64()) - start_ticks) * speed);
+        if (!realtime) target = game_ms + static_cast<int64_t>(1000.0 / TARGET_FPS * speed);
+        do {
+            game_ms = std::min(target, game_ms + SLICE_MS);
+            if (game_ms - last_decision >= decision_ms) {
+                last_decision = game_ms;
+                try {
+                    decide();
+                } catch (const std::exception& e) {
+                    std::cerr << "Watch mode decision failed: " << e.what() << std::endl;
+                }
+            }
+            update(game_ms);
+        } while (game_ms < target && running);
+        render_if_changed();
+        ++frames;
+        if (realtime)
+            if (uint32_t sleep_ms = limiter.frame_done(now_us())) SDL_Delay(sleep_ms);
+    }
+}
+
 void Game::toggle_pause() {
     manual_paused = !manual_paused;
     add_message(manual_paused ? "Game paused" : "Game resumed");
@@ -687,6 +729,7 @@ void Game::close_all_world_panels() {
     // Panels, menus and skill targeting that share the world view close here as they are built.
     while (BaseCommand* command = armed_command()) command->deactivate();
     if (ui_) ui_->close_trade();
+    if (ui_) ui_->close_item_windows();
 }
 
 }  // namespace tw

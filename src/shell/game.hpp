@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,6 +103,13 @@ public:
     const RedrawGate& redraw_gate() const { return redraw_gate_; }
     // The main loop: events, update, render, at most 60 frames a second, until `running` is cleared.
     void run();
+    // Watch mode's loop: the main loop with `decide` called before an update whenever `decision_ms` of
+    // game time have passed since its last call (an error in it is printed and swallowed). The game runs
+    // `speed` times faster than the wall clock (several updates a frame, each at most a heartbeat's part);
+    // frames are capped at 60 a second only when `realtime`; it stops after `max_frames` when given. No
+    // save on quit.
+    void run_watch(const std::function<void()>& decide, int64_t decision_ms = 300,
+                   std::optional<int64_t> max_frames = std::nullopt, bool realtime = true, double speed = 1.0);
 
     void toggle_pause();
     void toggle_admin_mode();

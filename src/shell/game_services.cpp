@@ -68,6 +68,7 @@ bool GameServices::holds_pause(PauseReason reason) const {
         case PauseReason::use_panel: return game_.ui() && game_.ui()->showing_use_panel;
         case PauseReason::skill_targeting: return game_.skill_targeting() && game_.skill_targeting()->active;
         case PauseReason::skill_menu: return game_.ui() && game_.ui()->skill_menu_visible();
+        case PauseReason::inventory_grid: return game_.ui() && game_.ui()->inventory_visible();
         case PauseReason::shop_ui: return game_.ui() && game_.ui()->trade_open();
         default: return false;  // screens not built yet count as closed
     }

@@ -379,7 +379,7 @@ TEST_F(ItemReadout, TheDetailsWindowWrapsTheDescriptionAndClosesOnAnyKey) {
     DetailsLayout lay = layout_details(*panel.model, m, &view, 1024, 768);
     int wrapped = 0;
     for (const ReadoutLine& l : lay.lines) {
-        EXPECT_LE(m.width(l.text, DETAILS_TEXT_SIZE), lay.rect.w - 40) << l.text;
+        EXPECT_LE(m.width(l.text, ITEM_DETAILS_TEXT_SIZE), lay.rect.w - 40) << l.text;
         if (l.text.find("ember") != std::string::npos) ++wrapped;
     }
     EXPECT_GT(wrapped, 2) << "the description takes several lines";

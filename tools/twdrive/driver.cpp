@@ -94,6 +94,7 @@ Driver::Driver() {
     add_mob_commands(*this);
     add_shop_commands(*this);
     add_frame_commands(*this);
+    add_inventory_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {
         Answer a;
         a["ok"] = true;

@@ -86,5 +86,6 @@ void add_world_map_commands(Driver& driver);
 void add_mob_commands(Driver& driver);
 void add_shop_commands(Driver& driver);
 void add_frame_commands(Driver& driver);
+void add_inventory_commands(Driver& driver);
 
 }  // namespace twdrive

@@ -66,17 +66,17 @@ std::optional<DetailsModel> details_model(GameServices& game, const std::string&
 DetailsLayout layout_details(const DetailsModel& model, const TextMetrics& metrics, const SDL_Rect* world_view,
                              int screen_width, int screen_height) {
     DetailsLayout out;
-    int widest = metrics.width(model.title, DETAILS_TITLE_SIZE);
+    int widest = metrics.width(model.title, ITEM_DETAILS_TITLE_SIZE);
     for (const ReadoutLine& l : model.lines)
-        if (!is_description(l)) widest = std::max(widest, metrics.width(l.text, DETAILS_TEXT_SIZE));
-    int width = std::max(DETAILS_MIN_WIDTH, widest + 2 * SIDE_PAD);
-    if (model.bonuses.size() > 6) width = std::max(width, DETAILS_BONUS_COLUMN * model.columns + 2 * SIDE_PAD);
+        if (!is_description(l)) widest = std::max(widest, metrics.width(l.text, ITEM_DETAILS_TEXT_SIZE));
+    int width = std::max(ITEM_DETAILS_MIN_WIDTH, widest + 2 * SIDE_PAD);
+    if (model.bonuses.size() > 6) width = std::max(width, ITEM_DETAILS_BONUS_COLUMN * model.columns + 2 * SIDE_PAD);
     int limit = world_view ? world_view->w - 40 : screen_width - 100;
     width = std::clamp(width, 320, std::max(320, limit));
 
     // The description wraps to the window, followed by a blank line.
     int wrap = std::max(80, width - 2 * SIDE_PAD);
-    auto measure = [&](std::string_view s) { return metrics.width(s, DETAILS_TEXT_SIZE); };
+    auto measure = [&](std::string_view s) { return metrics.width(s, ITEM_DETAILS_TEXT_SIZE); };
     for (const ReadoutLine& l : model.lines) {
         if (!is_description(l)) {
             out.lines.push_back(l);
@@ -86,8 +86,8 @@ DetailsLayout layout_details(const DetailsModel& model, const TextMetrics& metri
         out.lines.push_back({"", LineTone::plain});
     }
 
-    int text_h = metrics.line_height(DETAILS_TEXT_SIZE);
-    int height = 30 + metrics.line_height(DETAILS_TITLE_SIZE) + 5 + 20;
+    int text_h = metrics.line_height(ITEM_DETAILS_TEXT_SIZE);
+    int height = 30 + metrics.line_height(ITEM_DETAILS_TITLE_SIZE) + 5 + 20;
     height += static_cast<int>(out.lines.size()) * (text_h + 5);
     if (!model.bonuses.empty()) height += text_h + 10 + model.rows_per_column * (text_h + 2);
     height += 20;
@@ -97,8 +97,8 @@ DetailsLayout layout_details(const DetailsModel& model, const TextMetrics& metri
     width = std::min(width, std::max(1, area.w - 40));
     height = std::min(height, std::max(1, area.h - 40));
     out.rect = SDL_Rect{area.x + (area.w - width) / 2, area.y + (area.h - height) / 2, width, height};
-    out.close_box = SDL_Rect{out.rect.x + out.rect.w - 10 - DETAILS_CLOSE_BOX, out.rect.y + 10, DETAILS_CLOSE_BOX,
-                             DETAILS_CLOSE_BOX};
+    out.close_box = SDL_Rect{out.rect.x + out.rect.w - 10 - ITEM_DETAILS_CLOSE_BOX, out.rect.y + 10, ITEM_DETAILS_CLOSE_BOX,
+                             ITEM_DETAILS_CLOSE_BOX};
     return out;
 }
 
@@ -150,15 +150,15 @@ void ItemDetailsPanel::draw(const Canvas& canvas, const SDL_Rect* world_view, in
     SDL_RenderSetClipRect(r, &lay.rect);
     int x = lay.rect.x + SIDE_PAD;
     int y = lay.rect.y + TOP_PAD;
-    text.draw(model->title, x, y, colors::text_heading, DETAILS_TITLE_SIZE);
-    y += text.line_height(DETAILS_TITLE_SIZE) + 5 + 20;
-    int text_h = text.line_height(DETAILS_TEXT_SIZE);
+    text.draw(model->title, x, y, colors::text_heading, ITEM_DETAILS_TITLE_SIZE);
+    y += text.line_height(ITEM_DETAILS_TITLE_SIZE) + 5 + 20;
+    int text_h = text.line_height(ITEM_DETAILS_TEXT_SIZE);
     for (const ReadoutLine& l : lay.lines) {
-        if (!l.text.empty()) text.draw(l.text, x, y, line_color(l, colors::text_normal), DETAILS_TEXT_SIZE);
+        if (!l.text.empty()) text.draw(l.text, x, y, line_color(l, colors::text_normal), ITEM_DETAILS_TEXT_SIZE);
         y += text_h + 5;
     }
     if (!model->bonuses.empty()) {
-        text.draw("Bonuses:", x, y, colors::text_heading, DETAILS_TEXT_SIZE);
+        text.draw("Bonuses:", x, y, colors::text_heading, ITEM_DETAILS_TEXT_SIZE);
         y += text_h + 10;
         int col_w = (lay.rect.w - 2 * SIDE_PAD) / std::max(1, model->columns);
         for (size_t i = 0; i < model->bonuses.size(); ++i) {
@@ -166,7 +166,7 @@ void ItemDetailsPanel::draw(const Canvas& canvas, const SDL_Rect* world_view, in
             int row = static_cast<int>(i) % std::max(1, model->rows_per_column);
             const auto& [key, value] = model->bonuses[i];
             text.draw("  " + key + ": " + value, x + col * col_w, y + row * (text_h + 2), colors::text_normal,
-                      DETAILS_TEXT_SIZE);
+                      ITEM_DETAILS_TEXT_SIZE);
         }
     }
     if (had_clip) SDL_RenderSetClipRect(r, &old_clip);

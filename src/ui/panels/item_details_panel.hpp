@@ -16,11 +16,11 @@ namespace tw {
 
 class GameServices;
 
-inline constexpr int DETAILS_MIN_WIDTH = 340;
-inline constexpr int DETAILS_TITLE_SIZE = 28;
-inline constexpr int DETAILS_TEXT_SIZE = 20;
-inline constexpr int DETAILS_BONUS_COLUMN = 160;
-inline constexpr int DETAILS_CLOSE_BOX = 20;
+inline constexpr int ITEM_DETAILS_MIN_WIDTH = 340;
+inline constexpr int ITEM_DETAILS_TITLE_SIZE = 28;
+inline constexpr int ITEM_DETAILS_TEXT_SIZE = 20;
+inline constexpr int ITEM_DETAILS_BONUS_COLUMN = 160;
+inline constexpr int ITEM_DETAILS_CLOSE_BOX = 20;
 
 // What the window says about an item.
 struct DetailsModel {
