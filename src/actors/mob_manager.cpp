@@ -458,7 +458,9 @@ bool MobManager::is_valid_mob_position(const Area& area, const Json& mob, int x,
     }
     World* w = world();
     Player* p = player();
-    if (w && p && w->current_area() == &area && p->x == x && p->y == y) return false;
+    // The player's tile is taken, also while the world is still switching its current area to the one
+    // the player just stepped into (a pursuer follows across the edge at that moment).
+    if (w && p && (w->current_area() == &area || p->area_id == area.id) && p->x == x && p->y == y) return false;
     return true;
 }
 

@@ -97,6 +97,7 @@ bool pull_creature_across(World& world, const AssetManager& assets, const Record
     from.mobs.erase(std::remove(from.mobs.begin(), from.mobs.end(), mob), from.mobs.end());
     (*mob)["grid_x"] = landing->first;
     (*mob)["grid_y"] = landing->second;
+    (*mob)["area_id"] = to.id;
     to.mobs.push_back(mob);
     return true;
 }
@@ -207,7 +208,11 @@ void SkillTargeting::install_default_hooks() {
     hooks.pull_across = [&s](const RecordPtr& mob, Area& from) {
         World* world = s.world();
         Area* to = world ? world->current_area() : nullptr;
-        return to && s.assets() && pull_creature_across(*world, *s.assets(), mob, from, *to);
+        if (!to || !s.assets()) return false;
+        // The creature manager's own move, when there is one: it keeps the creature's area id and never
+        // lands it on the player's tile.
+        if (s.mob_manager()) return s.pull_pursuer_across(mob, from.id, to->id);
+        return pull_creature_across(*world, *s.assets(), mob, from, *to);
     };
 }
 
