@@ -275,11 +275,20 @@ void MobManager::stealth_check(Area& area) {
 // ---------------------------------------------------------------------------------------------------
 // Aggression, assistance and the watch
 
+// A creature says it has noticed the player once: renewed aggression of the same creature (the player
+// slipped away and came back) starts the fight without the line again, until the creature has walked
+// home and forgotten.
+void MobManager::announce_notice(const RecordPtr& mob) {
+    if (is_truthy(*mob, "_noticed_player")) return;
+    (*mob)["_noticed_player"] = true;
+    services_.add_message(The_mob(Entity(mob)) + " notices you!");
+}
+
 bool MobManager::try_aggro(Area& area, const RecordPtr& mob) {
     if (get_str(*mob, "behavior") != BEHAVIOR_AGGRESSIVE || get_bool(*mob, "in_combat") || !alive(*mob)) return false;
     int64_t range = std::clamp<int64_t>(get_int(*mob, "aggression_range", AGGRO_RANGE), 0, 100);
     if (!notices_player(area, *mob, range)) return false;
-    services_.add_message(The_mob(Entity(mob)) + " notices you!");
+    announce_notice(mob);
     if (fight.in_combat()) {
         fight.engage(mob);
         return true;
@@ -456,7 +465,9 @@ bool MobManager::is_valid_mob_position(const Area& area, const Json& mob, int x,
     }
     World* w = world();
     Player* p = player();
-    if (w && p && w->current_area() == &area && p->x == x && p->y == y) return false;
+    // The player's tile is taken, also while the world is still switching its current area to the one
+    // the player just stepped into (a pursuer follows across the edge at that moment).
+    if (w && p && (w->current_area() == &area || p->area_id == area.id) && p->x == x && p->y == y) return false;
     return true;
 }
 

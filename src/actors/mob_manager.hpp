@@ -113,6 +113,8 @@ public:
     FightCalls fight;
 
 private:
+    // "{The mob} notices you!", said once until the creature has walked home.
+    void announce_notice(const RecordPtr& mob);
     Player* player() const;
     World* world() const;
     AssetManager* assets() const;

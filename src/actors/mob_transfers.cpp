@@ -162,7 +162,7 @@ void MobManager::border_pass() {
                          static_cast<int>(py), effective_budget(blinded, static_cast<int>(range))))
                 continue;
             if (!pull_pursuer_across(mob, area->id, here.id)) continue;
-            services_.add_message(The_mob(Entity(mob)) + " notices you!");
+            announce_notice(mob);
             if (fight.in_combat()) fight.engage(mob);
             else fight.initiate(mob);
         }
@@ -201,7 +201,8 @@ bool MobManager::obstacle_tolerant_step(Area& area, const RecordPtr& mob, int tx
 void MobManager::finish_return(const RecordPtr& mob) const {
     std::string rest = get_str(*mob, "original_movement", MOVE_STATIC);
     (*mob)["movement"] = rest.empty() ? std::string(MOVE_STATIC) : rest;
-    for (const char* key : {"return_target_x", "return_target_y", "_return_stall", "_return_best", "original_movement"})
+    for (const char* key :
+         {"return_target_x", "return_target_y", "_return_stall", "_return_best", "original_movement", "_noticed_player"})
         mob->erase(key);
 }
 

@@ -283,7 +283,7 @@ void CombatManager::handle_mob_drops(const RecordPtr& mob) {
         item["status_time"] = services_.now_ms();
         item["dropped_by_mob"] = get_str(*mob, "id");
         std::string id = get_str(item, "id");
-        names.push_back(with_indefinite_article(get_str(item, "name", "item")));
+        names.push_back(item_with_article(item, get_str(item, "name", "item")));
         if (!area) continue;
         auto& items = area->items;
         if (!id.empty())

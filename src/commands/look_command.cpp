@@ -231,7 +231,7 @@ bool LookCommand::perceives_creature(const RecordPtr& mob) const {
     return !hidden || has_lower_trait(traits, "detect_hidden");
 }
 
-HoverLine LookCommand::relation_line(const Json& mob, const Area& area) const {
+HoverLine LookCommand::relation_line(const Json& mob) const {
     const AssetManager& assets = *services_.assets();
     auto category_of = [&](const Json& m) {
         const Json* behavior = assets.get_behavior(get_str(m, "behavior"));
@@ -247,14 +247,11 @@ HoverLine LookCommand::relation_line(const Json& mob, const Area& area) const {
     if (category == "hostile") return {"Hostile: attacks on sight", HoverTone::danger};
     if (category == "watch") return {"Town watch", HoverTone::plain};
     if (category == "companion") return {"Friendly", HoverTone::plain};
-    // A creature that lets the player be is a townsperson where service characters live, else wild.
-    bool town = false;
-    for (const RecordPtr& other : area.mobs)
-        if (other && category_of(*other) == "service") {
-            town = true;
-            break;
-        }
-    return town ? HoverLine{"Townsperson", HoverTone::plain} : HoverLine{"Wild: fights back if attacked", HoverTone::plain};
+    // A creature that lets the player be is a townsperson only when it is one of a settlement's own
+    // people (its class says so); the rats and boars of an area with a shop are wild.
+    const Json* cls = assets.get_class(get_str(mob, "class_type"));
+    bool townsfolk = cls && get_bool(*cls, "townsfolk", false);
+    return townsfolk ? HoverLine{"Townsperson", HoverTone::plain} : HoverLine{"Wild: fights back if attacked", HoverTone::plain};
 }
 
 std::vector<HoverLine> LookCommand::hover_card(int tile_x, int tile_y) const {
@@ -280,12 +277,16 @@ std::vector<HoverLine> LookCommand::hover_card(int tile_x, int tile_y) const {
         if (title.empty()) title = cap_first(kind.empty() ? std::string("creature") : kind);
         else if (!kind.empty()) title += ", " + kind;
         card.push_back({title, HoverTone::title});
-        card.push_back(relation_line(m, area));
+        card.push_back(relation_line(m));
         if (appraise) {
             int64_t level = get_int(m, "level", 1);
             int64_t hp = get_int(m, "hp", level * 10);
             HealthStatus health = get_health_status(hp, get_int(m, "max_hp", hp));
             card.push_back({cap_first(health.status), HoverTone::plain});
+            // How the fight would go, as Look tells it: the band, never the level. A fight worse than
+            // a real one is shown as a danger.
+            int64_t gap = level - player->level;
+            card.push_back({std::string(consider_text(gap)), gap > CONSIDER_REAL_FIGHT_GAP ? HoverTone::danger : HoverTone::plain});
         }
     }
     for (std::string& line : describe_items(area, x, y, admin || tile_distance(*player, tile_x, tile_y) <= CLOSE_LOOK_DISTANCE))

@@ -50,7 +50,7 @@ private:
     // Whether the creature is told at all (concealment against the player's detection traits).
     bool perceives_creature(const RecordPtr& mob) const;
     // How a creature takes the player, in a word or two, and whether that is a danger.
-    HoverLine relation_line(const Json& mob, const Area& area) const;
+    HoverLine relation_line(const Json& mob) const;
     std::vector<std::string> describe_items(const Area& area, int x, int y, bool close_look) const;
     bool can_see(int tile_x, int tile_y) const;
 };

@@ -273,6 +273,11 @@ std::string with_indefinite_article(std::string_view name) {
     return std::string(indefinite_article(name)) + " " + lower_first(name);
 }
 
+std::string item_with_article(const Json& item, std::string_view name) {
+    if (is_truthy(item, "plural")) return "some " + lower_first(name);
+    return with_indefinite_article(name);
+}
+
 std::string the_mob(const Entity& entity) {
     std::string name = display_name(entity);
     return takes_no_article(entity) ? name : "the " + name;

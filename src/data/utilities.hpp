@@ -73,6 +73,9 @@ std::string escape_markup(std::string_view text);
 const char* indefinite_article(std::string_view name);
 // "a sword" / "an amulet", the name's first letter lower-cased.
 std::string with_indefinite_article(std::string_view name);
+// An item's name inside a sentence: "some {name}" for a record marked `plural` ("some linen sandals"),
+// else with its indefinite article.
+std::string item_with_article(const Json& item, std::string_view name);
 // "the goblin" / "Old tom" / "you": the player and proper-named creatures take no article.
 std::string the_mob(const Entity& entity);
 std::string The_mob(const Entity& entity);

@@ -341,6 +341,7 @@ void ItemGenerator::load_random_items() {
                 a.base_armor = r.whole(it.value(), "base_armor", 0, 0, static_cast<int64_t>(MAX_ARMOR), at);
                 a.base_cost = r.number(it.value(), "base_cost", 1, 0, MAX_COST, at);
                 a.graphic_file = r.text(it.value(), "graphic_file", "", at);
+                a.plural = r.flag(it.value(), "plural", false, at);
                 list.push_back(std::move(a));
             }
             if (!list.empty()) armor_.emplace_back(to_lower(loc.key()), std::move(list));
@@ -640,6 +641,7 @@ Json ItemGenerator::make_armor(int64_t level, RandomSource& rng, std::string_vie
         std::max<int64_t>(1, round_half_even(static_cast<double>(base.base_armor) + (mat ? mat->armor_modifier : 0.0)));
     it["graphic_file"] = icon_for("armor." + slot->first, base.graphic_file);
     if (it["graphic_file"].get<std::string>().empty()) it["graphic_file"] = icon_for("armor", "");
+    if (base.plural) it["plural"] = true;
     return finish_gear(std::move(d), level, level, rng);
 }
 

@@ -120,6 +120,7 @@ private:
         int64_t base_armor = 0;
         double base_cost = 1;
         std::string graphic_file;
+        bool plural = false;  // "sandals": "some linen sandals", never "a linen sandals"
         bool metal_only() const;
     };
     struct JewelryBase {

@@ -444,7 +444,7 @@ bool ItemManager::damage_door(const RecordPtr& door, int64_t amount) {
 void ItemManager::announce_contents(const std::string& container_id) {
     std::vector<std::string> names;
     for (const RecordPtr& item : get_container_contents(container_id))
-        if (perceives_item(player(), *item)) names.push_back(with_indefinite_article(item_name(*item, "something")));
+        if (perceives_item(player(), *item)) names.push_back(item_with_article(*item, item_name(*item, "something")));
     say(names.empty() ? "It is empty." : "Inside you find " + join_with_and(names) + ".");
 }
 

@@ -184,6 +184,9 @@ public:
     // Where the mouse pointer is: SDL's in a window; a driver may place a virtual one instead.
     SDL_Point pointer() const;
     void set_virtual_pointer(std::optional<SDL_Point> point) { virtual_pointer_ = point; }
+    // The hovered tile (relative to the current area) when the pointer rests on the open world view:
+    // none while any window or panel covers it, so no world card shows through a window.
+    std::optional<SDL_Point> hovered_tile() const;
     // The resized window's new size (called by the event manager).
     void set_screen_size(int width, int height);
     // The world view's pixels as the last rendered frame showed them (before menus, prompts and
@@ -250,8 +253,6 @@ private:
     std::unique_ptr<LookCommand> look_command_;
     // The world view's hover: the tile under the pointer and the wait before its card shows.
     std::unique_ptr<HoverTimer> world_hover_timer_;
-    // The hovered tile (relative to the current area) when the pointer rests on the open world view.
-    std::optional<SDL_Point> hovered_tile() const;
     void draw_hover_outline(const Canvas& canvas, SDL_Point tile);
     void draw_hover_card(const Canvas& canvas, uint64_t now_ms);
     std::unique_ptr<TalkCommand> talk_command_;

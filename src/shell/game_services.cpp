@@ -68,7 +68,11 @@ bool GameServices::holds_pause(PauseReason reason) const {
         case PauseReason::manual_pause: return game_.manual_paused;
         case PauseReason::transition_prompt: {
             const TransitionPrompt* prompt = transition_prompt();
-            return prompt && prompt->active;
+            return prompt && prompt->active && prompt->purpose == TransitionPrompt::Purpose::transition;
+        }
+        case PauseReason::attack_confirm_prompt: {
+            const TransitionPrompt* prompt = transition_prompt();
+            return prompt && prompt->active && prompt->purpose == TransitionPrompt::Purpose::attack;
         }
         case PauseReason::look_command: return game_.look_command() && game_.look_command()->active;
         case PauseReason::talk_command: return game_.talk_command() && game_.talk_command()->active;

@@ -1,5 +1,7 @@
 #include "shell/input_handler.hpp"
 
+#include "ui/dialogs/transition_prompt.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "shell/game_services.hpp"
 #include "trade/shrines.hpp"
 #include "ui/camera.hpp"
+#include "ui/dialogs/transition_prompt.hpp"
 #include "ui/range_indicator.hpp"
 #include "ui/ui.hpp"
 #include "world/flexible_pathfinding.hpp"
@@ -193,12 +196,33 @@ void InputHandler::click_tile(int tile_x, int tile_y) {
         for (const RecordPtr& mob : std::vector<RecordPtr>(clicked->mobs)) {
             if (mob && get_int(*mob, "grid_x", INT64_MIN) == lx && get_int(*mob, "grid_y", INT64_MIN) == ly &&
                 is_alive(*mob)) {
+                // One misclick in town must not cost a new character its life: a fight with a creature
+                // that is not hostile starts only after a yes.
+                TransitionPrompt* prompt = services_.transition_prompt();
+                if (prompt && !prompt->active && click_needs_confirmation(*mob)) {
+                    std::string area_id = clicked->id;
+                    prompt->show("Attack the " + get_str(*mob, "name", "creature") + "? (Y/N)",
+                                 [this, mob, area_id, lx, ly] { approach_creature(mob, area_id, lx, ly); },
+                                 TransitionPrompt::Purpose::attack);
+                    return;
+                }
                 approach_creature(mob, clicked->id, lx, ly);
                 return;
             }
         }
     }
     if (!movement->start_walk(gx, gy)) services_.add_message("Cannot find a path to that location.");
+}
+
+bool InputHandler::click_needs_confirmation(const Json& mob) const {
+    // A fight already running, or a creature already fighting the player, is never asked about.
+    if (services_.player_in_combat() || get_bool(mob, "in_combat", false)) return false;
+    AssetManager* assets = services_.assets();
+    const Json* behavior = assets ? assets->get_behavior(get_str(mob, "behavior")) : nullptr;
+    std::string category = behavior ? get_str(*behavior, "category") : std::string();
+    // Hostile creatures are fought at once; service folk and companions are talked to, never fought.
+    if (category == "hostile" || category == "service" || category == "companion") return false;
+    return get_str(mob, "behavior") != "AGGRESSIVE";
 }
 
 void InputHandler::approach_creature(const RecordPtr& mob, const std::string& area_id, int x, int y) {

@@ -75,6 +75,9 @@ private:
     void click_grave(const std::string& area_id, int x, int y);
     // Walks next to a creature; false (with the message) when it cannot be reached.
     void approach_creature(const RecordPtr& mob, const std::string& area_id, int x, int y);
+    // Whether a plain click on this creature asks "Attack the {name}? (Y/N)" first: a creature that is
+    // not hostile, with no fight running.
+    bool click_needs_confirmation(const Json& mob) const;
 
     GameServices& services_;
     bool virtual_keyboard_ = false;

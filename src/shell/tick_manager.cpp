@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, PAUSE_REASON_COUNT> PAUSE_REASON_NAMES = 
     "settings_panel",   "map_panel",             "journal_panel",    "shrine_menu",
     "help_panel",       "lorekeeper_dialog",     "witch_dialog",     "trainer_dialog",
     "healer_dialog",    "shop_ui",               "skill_targeting",  "skill_menu",
-    "use_panel",
+    "use_panel",        "attack_confirm_prompt",
 };
 
 // Reports a listener's failure with its name, then lets it end the program.

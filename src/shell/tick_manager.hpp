@@ -46,8 +46,10 @@ enum class PauseReason {
     skill_targeting,
     skill_menu,
     use_panel,
+    // The question before a plain click starts a fight with a creature that is not hostile.
+    attack_confirm_prompt,
 };
-inline constexpr int PAUSE_REASON_COUNT = 21;
+inline constexpr int PAUSE_REASON_COUNT = 22;
 std::string_view pause_reason_name(PauseReason reason);
 
 class TickManager {

@@ -346,10 +346,11 @@ void apply_buff(const EffectCall& call) {
     if (!call.announce) return;
 
     std::string source = skill.name;
-    if (RecordPtr item = delivery_item(game)) source = with_indefinite_article(item_name(*item, skill.name));
+    if (RecordPtr item = delivery_item(game)) source = item_with_article(*item, item_name(*item, skill.name));
     std::string line = colored_entity_ref(call.user) + " uses " + source;
     if (!is_same_combatant(call.user, call.target)) line += " on " + colored_entity_ref(call.target);
-    if (amount != 0) line += ", granting " + type + " +" + std::to_string(amount);
+    // A negative amount carries its own sign: "armor -4", never "armor +-4".
+    if (amount != 0) line += ", granting " + type + " " + (amount > 0 ? "+" : "") + std::to_string(amount);
     line += " for " + std::to_string(turns) + " turns!";
     game.add_message(line);
 }

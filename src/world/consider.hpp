@@ -14,6 +14,9 @@ struct ConsiderBand {
     std::string_view text;  // the sentence Look shows
 };
 
+// The ceiling of the "real fight" band: a wider gap is shown as a danger.
+inline constexpr int64_t CONSIDER_REAL_FIGHT_GAP = 1;
+
 // The gap reported for the last band, which has no ceiling of its own.
 inline constexpr int64_t HOPELESS_PERCEIVED_GAP = 7;
 

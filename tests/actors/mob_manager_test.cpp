@@ -285,6 +285,30 @@ TEST(MobAggro, TwoAggressorsInRangeBothJoinOneFight) {
     EXPECT_TRUE(m.w.said("The goblin notices you!"));
 }
 
+// The player slips away and the same creature takes up the fight again: it says it noticed the player
+// only the first time, until it has walked home and forgotten.
+TEST(MobAggro, RenewedAggressionOfTheSameCreatureIsNotAnnouncedAgain) {
+    MobWorld m;
+    m.start();
+    m.player_at(20, 20);
+    RecordPtr goblin = m.add(m.hub(), 23, 20, {{"behavior", "AGGRESSIVE"}});
+    auto notices = [&m] {
+        int n = 0;
+        for (const std::string& line : m.w.game->messages()) n += line == "The goblin notices you!";
+        return n;
+    };
+    m.mobs().on_tick(1);
+    ASSERT_EQ(m.fight.initiations, 1);
+    EXPECT_EQ(notices(), 1);
+    // The fight ends with the creature where it stood; it sees the player again.
+    m.fight.foes.clear();
+    (*goblin)["in_combat"] = false;
+    (*goblin)["movement"] = "STATIC";
+    m.mobs().on_tick(2);
+    ASSERT_EQ(m.fight.initiations, 2);
+    EXPECT_EQ(notices(), 1);
+}
+
 TEST(MobAggro, AWallHidesThePlayerAndAnAuthoredRangeReachesFurther) {
     MobWorld m;
     m.start();

@@ -2,6 +2,7 @@
 // back (tiles out of sight, creatures the player cannot detect).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "command_fixture.hpp"
@@ -39,18 +40,53 @@ TEST(HoverCard, ACreatureIsNamedWithHowItTakesThePlayerAndItsHealth) {
     EXPECT_EQ(far, (std::vector<std::string>{"Grey wolf", "Hostile: attacks on sight", "Grass"}));
 }
 
-TEST(HoverCard, WhereAServiceCharacterLivesPlainCreaturesAreTownsfolk) {
+// "Townsperson" is for a settlement's own people only: in an area with a shop, the child of the
+// townsfolk class is one, the rat is wild, and the shopkeeper says its trade.
+TEST(HoverCard, OnlyASettlementsOwnPeopleAreTownsfolk) {
     CommandWorld w;
+    std::ifstream basic(w.w.dir.path() / "data" / "classes.json");
+    Json classes = Json::parse(basic);
+    classes.push_back({{"id", "105"}, {"name", "Townsfolk"}, {"townsfolk", true}});
+    w.w.dir.write("data/classes.json", classes.dump());
     w.start(R"({"mobs": [
-      {"id": "smith", "name": "smith", "proper_name": "Hob Tanner", "race": "000", "behavior": "SHOPKEEPER", "level": 9,
-       "grid_x": 22, "grid_y": 13},
-      {"id": "kid", "name": "child", "race": "000", "behavior": "NORMAL", "level": 1, "grid_x": 23, "grid_y": 13}]})");
+      {"id": "smith", "name": "smith", "proper_name": "Hob Tanner", "race": "000", "class_type": "105",
+       "behavior": "SHOPKEEPER", "level": 9, "grid_x": 22, "grid_y": 13},
+      {"id": "kid", "name": "child", "race": "000", "class_type": "105", "behavior": "NORMAL", "level": 1,
+       "grid_x": 23, "grid_y": 13},
+      {"id": "rat", "name": "barn rat", "race": "100", "behavior": "NORMAL", "level": 1, "grid_x": 21, "grid_y": 14}]})");
     w.place(20, 13);
     std::vector<std::string> smith = texts(w.look().hover_card(22, 13));
     ASSERT_GE(smith.size(), 2u);
     EXPECT_EQ(smith[0], "Hob Tanner, smith");
     EXPECT_NE(smith[1], "Townsperson");  // a service character says its trade
     EXPECT_EQ(texts(w.look().hover_card(23, 13))[1], "Townsperson");
+    (*w.mob("rat"))["behavior"] = "NORMAL";
+    EXPECT_EQ(texts(w.look().hover_card(21, 14))[1], "Wild: fights back if attacked");
+}
+
+// Within the appraisal range the card tells how a fight would go, as Look does: the band, never the
+// creature's level; a fight worse than a real one is marked as a danger.
+TEST(HoverCard, ACreatureNearByShowsItsConsiderBandAndNoLevel) {
+    CommandWorld w;
+    w.start(R"({"mobs": [
+      {"id": "ogre", "name": "hill ogre", "race": "000", "behavior": "NORMAL", "level": 17, "grid_x": 23, "grid_y": 13},
+      {"id": "mouse", "name": "field mouse", "race": "100", "behavior": "NORMAL", "level": 1, "grid_x": 22, "grid_y": 14}]})");
+    w.place(20, 13);
+    w.player().level = 12;
+    std::vector<HoverLine> ogre = w.look().hover_card(23, 13);
+    std::vector<std::string> lines = texts(ogre);
+    auto band = std::find(lines.begin(), lines.end(), "It looks too tough to take on.");
+    ASSERT_NE(band, lines.end()) << testing::PrintToString(lines);
+    EXPECT_EQ(ogre[static_cast<size_t>(band - lines.begin())].tone, HoverTone::danger);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("17"), std::string::npos) << line;
+    std::vector<HoverLine> mouse = w.look().hover_card(22, 14);
+    std::vector<std::string> mouse_lines = texts(mouse);
+    auto easy = std::find(mouse_lines.begin(), mouse_lines.end(), "You could kill it without breaking a sweat.");
+    ASSERT_NE(easy, mouse_lines.end()) << testing::PrintToString(mouse_lines);
+    EXPECT_EQ(mouse[static_cast<size_t>(easy - mouse_lines.begin())].tone, HoverTone::plain);
+    // Beyond the reach of the eye no band is told.
+    w.place(10, 13);
+    for (const std::string& line : texts(w.look().hover_card(23, 13))) EXPECT_EQ(line.find("too tough"), std::string::npos);
 }
 
 TEST(HoverCard, APileTheDoorAndTheWayOnwardAreListedBeforeTheGround) {

@@ -9,6 +9,7 @@
 #include "persistence/user_prefs.hpp"
 #include "shell/constants.hpp"
 #include "ui/camera.hpp"
+#include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
 
 namespace tw {
@@ -31,6 +32,18 @@ protected:
         w.start();
     }
     InputHandler& input() { return *w.game->input_handler(); }
+    TransitionPrompt& prompt() { return *w.game->transition_prompt(); }
+    // The creature standing on (x, y) of the hub.
+    RecordPtr mob_at(int x, int y) {
+        for (const RecordPtr& mob : w.game->world().current_area()->mobs)
+            if (mob && get_int(*mob, "grid_x") == x && get_int(*mob, "grid_y") == y) return mob;
+        return nullptr;
+    }
+    // A plain click on a creature that is not hostile asks first; these tests say yes.
+    void confirm_attack() {
+        ASSERT_TRUE(prompt().active);
+        prompt().answer(true);
+    }
 
     test::MovementWorld w;
 };
@@ -43,6 +56,7 @@ TEST_F(InputTest, ClickingACreatureTwoTilesEastWalksToTheTileWestOfIt) {
             (*mob)["max_hp"] = 100000;
         }
     input().click_tile(22, 13);
+    confirm_attack();
     ASSERT_TRUE(w.movement().is_walking());
     w.run_until(w.clock + 2000, 16);
     EXPECT_EQ(w.where(), "test-hub 21,13");
@@ -57,16 +71,67 @@ TEST_F(InputTest, ClickingAnAdjacentCreatureTargetsItWithoutMoving) {
     w.place("test-hub", 23, 14);
     size_t before = w.game->messages().size();
     input().click_tile(22, 13);
+    confirm_attack();
     EXPECT_FALSE(w.movement().is_walking());
     EXPECT_EQ(w.where(), "test-hub 23,14");
     EXPECT_TRUE(input().attack_target);
     EXPECT_EQ(w.game->messages().size(), before);
 }
 
+// A plain click that would start a fight with a creature that is not hostile asks first, under a
+// pause reason of its own; only a yes goes on. A hostile creature, and any creature while a fight
+// runs, is never asked about.
+TEST_F(InputTest, APeacefulCreatureIsOnlyAttackedAfterAYes) {
+    RecordPtr mob = mob_at(22, 13);
+    ASSERT_TRUE(mob);
+    (*mob)["name"] = "farmhand";
+    (*mob)["behavior"] = "NORMAL";
+    input().click_tile(22, 13);
+    ASSERT_TRUE(prompt().active);
+    EXPECT_EQ(prompt().question, "Attack the farmhand? (Y/N)");
+    EXPECT_FALSE(input().attack_target);
+    EXPECT_FALSE(w.movement().is_walking());
+    std::optional<PauseReason> reason = w.game->tick_manager().pause_reason();
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(pause_reason_name(*reason), "attack_confirm_prompt");
+    w.press(SDLK_n);
+    EXPECT_FALSE(prompt().active);
+    EXPECT_FALSE(input().attack_target);
+    EXPECT_FALSE(w.movement().is_walking());
+
+    input().click_tile(22, 13);
+    w.press(SDLK_y);
+    EXPECT_FALSE(prompt().active);
+    EXPECT_EQ(input().attack_target, mob);
+
+    // Hostile: no question.
+    input().attack_target = nullptr;
+    w.movement().stop_walk();
+    (*mob)["behavior"] = "AGGRESSIVE";
+    input().click_tile(22, 13);
+    EXPECT_FALSE(prompt().active);
+    EXPECT_EQ(input().attack_target, mob);
+}
+
+TEST_F(InputTest, NoQuestionWhileAFightRuns) {
+    RecordPtr mob = mob_at(22, 13);
+    ASSERT_TRUE(mob);
+    (*mob)["hp"] = (*mob)["max_hp"] = 100000;
+    Area* hub = w.game->world().current_area();
+    auto foe = std::make_shared<Json>(Json{{"id", "wolf"}, {"name", "wolf"}, {"grid_x", 21}, {"grid_y", 14}, {"hp", 100000},
+                                           {"max_hp", 100000}});
+    hub->mobs.push_back(foe);
+    ASSERT_TRUE(w.game->combat_manager()->initiate_combat(Entity(&w.player()), foe));
+    input().click_tile(22, 13);
+    EXPECT_FALSE(prompt().active);
+    EXPECT_EQ(input().attack_target, mob);
+}
+
 TEST_F(InputTest, ACreatureWithNoWayToItIsNamed) {
     Area* hub = w.game->world().current_area();
     hub->mobs.push_back(std::make_shared<Json>(Json{{"id", "hermit"}, {"name", "hermit"}, {"grid_x", 12}, {"grid_y", 32}}));
     input().click_tile(12, 32);
+    confirm_attack();
     EXPECT_FALSE(w.movement().is_walking());
     EXPECT_EQ(w.last_message(), "You can't find a way to reach the hermit.");
 }

@@ -254,6 +254,8 @@ TEST(SkillBuff, WhatEachKindOfBuffWritesAndSays) {
         {"on another", "aegis", 1, 10, true, 10, false,
          "<green>Adventurer</green> uses Aegis on the <red>rat</red>, granting absorb +10 for 4 turns!"},
         {"nothing to grant", "veil", 1, 0, false, 0, false, "<green>Adventurer</green> uses Veil for 2 turns!"},
+        {"a negative amount keeps its own sign", "might", 1, -4, false, -4, true,
+         "<green>Adventurer</green> uses Might, granting brawn -4 for 3 turns!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,6 +287,10 @@ TEST(SkillBuff, TheSameBuffRefreshesOthersStackAndAnItemNamesItself) {
     call(w, "might", w.hero(), 3, w.hero());
     w.skills()._delivery_item = nullptr;
     EXPECT_EQ(w.last_message(), "<green>Adventurer</green> uses an ivory charm, granting brawn +3 for 3 turns!");
+    w.skills()._delivery_item = std::make_shared<Json>(Json{{"id", "s1"}, {"name", "linen sandals"}, {"plural", true}});
+    call(w, "might", w.hero(), 3, w.hero());
+    w.skills()._delivery_item = nullptr;
+    EXPECT_EQ(w.last_message(), "<green>Adventurer</green> uses some linen sandals, granting brawn +3 for 3 turns!");
 }
 
 TEST(SkillDebuff, TheSavingThrowTheLandingAndTheRecord) {

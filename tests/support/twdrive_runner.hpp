@@ -18,11 +18,17 @@ inline std::filesystem::path twdrive_path() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "twdrive";
 }
 
-// The driver's answer lines as written, one per script command (`options` go before the script).
+// The root seed of every scripted run that names none: a run seeded from entropy rolls a different
+// world each time, and a test that passes on most worlds fails now and then.
+inline constexpr const char* TWDRIVE_TEST_SEED = "20240611";
+
+// The driver's answer lines as written, one per script command (`options` go before the script; a
+// `--seed` there, or a `seed` line in the script, replaces the fixed test seed).
 inline std::vector<std::string> run_twdrive_lines(const std::string& script, const std::string& options = "") {
     TempDir dir;
     std::filesystem::path file = dir.write("script.tw", script);
-    std::string command = "SDL_VIDEODRIVER=dummy '" + twdrive_path().string() + "' --base '" TW_SOURCE_DIR "' " +
+    std::string seed = options.find("--seed") == std::string::npos ? std::string("--seed ") + TWDRIVE_TEST_SEED + " " : "";
+    std::string command = "SDL_VIDEODRIVER=dummy '" + twdrive_path().string() + "' --base '" TW_SOURCE_DIR "' " + seed +
                           options + " '" + file.string() + "' 2>/dev/null";
     std::vector<std::string> lines;
     FILE* out = ::popen(command.c_str(), "r");

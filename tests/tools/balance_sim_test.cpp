@@ -229,5 +229,25 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedChoice{"LevelZero", [](Options& o) { o.levels = {0}; }, "level 0"}),
     [](const ::testing::TestParamInfo<RefusedChoice>& info) { return std::string(info.param.name); });
 
+// Runs on two seeds, each split over processes by class, merge into one table: every cell shows the
+// rate on each seed in seed order, split runs of one seed add up, and a cell outside the band on
+// either seed is named with its seed.
+TEST(BalanceSeedTable, MergesSplitRunsIntoOneCellPerSeed) {
+    std::vector<std::string> lines{
+        "cell 100001 001 3 610 1000 Runecaller",
+        "cell 1 000 3 540 1000 Bladesworn",
+        "cell 1 000 3 560 1000 Bladesworn",  // a second run of the same seed and cell adds up
+        "cell 100001 000 3 1020 2000 Bladesworn",
+        "cell 1 001 3 1000 2000 Runecaller",
+        "not a cell line",
+    };
+    std::string table = render_seed_table(lines, true);
+    EXPECT_NE(table.find("Base seeds 1 / 100001"), std::string::npos) << table;
+    EXPECT_NE(table.find("| Bladesworn | 55% / 51% |"), std::string::npos) << table;
+    EXPECT_NE(table.find("| Runecaller | 50% / 61% |"), std::string::npos) << table;
+    EXPECT_NE(table.find("Met: 3 of 4."), std::string::npos) << table;
+    EXPECT_NE(table.find("- Runecaller at level 3 on seed 100001: 61%"), std::string::npos) << table;
+}
+
 }  // namespace
 }  // namespace balance

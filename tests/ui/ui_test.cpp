@@ -164,14 +164,14 @@ TEST(MessageLog, ScrollClampsAndStaysPutWhileScrolledBack) {
     };
     for (int i = 0; i < 12; ++i) add("line " + std::to_string(i));
     log.sync(messages, serial, fixed_metrics());
-    EXPECT_EQ(log.visible_line_count(), 5);
-    EXPECT_EQ(log.max_scroll(), 7);
+    EXPECT_EQ(log.visible_line_count(), 4) << "the history note takes the top row";
+    EXPECT_EQ(log.max_scroll(), 8);
     log.scroll_by(-3);
     EXPECT_EQ(log.scroll_offset(), 0);
     log.scroll_by(100);
-    EXPECT_EQ(log.scroll_offset(), 7);
+    EXPECT_EQ(log.scroll_offset(), 8);
     log.scroll_by(-5);
-    ASSERT_EQ(log.scroll_offset(), 2);
+    ASSERT_EQ(log.scroll_offset(), 3);
     std::string shown = log.lines()[log.first_shown()];
 
     // New lines while scrolled back leave the screen as it was, also once the log is full.
@@ -186,6 +186,24 @@ TEST(MessageLog, ScrollClampsAndStaysPutWhileScrolledBack) {
     EXPECT_EQ(log.lines().size(), 500u);
     EXPECT_EQ(log.scroll_offset(), log.max_scroll());
     EXPECT_EQ(log.lines().front(), "line 200");
+}
+
+// The history note ("Scroll to see more", or the not-live warning) has a row of its own: once the
+// lines overflow, the oldest line shown starts below the top row, never under the note; while every
+// line fits, no note shows and every row holds text.
+TEST(MessageLog, TheHistoryNoteHasItsOwnRow) {
+    ScrollableTextArea log(SDL_Rect{0, 0, 400, 100}, 20, 2, 0);
+    std::deque<std::string> messages;
+    for (int i = 0; i < 5; ++i) messages.push_back("line " + std::to_string(i));
+    log.sync(messages, 5, fixed_metrics());
+    EXPECT_EQ(log.visible_line_count(), 5);
+    EXPECT_EQ(log.max_scroll(), 0);
+    messages.push_back("line 5");
+    log.sync(messages, 6, fixed_metrics());
+    int shown = log.visible_line_count();
+    EXPECT_GE(log.rect.h - shown * log.line_height(), log.line_height()) << "a free row above the oldest line shown";
+    EXPECT_EQ(log.lines()[log.first_shown()], "line 2");
+    EXPECT_EQ(log.max_scroll(), 2);
 }
 
 // The arrows point where the hidden lines are: up at the newest view (older lines above), down once

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 namespace balance {
@@ -242,6 +243,84 @@ std::string render(const Report& report, bool markdown) {
     if (!markdown && report.seconds > 0)
         out << "\n" << report.fights << " fights in " << fixed(report.seconds, 1) << " s: "
             << fixed(static_cast<double>(report.fights) / report.seconds, 0) << " fights per second.\n";
+    return out.str();
+}
+
+std::string equal_cells_text(const Report& report) {
+    std::ostringstream out;
+    std::map<std::string, std::string> names(report.classes.begin(), report.classes.end());
+    for (const CellResult& c : report.cells)
+        if (c.level == c.creature_level && c.fights > 0)
+            out << "cell " << report.options.seed << " " << c.class_id << " " << c.level << " " << c.wins << " " << c.fights
+                << " " << names[c.class_id] << "\n";
+    return out.str();
+}
+
+std::string render_seed_table(const std::vector<std::string>& lines, bool markdown) {
+    struct Tally {
+        int wins = 0;
+        int fights = 0;
+    };
+    std::vector<std::pair<std::string, std::string>> classes;  // (id, name) in class-id order
+    std::vector<int64_t> levels;
+    std::vector<uint32_t> seeds;
+    std::map<std::tuple<std::string, int64_t, uint32_t>, Tally> cells;
+    for (const std::string& line : lines) {
+        std::istringstream in(line);
+        std::string word, class_id, name;
+        uint32_t seed = 0;
+        int64_t level = 0;
+        int wins = 0, fights = 0;
+        if (!(in >> word >> seed >> class_id >> level >> wins >> fights) || word != "cell" || fights <= 0) continue;
+        std::getline(in >> std::ws, name);
+        Tally& t = cells[{class_id, level, seed}];
+        t.wins += wins;
+        t.fights += fights;
+        if (std::none_of(classes.begin(), classes.end(), [&](const auto& c) { return c.first == class_id; }))
+            classes.emplace_back(class_id, name.empty() ? class_id : name);
+        if (std::find(levels.begin(), levels.end(), level) == levels.end()) levels.push_back(level);
+        if (std::find(seeds.begin(), seeds.end(), seed) == seeds.end()) seeds.push_back(seed);
+    }
+    std::sort(classes.begin(), classes.end());
+    std::sort(levels.begin(), levels.end());
+    std::sort(seeds.begin(), seeds.end());
+    std::vector<std::string> header{"Class"};
+    for (int64_t level : levels) header.push_back(std::to_string(level));
+    Table t(header);
+    int checked = 0;
+    std::vector<std::string> misses;
+    int fights_per_cell = 0;
+    for (const auto& [id, name] : classes) {
+        std::vector<std::string> row{name};
+        for (int64_t level : levels) {
+            std::string cell;
+            for (uint32_t seed : seeds) {
+                auto it = cells.find({id, level, seed});
+                std::string rate = "—";
+                if (it != cells.end() && it->second.fights > 0) {
+                    double r = static_cast<double>(it->second.wins) / it->second.fights;
+                    rate = pct(r);
+                    fights_per_cell = std::max(fights_per_cell, it->second.fights);
+                    ++checked;
+                    if (r < EQUAL_BAND_LOW || r > EQUAL_BAND_HIGH)
+                        misses.push_back(name + " at level " + std::to_string(level) + " on seed " + std::to_string(seed) +
+                                         ": " + rate);
+                }
+                cell += (cell.empty() ? "" : " / ") + rate;
+            }
+            row.push_back(cell);
+        }
+        t.add(row);
+    }
+    std::ostringstream out;
+    std::string seed_list;
+    for (uint32_t seed : seeds) seed_list += (seed_list.empty() ? "" : " / ") + std::to_string(seed);
+    out << "Base seeds " << seed_list << " (each cell shows the seeds in this order); " << fights_per_cell
+        << " fights a cell on each seed.\n\n";
+    out << t.str(markdown) << "\n";
+    out << "Target: " << pct(EQUAL_BAND_LOW) << "–" << pct(EQUAL_BAND_HIGH) << " at equal level on every seed. Met: "
+        << checked - static_cast<int>(misses.size()) << " of " << checked << ".\n";
+    for (const std::string& miss : misses) out << (markdown ? "- " : "  ") << miss << "\n";
     return out.str();
 }
 

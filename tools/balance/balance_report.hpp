@@ -36,4 +36,11 @@ Verdict judge(const Report& report);
 // The whole report. Markdown is stable for a seed (no timings in it); text ends with the speed.
 std::string render(const Report& report, bool markdown);
 
+// Runs on several seeds, merged: each run writes its equal-level cells one a line ("cell SEED CLASS
+// LEVEL WINS FIGHTS NAME"), and the merge reads the lines of every run (in any order, several runs
+// per seed each holding some classes) and draws one table of the equal-level win rate, a column per
+// level and in each cell the rate on every seed in seed order ("54% / 52%"), with the band verdict.
+std::string equal_cells_text(const Report& report);
+std::string render_seed_table(const std::vector<std::string>& lines, bool markdown);
+
 }  // namespace balance

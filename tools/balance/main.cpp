@@ -2,9 +2,11 @@
 // against the typical creature of its level and of the levels around it. See README ("Developer tools").
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -34,6 +36,9 @@ const char* USAGE = R"(usage: balance [options]
   --base DIR         content folder with data/ and areas/ (default: the game's own)
   --trace            writes the message log of each cell's first fight to standard error
   --markdown         the report as Markdown (for docs/balance.md), without timings
+  --cells-out FILE   also writes the run's equal-level cells to FILE, one a line, for --merge
+  --merge F1,F2,...  plays nothing: reads the cells several runs wrote (other seeds, other classes)
+                     and prints one equal-level table with every seed's rate in each cell
 Environment: TW_GEAR and TW_XP_MULT keep their meaning in the game (a swing multiplier; a kill
 experience multiplier, which here sets how many kills, and so how much practice, each level takes).
 )";
@@ -58,7 +63,15 @@ int64_t number(const std::string& text, const char* what) {
     return v;
 }
 
-balance::Options parse(int argc, char** argv, bool& markdown) {
+// The two options that are not the simulator's own.
+struct Outputs {
+    bool markdown = false;
+    std::string cells_out;
+    std::vector<std::string> merge;
+};
+
+balance::Options parse(int argc, char** argv, Outputs& outputs) {
+    bool& markdown = outputs.markdown;
     balance::Options o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -122,6 +135,11 @@ balance::Options parse(int argc, char** argv, bool& markdown) {
             o.trace = true;
         } else if (a == "--markdown") {
             markdown = true;
+        } else if (a == "--cells-out") {
+            outputs.cells_out = value();
+        } else if (a == "--merge") {
+            outputs.merge = split(value(), ',');
+            if (outputs.merge.empty()) throw std::invalid_argument("--merge wants files");
         } else {
             throw std::invalid_argument("unknown option " + a);
         }
@@ -134,13 +152,27 @@ balance::Options parse(int argc, char** argv, bool& markdown) {
 
 int main(int argc, char** argv) {
     tw::paths::init(argv[0]);
-    bool markdown = false;
+    Outputs outputs;
     balance::Options options;
     try {
-        options = parse(argc, argv, markdown);
+        options = parse(argc, argv, outputs);
     } catch (const std::invalid_argument& e) {
         std::cerr << "balance: " << e.what() << "\n" << USAGE;
         return 2;
+    }
+    const bool markdown = outputs.markdown;
+    if (!outputs.merge.empty()) {
+        std::vector<std::string> lines;
+        for (const std::string& file : outputs.merge) {
+            std::ifstream in(file);
+            if (!in) {
+                std::cerr << "balance: cannot read " << file << "\n";
+                return 1;
+            }
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+        }
+        std::cout << balance::render_seed_table(lines, markdown) << std::flush;
+        return 0;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
@@ -163,6 +195,11 @@ int main(int argc, char** argv) {
         });
         std::cout.rdbuf(report_out);
         std::cout << balance::render(report, markdown) << std::flush;
+        if (!outputs.cells_out.empty()) {
+            std::ofstream cells(outputs.cells_out);
+            cells << balance::equal_cells_text(report);
+            if (!cells) throw std::runtime_error("cannot write " + outputs.cells_out);
+        }
         if (report.seconds > 0)
             std::fprintf(stderr, "balance: %lld fights in %.1f s, %.0f fights per second\n",
                          static_cast<long long>(report.fights), report.seconds,

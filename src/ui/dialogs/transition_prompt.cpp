@@ -33,7 +33,8 @@ TransitionPromptLayout TransitionPrompt::layout(const SDL_Rect& view, int screen
     return l;
 }
 
-void TransitionPrompt::show(const std::string& text, std::function<void()> on_yes) {
+void TransitionPrompt::show(const std::string& text, std::function<void()> on_yes, Purpose why) {
+    purpose = why;
     std::string q = trim(text);
     question = q.empty() ? DEFAULT_QUESTION : q;
     on_yes_ = std::move(on_yes);

@@ -31,8 +31,12 @@ public:
     // The box centred over the world view (over the window without one), buttons 54 px above its bottom.
     static TransitionPromptLayout layout(const SDL_Rect& world_view, int screen_width, int screen_height);
 
+    // What the question is about: a transition, or the confirmation before a fight with a creature
+    // that is not hostile (each holds the clock under a pause reason of its own).
+    enum class Purpose { transition, attack };
+
     // Opens with the question ("Do you want to take this transition?" when blank); `on_yes` runs on yes.
-    void show(const std::string& text, std::function<void()> on_yes);
+    void show(const std::string& text, std::function<void()> on_yes, Purpose why = Purpose::transition);
     // Closes; a yes runs the stored action after the prompt has closed.
     void answer(bool yes);
     // While active, takes every event.
@@ -44,6 +48,7 @@ public:
 
     bool active = false;
     std::string question;
+    Purpose purpose = Purpose::transition;
 
 private:
     std::function<void()> on_yes_;

@@ -67,7 +67,11 @@ void ScrollableTextArea::rebuild_flat() {
 }
 
 int ScrollableTextArea::visible_line_count() const {
-    return max_lines > 0 ? max_lines : std::max(0, rect.h / std::max(1, line_height_));
+    int rows = max_lines > 0 ? max_lines : std::max(0, rect.h / std::max(1, line_height_));
+    // More lines than rows: the history note ("Scroll to see more") shows at the top and takes that row
+    // for itself, so it never lies over the text of the oldest line shown.
+    if (rows > 1 && static_cast<int>(flat_.size()) > rows) --rows;
+    return rows;
 }
 
 void ScrollableTextArea::clamp_scroll() {

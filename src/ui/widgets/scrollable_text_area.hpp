@@ -29,6 +29,7 @@ public:
     void scroll_by(int lines);
     int scroll_offset() const { return scroll_offset_; }
     int max_scroll() const { return max_scroll_; }
+    // Rows of text shown: the rows that fit, one fewer while the history note needs the top row.
     int visible_line_count() const;
     int line_height() const { return line_height_; }
     const std::vector<std::string>& lines() const { return flat_; }

@@ -181,5 +181,18 @@ TEST_F(TradeView, TheViewStopsTheClockAndClosesWithEscapeOrAClickOutside) {
     EXPECT_FALSE(w.game().tick_manager().pause_reason().has_value());
 }
 
+// The world's hover card never shows through the trading view: with the pointer resting on a tile of
+// the world view, the tile is hovered until the shop opens over it.
+TEST_F(TradeView, NoWorldHoverWhileTheShopIsOpen) {
+    Panel* view = ui->get_panel("world_view");
+    ASSERT_NE(view, nullptr);
+    w.game().set_virtual_pointer(SDL_Point{view->rect.x + view->rect.w / 2, view->rect.y + view->rect.h / 2});
+    ASSERT_TRUE(w.game().hovered_tile().has_value());
+    open("trader");
+    EXPECT_FALSE(w.game().hovered_tile().has_value());
+    ui->close_trade();
+    EXPECT_TRUE(w.game().hovered_tile().has_value());
+}
+
 }  // namespace
 }  // namespace tw
