@@ -161,6 +161,10 @@ void GameServices::open_trade(const RecordPtr& shopkeeper) {
 void GameServices::witness_crime(std::string_view cry) {
     if (MobManager* mobs = game_.mob_manager()) mobs->witness_crime(cry);
 }
+bool GameServices::pull_pursuer_across(const RecordPtr& mob, const std::string& from_area, const std::string& to_area) {
+    MobManager* mobs = game_.mob_manager();
+    return mobs && mobs->pull_pursuer_across(mob, from_area, to_area).has_value();
+}
 void GameServices::remove_item_from_skill_bar(std::string_view item_id) {
     if (SkillBar* bar = skill_bar()) bar->remove_item_from_bar(std::string(item_id));
 }
