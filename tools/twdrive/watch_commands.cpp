@@ -8,6 +8,7 @@
 #include "actors/player.hpp"
 #include "watch/watch_bot.hpp"
 #include "watch/watch_mode.hpp"
+#include "persistence/character_record.hpp"
 #include "world/auto_explore.hpp"
 
 namespace twdrive {
@@ -105,6 +106,12 @@ void add_watch_commands(Driver& driver) {
         a["x"] = p.x;
         a["y"] = p.y;
         a["messages"] = messages_since(d.game(), serial);
+        return a;
+    });
+    driver.add("dump", "dump", [](Driver& d, const Args&) {
+        Answer a;
+        a["ok"] = true;
+        a["record"] = tw::character_record_text(d.game().services());
         return a;
     });
     driver.add("watch_state", "watch_state", [](Driver& d, const Args&) {
