@@ -16,6 +16,7 @@
 #include "skills/skill_targeting.hpp"
 #include "ui/overlays.hpp"
 #include "ui/ui.hpp"
+#include "world/auto_explore.hpp"
 
 namespace tw {
 
@@ -65,6 +66,13 @@ bool ActionManager::perform_action(const std::string& action) {
         if (UI* ui = services_.ui()) {
             if (!ui->showing_use_panel) services_.close_all_world_panels();
             ui->set_use_panel(!ui->showing_use_panel);
+        }
+        return true;
+    }
+    if (action == "explore") {
+        if (AutoExplore* explore = services_.auto_explore()) {
+            services_.close_all_world_panels();
+            explore->toggle();
         }
         return true;
     }

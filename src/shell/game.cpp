@@ -50,6 +50,7 @@
 #include "ui/renderer.hpp"
 #include "ui/skill_bar.hpp"
 #include "ui/dialogs/service_dialogs.hpp"
+#include "world/auto_explore.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/overlays.hpp"
 #include "ui/ui.hpp"
@@ -291,6 +292,11 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     // 16. The Attack command, then the journal (a new character's is empty) and the quest givers' manager; then saves, where a
     // headless game writes to a scratch folder.
     attack_command_ = std::make_unique<AttackCommand>(*services_);
+    // Auto-explore sees what the world view shows (everything, without a renderer).
+    auto_explore_ = std::make_unique<AutoExplore>(*services_);
+    auto_explore_->hooks.sees = [this](const Area& area, int x, int y) {
+        return !renderer_ || renderer_->fov().is_seen(area, x, y);
+    };
     journal_ = std::make_unique<Journal>();
     quest_manager_ = std::make_unique<QuestManager>(*services_, QuestTuning::from_config(config_));
     quest_manager_->seed(root_seed_);
@@ -482,6 +488,7 @@ void Game::update(std::optional<int64_t> current_time) {
     }
     // The walk in progress takes its next step when its delay has passed.
     if (movement_manager_ && player_->is_moving_globally) movement_manager_->process_global_movement(now);
+    if (auto_explore_ && auto_explore_->active()) auto_explore_->update(now);
     // Headless, sight and explored memory follow the player here (a window does it while drawing).
     if (headless && renderer_ && world_->current_area())
         renderer_->update_fov(*world_->current_area(), *player_, *assets_, prefs_.get());

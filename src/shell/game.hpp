@@ -23,6 +23,7 @@ namespace tw {
 
 class ActionManager;
 class AttackCommand;
+class AutoExplore;
 class GetCommand;
 class LookCommand;
 class OpenCommand;
@@ -153,6 +154,8 @@ public:
     // The armed map command, if any (at most one is armed at a time).
     BaseCommand* armed_command() const;
     Journal* journal() { return journal_.get(); }
+    // The walk to unseen ground on the X key.
+    AutoExplore* auto_explore() { return auto_explore_.get(); }
     QuestManager* quest_manager() { return quest_manager_.get(); }
     SkillManager* skill_manager() { return skill_manager_.get(); }
     CombatManager* combat_manager() { return combat_manager_.get(); }
@@ -259,6 +262,7 @@ private:
     std::unique_ptr<GetCommand> get_command_;
     std::unique_ptr<OpenCommand> open_command_;
     std::unique_ptr<AttackCommand> attack_command_;
+    std::unique_ptr<AutoExplore> auto_explore_;
     std::unique_ptr<Journal> journal_;
     std::unique_ptr<QuestManager> quest_manager_;
     std::unique_ptr<SkillManager> skill_manager_;

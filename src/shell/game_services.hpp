@@ -13,6 +13,7 @@ namespace tw {
 
 class ActionManager;
 class AttackCommand;
+class AutoExplore;
 class BaseCommand;
 class GetCommand;
 class LookCommand;
@@ -168,6 +169,8 @@ public:
     GetCommand* get_command();
     OpenCommand* open_command();
     AttackCommand* attack_command();
+    // Auto-explore (the X key); null before it is built.
+    AutoExplore* auto_explore();
     // The armed one, if any.
     BaseCommand* armed_command();
     bool is_awaiting_choice() const;

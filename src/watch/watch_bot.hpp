@@ -22,8 +22,8 @@
 
 #include "data/json_types.hpp"
 #include "data/random_source.hpp"
-#include "watch/explore_planner.hpp"
-#include "watch/stuck_detector.hpp"
+#include "world/explore_planner.hpp"
+#include "world/stuck_detector.hpp"
 
 namespace tw {
 

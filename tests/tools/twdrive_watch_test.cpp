@@ -35,3 +35,23 @@ TEST(TwdriveWatch, StartsPlaysAndReports) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(TwdriveWatch, ExploreWalksTheHubUntilNothingIsLeft) {
+    auto answers = test::run_twdrive_script(
+        "seed 2\n"
+        "new_character Ann 000 000\n"
+        "explore 600000\n");
+    ASSERT_EQ(answers.size(), 3u);
+    const nlohmann::json& done = answers[2];
+    ASSERT_TRUE(done.value("ok", false)) << done.dump();
+    EXPECT_EQ(done["stopped"], "done");
+    EXPECT_EQ(done["messages"].front(), "You set off exploring.");
+    EXPECT_EQ(done["messages"].back().get<std::string>().rfind("Done exploring. The nearest way onward", 0), 0u)
+        << done.dump();
+}
+
+}  // namespace
+}  // namespace tw

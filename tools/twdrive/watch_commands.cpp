@@ -1,5 +1,6 @@
-// Driver commands for the automated player of watch mode: start it on a fresh "WatchBot", let it make
-// decisions on the virtual clock, and read what it is doing.
+// Driver commands for the automated player of watch mode (start it on a fresh "WatchBot", let it make
+// decisions on the virtual clock, read what it is doing) and for the player's own auto-explore, which
+// walks on the same explore planner.
 #include "driver.hpp"
 
 #include <memory>
@@ -7,6 +8,8 @@
 #include "actors/player.hpp"
 #include "watch/watch_bot.hpp"
 #include "watch/watch_mode.hpp"
+#include "persistence/character_record.hpp"
+#include "world/auto_explore.hpp"
 
 namespace twdrive {
 
@@ -83,6 +86,32 @@ void add_watch_commands(Driver& driver) {
         for (const auto& line : messages_since(d.game(), serial))
             if (line.get<std::string>().rfind("[BOT]", 0) == 0) lines.push_back(line);
         a["bot_lines"] = lines;
+        return a;
+    });
+    driver.add("explore", "explore [ms]", [](Driver& d, const Args& args) {
+        // Auto-explore as the X key starts it, the clock running until it stops (or `ms` have passed).
+        tw::AutoExplore* explore = d.game().auto_explore();
+        if (!explore) return error("this game has no auto-explore");
+        int64_t limit = args.empty() ? 600000 : int_arg(args, 0, "ms");
+        if (limit < 0) return error("<ms> must not be negative");
+        uint64_t serial = d.game().message_serial();
+        if (!explore->active()) d.game().perform_action("explore");
+        for (int64_t spent = 0; explore->active() && spent < limit; spent += 250) d.advance(250);
+        Answer a;
+        a["ok"] = true;
+        a["active"] = explore->active();
+        a["stopped"] = explore->last_stop();
+        const tw::Player& p = d.game().player();
+        a["area"] = p.area_id;
+        a["x"] = p.x;
+        a["y"] = p.y;
+        a["messages"] = messages_since(d.game(), serial);
+        return a;
+    });
+    driver.add("dump", "dump", [](Driver& d, const Args&) {
+        Answer a;
+        a["ok"] = true;
+        a["record"] = tw::character_record_text(d.game().services());
         return a;
     });
     driver.add("watch_state", "watch_state", [](Driver& d, const Args&) {
