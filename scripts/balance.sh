@@ -9,9 +9,10 @@ build/balance --markdown --fights 300 "$@" > docs/balance.md.new
 cells="$(mktemp -d)"
 trap 'rm -rf "$cells"' EXIT
 for seed in 1 100001; do
-  for classes in 000,001,002,003 004,005,006,007; do
+  for half in a b; do
+    if [ "$half" = a ]; then classes=000,001,002,003; else classes=004,005,006,007; fi
     build/balance --fights 2000 --gaps 0:0 --top 50 --seed "$seed" --classes "$classes" "$@" \
-      --cells-out "$cells/$seed-$classes.txt" > /dev/null 2> "$cells/$seed-$classes.log" &
+      --cells-out "$cells/$seed-$half.txt" > /dev/null 2> "$cells/$seed-$half.log" &
   done
 done
 wait
