@@ -18,6 +18,7 @@
 #include "shell/seed_args.hpp"
 #include "shell/version.hpp"
 #include "shell/watch_args.hpp"
+#include "updates/update_service.hpp"
 #include "watch/watch_bot.hpp"
 #include "watch/watch_mode.hpp"
 
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // No update transfer may outlive the program.
+    updates::shutdown_updates();
     TTF_Quit();
     SDL_Quit();
     std::cout << "Goodbye." << std::endl;
