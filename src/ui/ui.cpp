@@ -511,7 +511,12 @@ void UI::draw_equipment_panel(const Canvas& canvas) {
     const SDL_Rect& right = panels_.at("right_panel").rect;
     draw_equipment_view(canvas, right, *player_, area_);
     if (!services_) return;
-    for (const EquipmentSlot& slot : equipment_slots()) slot.draw(canvas, *services_);
+    for (const EquipmentSlot& slot : equipment_slots()) {
+        slot.draw(canvas, *services_);
+        // An empty slot says what it takes (a held item has its item tooltip instead).
+        if (!slot.item_id && contains(slot.rect, mouse_x_, mouse_y_))
+            panel_tooltip_ = {slot.slot_name, slot.tooltip.empty() ? slot.slot_name : slot.tooltip};
+    }
     EquipmentPanelLayout lay = equipment_panel_layout(right, slots_bottom_, status_sections(*player_, *assets_), metrics_);
     draw::line(canvas.renderer, right.x + 5, lay.divider_y, right.x + right.w - 5, lay.divider_y, colors::panel_border);
     for (const EquipmentPanelLayout::PlacedRow& row : lay.rows) {

@@ -10,6 +10,7 @@
 #include "item_fixture.hpp"
 #include "shell/game_services.hpp"
 #include "ui/panels/equipment_panel.hpp"
+#include "shell/display.hpp"
 #include "ui/ui.hpp"
 
 namespace tw {
@@ -257,6 +258,25 @@ TEST_F(Sheet, StatusSectionsFitAboveTheButtonsAndTheGridFollowsTheRace) {
     std::vector<std::string> elf;
     for (const EquipmentSlot& s : ui.equipment_slots()) elf.push_back(s.slot_id);
     EXPECT_EQ(elf, (std::vector<std::string>{"mainhand", "torso"}));
+}
+
+TEST_F(Sheet, AnEmptySlotSaysWhatItTakes) {
+    UI& ui = *w.game().ui();
+    w.game().render();  // the slots as the drawn panel lays them out
+    // The fixture's body gives no grid places, so its slots share one cell; the last drawn answers.
+    const EquipmentSlot& slot = ui.equipment_slots().back();
+    ASSERT_EQ(slot.slot_id, "neck");
+    EXPECT_EQ(slot.tooltip, "neck");
+    ui.update(slot.rect.x + 2, slot.rect.y + 2);
+    w.game().render();
+    if (w.game().display()) {
+        EXPECT_EQ(ui.panel_tooltip(), (std::vector<std::string>{slot.slot_name, "neck"}));
+    }
+    const EquipmentSlot* offhand = nullptr;
+    for (const EquipmentSlot& s : ui.equipment_slots())
+        if (s.slot_id == "offhand") offhand = &s;
+    ASSERT_NE(offhand, nullptr);
+    EXPECT_EQ(offhand->tooltip, "offhand, weapon") << "the description joins what the slot accepts";
 }
 
 TEST_F(Sheet, ATwoHandedWeaponShowsInBothHands) {
