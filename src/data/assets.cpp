@@ -26,6 +26,7 @@
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
 #include "rules/saturating.hpp"
+#include "rules/data_limits.hpp"
 #include "rules/door_formulas.hpp"
 #include "rules/item_skill_types.hpp"
 #include "rules/mob_power.hpp"
@@ -282,13 +283,23 @@ void AssetManager::load_skills() {
         Json data = read_data_file(path);
         if (data.is_array()) {
             validate_schema(data, path);
+            // One typo must not cost the game its other skills: a bad entry is named and skipped.
+            std::vector<std::string> skipped;
             for (size_t i = 0; i < data.size(); ++i) {
                 const Json& rec = data[i];
-                if (!rec.is_object()) throw std::runtime_error("entry " + std::to_string(i) + " is not a record");
-                const Json* id = find_key(rec, "skill_id");
+                const Json* id = rec.is_object() ? find_key(rec, "skill_id") : nullptr;
                 std::string key = id && id->is_string() ? id->get<std::string>() : id && id->is_number() ? id->dump() : "";
+                if (key.empty()) {
+                    std::string shown = rec.dump();
+                    if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
+                    skipped.push_back(cat("Warning: skills.json entry ", i, " (", shown, ") ",
+                                          rec.is_object() ? "has no skill_id" : "is not a skill record", "; skipped"));
+                    continue;
+                }
                 skills[key] = rec;
             }
+            if (!data.empty() && skills.empty()) throw std::runtime_error("no entry is a skill record");
+            for (const std::string& line : skipped) report(line);
         } else if (data.is_object()) {
             skills = std::move(data);
         }
@@ -530,12 +541,47 @@ const CompiledSchema& compiled_schema(const std::string& text) {
     return compiled.emplace(text, std::move(entry)).first->second;
 }
 
+// The longest text (a value or a key) a data file may hold where its schema checks it. The validator
+// matches patterns with the standard library's regex, which recurses once per character, so an unbounded
+// text would exhaust the stack; no authored text comes near this.
+constexpr size_t MAX_SCHEMA_TEXT = 2000;
+
+// The place of the first text longer than MAX_SCHEMA_TEXT ("wear_types/3", a key's own place for a key),
+// with its length; nothing when every text is short enough. Walks without recursion, however deep.
+std::optional<std::pair<std::string, size_t>> find_overlong_text(const Json& data) {
+    std::vector<std::pair<const Json*, std::string>> stack{{&data, ""}};
+    auto join = [](const std::string& at, const std::string& part) { return at.empty() ? part : at + "/" + part; };
+    while (!stack.empty()) {
+        auto [node, at] = std::move(stack.back());
+        stack.pop_back();
+        if (node->is_string()) {
+            size_t n = node->get_ref<const std::string&>().size();
+            if (n > MAX_SCHEMA_TEXT) return std::make_pair(at.empty() ? std::string("<root>") : at, n);
+        } else if (node->is_object()) {
+            for (auto it = node->begin(); it != node->end(); ++it) {
+                if (it.key().size() > MAX_SCHEMA_TEXT)
+                    return std::make_pair(join(at, it.key().substr(0, 40) + "… (a key)"), it.key().size());
+                stack.emplace_back(&it.value(), join(at, it.key()));
+            }
+        } else if (node->is_array()) {
+            for (size_t i = 0; i < node->size(); ++i) stack.emplace_back(&(*node)[i], join(at, std::to_string(i)));
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void AssetManager::validate_schema(const Json& data, const fs::path& source) const {
     std::string name = source.stem().string();
     fs::path schema_path = data_dir / "schemas" / (name + ".schema.json");
     if (!fs::exists(schema_path)) return;
+    if (auto overlong = find_overlong_text(data)) {
+        report(cat("[schema] ", source.string(), ": the text at ", overlong->first, " is ", overlong->second,
+                   " characters long, over the limit of ", MAX_SCHEMA_TEXT, "; the file is not checked against ",
+                   name, ".schema.json"));
+        return;
+    }
     try {
         std::string text;
         try {
@@ -1146,6 +1192,19 @@ void AssetManager::stamp_mob_spawn_fields(Json& mob, std::string_view area_id, R
         std::string movement = get_str(mob, "movement");
         mob["original_movement"] = movement.empty() ? "STATIC" : movement;
     }
+    // Authored numbers inside their sane ranges before anything derives from them (a value inside
+    // its range is left exactly as written).
+    auto clamp_number = [&mob](const char* key, int64_t lo, int64_t hi) {
+        auto it = mob.find(key);
+        if (it == mob.end() || !it->is_number()) return;
+        double v = it->get<double>();
+        if (!std::isfinite(v) || v < static_cast<double>(lo) || v > static_cast<double>(hi))
+            *it = std::isfinite(v) && v > static_cast<double>(hi) ? hi : lo;
+    };
+    clamp_number("level", MIN_DATA_LEVEL, MAX_DATA_LEVEL);
+    for (const char* pool : {"hp", "max_hp", "mp", "max_mp"}) clamp_number(pool, 0, MAX_DATA_POOL);
+    clamp_number("money", 0, MAX_DATA_GOLD);
+    for (const char* bonus : {"armor", "hit_bonus", "damage_bonus"}) clamp_number(bonus, -MAX_DATA_BONUS, MAX_DATA_BONUS);
     if (missing("max_hp")) {
         // The authored value wins over the formula; a creature authored with neither gets the curve,
         // so it never spawns at 0 and counts as dead.

@@ -16,6 +16,7 @@
 #include "skills/timed_effects_manager.hpp"
 #include "ui/renderer.hpp"
 #include "ui/skill_bar.hpp"
+#include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/overlays.hpp"
 #include "ui/panels/game_menu.hpp"
@@ -81,6 +82,11 @@ bool GameServices::holds_pause(PauseReason reason) const {
         case PauseReason::map_panel: return game_.overlays() && game_.overlays()->map().visible;
         case PauseReason::journal_panel: return game_.overlays() && game_.overlays()->journal().visible;
         case PauseReason::help_panel: return game_.overlays() && game_.overlays()->help().visible;
+        case PauseReason::lorekeeper_dialog: return game_.service_dialogs() && game_.service_dialogs()->lorekeeper.active;
+        case PauseReason::witch_dialog: return game_.service_dialogs() && game_.service_dialogs()->witch.active;
+        case PauseReason::trainer_dialog: return game_.service_dialogs() && game_.service_dialogs()->trainer.active;
+        case PauseReason::healer_dialog: return game_.service_dialogs() && game_.service_dialogs()->healer.active;
+        case PauseReason::shrine_menu: return game_.service_dialogs() && game_.service_dialogs()->shrine.active;
         default: return false;  // screens not built yet count as closed
     }
 }
@@ -173,6 +179,10 @@ void GameServices::open_trade(const RecordPtr& shopkeeper) {
 void GameServices::witness_crime(std::string_view cry) {
     if (MobManager* mobs = game_.mob_manager()) mobs->witness_crime(cry);
 }
+bool GameServices::pull_pursuer_across(const RecordPtr& mob, const std::string& from_area, const std::string& to_area) {
+    MobManager* mobs = game_.mob_manager();
+    return mobs && mobs->pull_pursuer_across(mob, from_area, to_area).has_value();
+}
 void GameServices::remove_item_from_skill_bar(std::string_view item_id) {
     if (SkillBar* bar = skill_bar()) bar->remove_item_from_bar(std::string(item_id));
 }
@@ -203,6 +213,7 @@ InputHandler* GameServices::input_handler() { return game_.input_handler(); }
 ActionManager* GameServices::action_manager() { return game_.action_manager(); }
 SimplePathfinder* GameServices::flexible_pathfinder() { return game_.flexible_pathfinder(); }
 TransitionPrompt* GameServices::transition_prompt() { return game_.transition_prompt(); }
+ServiceDialogs* GameServices::service_dialogs() { return game_.service_dialogs(); }
 const TransitionPrompt* GameServices::transition_prompt() const { return game_.transition_prompt(); }
 void GameServices::render() { game_.render(); }
 AssetManager* GameServices::assets() { return &game_.assets(); }

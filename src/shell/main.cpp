@@ -22,6 +22,7 @@
 #include "ui/front/front_end.hpp"
 #include "ui/overlays.hpp"
 #include "ui/panels/help_panel.hpp"
+#include "updates/update_service.hpp"
 #include "watch/watch_bot.hpp"
 #include "watch/watch_mode.hpp"
 
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // No update transfer may outlive the program.
+    updates::shutdown_updates();
     TTF_Quit();
     SDL_Quit();
     std::cout << "Goodbye." << std::endl;

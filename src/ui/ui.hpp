@@ -120,8 +120,10 @@ public:
     // The inventory, the chooser, the details window and the context menu close (another world-view
     // panel opens).
     void close_item_windows();
-    // Whether a window of the item interface covers the world view (its hover card then stays hidden).
+    // Whether a window of the item interface covers the world view (its hover card then stays hidden),
+    // and whether one covers all of it (the world view then need not be drawn).
     bool covers_world_view() const;
+    bool world_view_covered() const { return inventory_visible(); }
     // Every panel's hover tooltip forgets what it waited for (a context menu opened).
     void reset_all_tooltips();
     // The hover tooltips of the item panels brought up to the frame clock (drawing does it each frame).

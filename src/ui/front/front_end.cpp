@@ -19,6 +19,7 @@
 #include "ui/text_cache.hpp"
 #include "ui/text_layout.hpp"
 #include "ui/widgets/text_block.hpp"
+#include "updates/update_service.hpp"
 
 namespace tw {
 
@@ -281,9 +282,12 @@ void FrontEnd::draw_title(const Canvas& c) {
         if (s.phase == "download") banner = "Downloading update\u2026 " + std::to_string(s.percent) + "%";
         else if (s.phase == "install" || s.phase == "ready") banner = "Installing & restarting\u2026";
         else if (s.phase == "error") banner = "Update failed \u2014 click to retry (or download in a browser)";
-        else if (s.available) banner = "New version v" + s.latest + " available \u2014 click to update";
+        else if (s.available)
+            banner = "New version v" + s.latest + " available \u2014 click to " + (s.self_update ? "update" : "download");
         if (!banner.empty()) {
             SDL_Rect b = centred(t, banner, w / 2, 12, HIGHLIGHT, 20, true);
+            bool offer_address = s.phase == "error" || (s.available && !s.self_update && s.phase.empty());
+            if (offer_address && !s.download_url.empty()) centred(t, s.download_url, w / 2, b.y + b.h + 2, DIM, 14);
             if (s.phase != "download" && s.phase != "install" && s.phase != "ready") add_click(grown(b, 20, 10), "update");
         }
     }
@@ -486,8 +490,37 @@ bool FrontEnd::run() {
     }
 }
 
+namespace {
+
+// The game's update check and self-updater as the title sees them.
+class ServiceUpdater : public FrontEndUpdater {
+public:
+    UpdateStatus status() override {
+        UpdateStatus s;
+        std::optional<std::string> latest = updates::update_check().update_available();
+        s.available = latest.has_value();
+        s.latest = latest.value_or("");
+        updates::SelfUpdateStatus u = updates::self_updater().status();
+        s.phase = u.phase == "idle" ? "" : u.phase;
+        s.percent = u.pct;
+        s.self_update = updates::self_updater().is_supported();
+        s.download_url = updates::self_updater().platform_download_url();
+        return s;
+    }
+    // Self-update where it is supported, else the download page in the browser.
+    void start() override { updates::self_updater().activate(); }
+};
+
+}  // namespace
+
 bool run_front_end(GameServices& game) {
-    FrontEnd front(game, window_front_end_env());
+    // An earlier update's leftovers go, and the check for a newer build starts, as the title opens.
+    updates::cleanup_leftovers();
+    updates::update_check().start();
+    ServiceUpdater updater;
+    FrontEndEnv env = window_front_end_env();
+    env.updater = &updater;
+    FrontEnd front(game, env);
     return front.run();
 }
 

@@ -49,6 +49,8 @@ struct UpdateStatus {
     std::string latest;
     std::string phase;  // "", "download", "install", "ready", "error"
     int percent = 0;
+    bool self_update = true;   // false: the banner offers the download address instead
+    std::string download_url;
 };
 class FrontEndUpdater {
 public:

@@ -175,7 +175,7 @@ TEST_F(FrontEndTest, AReadyUpdaterEndsTheProgramAndClicksWaitDuringAnUpdate) {
     EXPECT_EQ(front().screen(), FrontEnd::Screen::title);
     updater.now.phase = "ready";
     EXPECT_FALSE(front().run());
-    updater.now = UpdateStatus{true, "0.3.0", "", 0};
+    updater.now = UpdateStatus{true, "0.3.0", "", 0, true, ""};
     press("update");
     EXPECT_EQ(updater.starts, 1);
 }
