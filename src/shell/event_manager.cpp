@@ -104,8 +104,6 @@ bool EventManager::handle_event(const SDL_Event& event) {
     if (event.type == SDL_WINDOWEVENT) return on_window(event);
     if (TransitionPrompt* prompt = services_.transition_prompt(); prompt && prompt->active)
         return prompt->handle_event(event);
-    // Then the overlays: help, settings, the game menu, the map and the journal.
-    if (Overlays* overlays = services_.overlays(); overlays && overlays->handle_event(event)) return true;
     // A service dialog or the shrine menu is modal over the world view.
     if (ServiceDialogs* dialogs = services_.service_dialogs(); dialogs && dialogs->any_active()) {
         UI* ui = services_.ui();
@@ -113,6 +111,8 @@ bool EventManager::handle_event(const SDL_Event& event) {
         if (dialogs->handle_event(event, view ? view->rect : SDL_Rect{}, services_.screen_width(), services_.screen_height()))
             return true;
     }
+    // Then the overlays: help, settings, the game menu, the map and the journal.
+    if (Overlays* overlays = services_.overlays(); overlays && overlays->handle_event(event)) return true;
     // The panel layout: action buttons (and their letters), the message log.
     if (UI* ui = services_.ui(); ui && ui->handle_event(event, static_cast<uint64_t>(services_.now_ms()))) return true;
     auto it = handlers_.find(event.type);

@@ -593,8 +593,8 @@ uint64_t Game::frame_signature() const {
     sig.add(manual_paused).add(admin_mode).add(static_cast<const void*>(armed_command()));
     sig.add(skill_targeting_ && skill_targeting_->active);
     sig.add(transition_prompt_ && transition_prompt_->active);
-    sig.add(overlays_ && overlays_->any_open());
     if (service_dialogs_) sig.add(service_dialogs_->any_active()).add(player_ ? player_->money : 0);
+    sig.add(overlays_ && overlays_->any_open());
     if (combat_manager_) sig.add(combat_manager_->in_combat).add(static_cast<const void*>(combat_manager_->target.get()));
     if (level_manager_) sig.add(level_manager_->last_level_up_ms());
     return sig.value();

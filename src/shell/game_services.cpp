@@ -77,16 +77,16 @@ bool GameServices::holds_pause(PauseReason reason) const {
         case PauseReason::skill_menu: return game_.ui() && game_.ui()->skill_menu_visible();
         case PauseReason::inventory_grid: return game_.ui() && game_.ui()->inventory_visible();
         case PauseReason::shop_ui: return game_.ui() && game_.ui()->trade_open();
-        case PauseReason::game_menu: return game_.overlays() && game_.overlays()->menu().visible;
-        case PauseReason::settings_panel: return game_.overlays() && game_.overlays()->settings().visible;
-        case PauseReason::map_panel: return game_.overlays() && game_.overlays()->map().visible;
-        case PauseReason::journal_panel: return game_.overlays() && game_.overlays()->journal().visible;
-        case PauseReason::help_panel: return game_.overlays() && game_.overlays()->help().visible;
         case PauseReason::lorekeeper_dialog: return game_.service_dialogs() && game_.service_dialogs()->lorekeeper.active;
         case PauseReason::witch_dialog: return game_.service_dialogs() && game_.service_dialogs()->witch.active;
         case PauseReason::trainer_dialog: return game_.service_dialogs() && game_.service_dialogs()->trainer.active;
         case PauseReason::healer_dialog: return game_.service_dialogs() && game_.service_dialogs()->healer.active;
         case PauseReason::shrine_menu: return game_.service_dialogs() && game_.service_dialogs()->shrine.active;
+        case PauseReason::game_menu: return game_.overlays() && game_.overlays()->menu().visible;
+        case PauseReason::settings_panel: return game_.overlays() && game_.overlays()->settings().visible;
+        case PauseReason::map_panel: return game_.overlays() && game_.overlays()->map().visible;
+        case PauseReason::journal_panel: return game_.overlays() && game_.overlays()->journal().visible;
+        case PauseReason::help_panel: return game_.overlays() && game_.overlays()->help().visible;
         default: return false;  // screens not built yet count as closed
     }
 }

@@ -19,10 +19,10 @@
 #include "shell/seed_args.hpp"
 #include "shell/version.hpp"
 #include "shell/watch_args.hpp"
+#include "updates/update_service.hpp"
 #include "ui/front/front_end.hpp"
 #include "ui/overlays.hpp"
 #include "ui/panels/help_panel.hpp"
-#include "updates/update_service.hpp"
 #include "watch/watch_bot.hpp"
 #include "watch/watch_mode.hpp"
 

@@ -34,9 +34,9 @@
 #include "ui/draw.hpp"
 #include "ui/renderer.hpp"
 #include "ui/text_cache.hpp"
+#include "ui/ui.hpp"
 #include "ui/overlays.hpp"
 #include "ui/panels/map_panel.hpp"
-#include "ui/ui.hpp"
 #include "world/world.hpp"
 
 namespace {
