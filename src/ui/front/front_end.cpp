@@ -202,6 +202,8 @@ std::optional<bool> FrontEnd::handle_event(const SDL_Event& event) {
         }
         return std::nullopt;
     }
+    if (event.type == SDL_MOUSEMOTION) pointer_ = SDL_Point{event.motion.x, event.motion.y};
+    if (event.type == SDL_MOUSEBUTTONDOWN) pointer_ = SDL_Point{event.button.x, event.button.y};
     if (screen_ == Screen::settings && settings_) {
         settings_->handle_event(event);
         if (!settings_->visible) screen_ = Screen::title;
@@ -239,6 +241,7 @@ std::optional<bool> FrontEnd::handle_event(const SDL_Event& event) {
 
 void FrontEnd::render() {
     clickables_.clear();
+    hovers_.clear();
     Display* display = game_.display();
     SDL_Renderer* r = display ? display->renderer() : nullptr;
     TextCache* text = game_.text();
@@ -398,7 +401,18 @@ void FrontEnd::draw_chargen(const Canvas& c) {
         std::string id = STAT_IDS[i];
         std::string line = cap(id) + " " + std::to_string(stats ? get_int(*stats, id) : 0);
         if (caps && find_key(*caps, id)) line += " (" + std::to_string(get_int(*caps, id)) + ")";
-        t.draw(line, x + (i % 4) * col_w, y + (i / 4) * 24, TEXT, stat_size);
+        SDL_Point drawn = t.draw(line, x + (i % 4) * col_w, y + (i / 4) * 24, TEXT, stat_size);
+        HoverCard card{SDL_Rect{x + (i % 4) * col_w, y + (i / 4) * 24, drawn.x, drawn.y}, line, {}, "", 320};
+        if (const Json* d = find_key(p, "stat_desc")) card.lines.push_back(get_str(*d, id));
+        const Json* bonuses = find_key(p, "stat_bonuses");
+        const Json* mine = bonuses ? find_key(*bonuses, id) : nullptr;
+        if (mine && mine->is_array() && !mine->empty()) {
+            for (const Json& b : *mine)
+                if (b.is_string()) card.lines.push_back(b.get<std::string>());
+        } else {
+            card.lines.push_back("No combat bonuses yet.");
+        }
+        hovers_.push_back(std::move(card));
     }
     y += 52;
     auto wrapped = [&](const std::string& label, const std::string& body, int max_lines, Color color) {
@@ -429,7 +443,10 @@ void FrontEnd::draw_chargen(const Canvas& c) {
         int i = 0;
         for (const Json& k : *kit) {
             std::string nm = k.is_array() && !k.empty() && k[0].is_string() ? k[0].get<std::string>() : "?";
-            t.draw("\u2022 " + cap(nm), x + (i % 2) * ((right - x) / 2), y + (i / 2) * 20, TEXT, 16);
+            SDL_Point drawn = t.draw("\u2022 " + cap(nm), x + (i % 2) * ((right - x) / 2), y + (i / 2) * 20, TEXT, 16);
+            std::string note = k.is_array() && k.size() > 1 && k[1].is_string() ? k[1].get<std::string>() : "";
+            hovers_.push_back(HoverCard{SDL_Rect{x + (i % 2) * ((right - x) / 2), y + (i / 2) * 20, drawn.x, drawn.y}, cap(nm),
+                                        {note.empty() ? "\u2014" : note}, "", 320});
             ++i;
         }
         y += ((i + 1) / 2) * 20 + 6;
@@ -444,8 +461,12 @@ void FrontEnd::draw_chargen(const Canvas& c) {
         for (const Json& s : *skills) {
             std::string nm = get_str(s, "name");
             if (nm.size() > 17) nm = nm.substr(0, 17);
-            t.draw("L" + std::to_string(get_int(s, "level")) + " " + nm, x + (i / per_col) * ((right - x) / 3),
-                   y + (i % per_col) * 19 - skills_scroll_, TEXT, 15);
+            SDL_Rect at{x + (i / per_col) * ((right - x) / 3), y + (i % per_col) * 19 - skills_scroll_, (right - x) / 3, 19};
+            t.draw("L" + std::to_string(get_int(s, "level")) + " " + nm, at.x, at.y, TEXT, 15);
+            SDL_Rect seen;
+            if (SDL_IntersectRect(&at, &skills_rect_, &seen))
+                hovers_.push_back(HoverCard{seen, "L" + std::to_string(get_int(s, "level")) + "  " + get_str(s, "name"),
+                                            {get_str(s, "desc")}, get_str(s, "info"), 330});
             ++i;
         }
         SDL_RenderSetClipRect(r, nullptr);
@@ -467,6 +488,38 @@ void FrontEnd::draw_chargen(const Canvas& c) {
     add_click(grown(b, 20, 10), "begin");
     SDL_Rect back = centred(t, "back", 60, h - 40, DIM, 22);
     add_click(grown(back, 20, 10), "back");
+    draw_hover_card(c);
+}
+
+std::string FrontEnd::hovered_card() const {
+    for (const HoverCard& card : hovers_)
+        if (contains(card.rect, pointer_.x, pointer_.y)) return card.title;
+    return "";
+}
+
+void FrontEnd::draw_hover_card(const Canvas& c) {
+    const HoverCard* card = nullptr;
+    for (const HoverCard& h : hovers_)
+        if (contains(h.rect, pointer_.x, pointer_.y)) card = &h;
+    if (!card || !c.text) return;
+    TextCache& t = *c.text;
+    auto measure = [&](std::string_view s) { return t.measure(s, 15).x; };
+    std::vector<std::string> body;
+    for (const std::string& line : card->lines)
+        for (std::string& part : wrap_message(line, card->width - 20, measure)) body.push_back(std::move(part));
+    std::vector<std::string> info = card->info.empty() ? std::vector<std::string>{} : wrap_message(card->info, card->width - 20, measure);
+    int hgt = 14 + 22 + static_cast<int>(body.size() + info.size()) * 18 + 8;
+    // 16 pixels right of and below the pointer, held 8 pixels inside the window.
+    int x = std::clamp(pointer_.x + 16, 8, std::max(8, width() - card->width - 8));
+    int y = std::clamp(pointer_.y + 16, 8, std::max(8, height() - hgt - 8));
+    SDL_Rect box{x, y, card->width, hgt};
+    draw::fill_rect(c.renderer, box, rgb(28, 28, 38));
+    draw::frame_rect(c.renderer, box, HIGHLIGHT, 1);
+    int ly = y + 8;
+    t.draw(card->title, x + 10, ly, HIGHLIGHT, 17, true);
+    ly += 24;
+    for (const std::string& l : body) t.draw(l, x + 10, ly, TEXT, 15), ly += 18;
+    for (const std::string& l : info) t.draw(l, x + 10, ly, GREEN, 15), ly += 18;
 }
 
 bool FrontEnd::run() {

@@ -215,5 +215,27 @@ TEST_F(FrontEndTest, ThePreviewShowsWhatTheCharacterWouldStartWith) {
     EXPECT_EQ(p["hp"].get<int64_t>(), w.player().max_hp);
 }
 
+TEST_F(FrontEndTest, HoveringASkillOrAKitItemShowsItsCard) {
+    front().click("New Game");
+    front().click("skip");
+    front().render();
+    EXPECT_EQ(front().hovered_card(), "");
+    const Json& skills = front().preview()["skills"];
+    ASSERT_FALSE(skills.empty());
+    std::string want = "L" + std::to_string(skills[0]["level"].get<int64_t>()) + "  " + skills[0]["name"].get<std::string>();
+    bool found = false;
+    for (const auto& [rect, title] : front().hover_cards())
+        if (title == want) {
+            front().set_pointer(SDL_Point{rect.x + 3, rect.y + 3});
+            front().render();
+            found = front().hovered_card() == want;
+        }
+    // A kit item too: its note is its card.
+    bool kit = false;
+    for (const auto& [rect, title] : front().hover_cards()) kit = kit || title == "Lucky charm";
+    EXPECT_TRUE(kit);
+    EXPECT_TRUE(found);
+}
+
 }  // namespace
 }  // namespace tw
