@@ -428,16 +428,37 @@ void FrontEnd::draw_chargen(const Canvas& c) {
     wrapped("Resists: ", resists.empty() ? "none innate (gear can add some)" : resists, 2, TEXT);
     wrapped("Playstyle: ", get_str(p, "class_desc"), 2, TEXT);
     wrapped("Race: ", get_str(p, "race_desc"), 2, TEXT);
-    std::string traits, restrictions;
+    // Traits, then again the restrictions among them (ids beginning "no_"), each name its own hover card.
+    struct Trait {
+        std::string name, text;
+    };
+    std::vector<Trait> traits, restrictions;
     if (const Json* d = find_key(p, "traits_detail"); d && d->is_array())
         for (const Json& tr : *d) {
-            std::string id = tr.is_array() && !tr.empty() ? tr[0].get<std::string>() : "";
-            std::string nm = tr.is_array() && tr.size() > 1 && tr[1].is_string() ? tr[1].get<std::string>() : id;
-            traits += (traits.empty() ? "" : ", ") + nm;
-            if (id.rfind("no_", 0) == 0) restrictions += (restrictions.empty() ? "" : ", ") + nm;
+            if (!tr.is_array() || tr.empty() || !tr[0].is_string()) continue;
+            std::string id = tr[0].get<std::string>();
+            std::string nm = tr.size() > 1 && tr[1].is_string() ? tr[1].get<std::string>() : id;
+            std::string text = tr.size() > 2 && tr[2].is_string() ? tr[2].get<std::string>() : "";
+            Trait trait{nm, text.empty() ? "No description yet." : text};
+            traits.push_back(trait);
+            if (id.rfind("no_", 0) == 0) restrictions.push_back(trait);
         }
-    wrapped("Traits  (hover for details):  ", traits.empty() ? "none" : traits, 2, TEXT);
-    if (!restrictions.empty()) wrapped("Restrictions  (hover for details):  ", restrictions, 2, TEXT);
+    auto trait_line = [&](const std::string& label, const std::vector<Trait>& list) {
+        int tx = x + t.draw(label, x, y, TEXT, 16).x;
+        int line_h = t.line_height(16);
+        if (list.empty()) t.draw("none", tx, y, TEXT, 16);
+        for (size_t i = 0; i < list.size(); ++i) {
+            std::string shown = list[i].name + (i + 1 < list.size() ? ", " : "");
+            int tw = t.measure(shown, 16).x;
+            if (tx + tw > right && tx > x) tx = x, y += line_h;
+            t.draw(shown, tx, y, TEXT, 16);
+            hovers_.push_back(HoverCard{SDL_Rect{tx, y, t.measure(list[i].name, 16).x, line_h}, list[i].name, {list[i].text}, "", 320});
+            tx += tw;
+        }
+        y += line_h + 4;
+    };
+    trait_line("Traits  (hover for details):  ", traits);
+    if (!restrictions.empty()) trait_line("Restrictions  (hover for details):  ", restrictions);
     y += t.draw("Starting kit  (hover for details):", x, y, DIM, 16).y + 2;
     if (const Json* kit = find_key(p, "kit"); kit && kit->is_array()) {
         int i = 0;

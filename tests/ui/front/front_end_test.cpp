@@ -234,6 +234,12 @@ TEST_F(FrontEndTest, HoveringASkillOrAKitItemShowsItsCard) {
     bool kit = false;
     for (const auto& [rect, title] : front().hover_cards()) kit = kit || title == "Lucky charm";
     EXPECT_TRUE(kit);
+    // Every trait of the race and class has its card.
+    for (const Json& trait : front().preview()["traits_detail"]) {
+        bool has = false;
+        for (const auto& [rect, title] : front().hover_cards()) has = has || title == trait[1].get<std::string>();
+        EXPECT_TRUE(has) << trait.dump();
+    }
     EXPECT_TRUE(found);
 }
 
