@@ -44,6 +44,8 @@ shot chargen
 xdotool type --window "$win" "Wren"; sleep 0.4
 click 197 $((80 + 2 * 26 + 10))       # the third class
 shot chargen_typed
+xdotool mousemove --window "$win" 300 $((H - 150)); sleep 0.6   # over the skill list: its card
+shot chargen_hover
 xdotool key --window "$win" Return; sleep 1.5
 shot game
 grep "First title frame" /tmp/title_shots_game.log || true

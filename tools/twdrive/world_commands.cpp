@@ -1,10 +1,10 @@
 // Driver commands for the world and the world view: where the player is, what a tile holds (across
 // seams), moving the player for tests, peeking at areas, sight figures, and headless world renders.
-#include "data/json_reader.hpp"
 #include "driver.hpp"
 
 #include "actors/player.hpp"
 #include "data/assets.hpp"
+#include "data/json_reader.hpp"
 #include "persistence/user_prefs.hpp"
 #include "shell/display.hpp"
 #include "ui/renderer.hpp"

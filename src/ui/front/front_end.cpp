@@ -19,6 +19,7 @@
 #include "ui/text_cache.hpp"
 #include "ui/text_layout.hpp"
 #include "ui/widgets/text_block.hpp"
+#include "updates/update_service.hpp"
 
 namespace tw {
 
@@ -201,6 +202,8 @@ std::optional<bool> FrontEnd::handle_event(const SDL_Event& event) {
         }
         return std::nullopt;
     }
+    if (event.type == SDL_MOUSEMOTION) pointer_ = SDL_Point{event.motion.x, event.motion.y};
+    if (event.type == SDL_MOUSEBUTTONDOWN) pointer_ = SDL_Point{event.button.x, event.button.y};
     if (screen_ == Screen::settings && settings_) {
         settings_->handle_event(event);
         if (!settings_->visible) screen_ = Screen::title;
@@ -238,6 +241,7 @@ std::optional<bool> FrontEnd::handle_event(const SDL_Event& event) {
 
 void FrontEnd::render() {
     clickables_.clear();
+    hovers_.clear();
     Display* display = game_.display();
     SDL_Renderer* r = display ? display->renderer() : nullptr;
     TextCache* text = game_.text();
@@ -281,9 +285,12 @@ void FrontEnd::draw_title(const Canvas& c) {
         if (s.phase == "download") banner = "Downloading update\u2026 " + std::to_string(s.percent) + "%";
         else if (s.phase == "install" || s.phase == "ready") banner = "Installing & restarting\u2026";
         else if (s.phase == "error") banner = "Update failed \u2014 click to retry (or download in a browser)";
-        else if (s.available) banner = "New version v" + s.latest + " available \u2014 click to update";
+        else if (s.available)
+            banner = "New version v" + s.latest + " available \u2014 click to " + (s.self_update ? "update" : "download");
         if (!banner.empty()) {
             SDL_Rect b = centred(t, banner, w / 2, 12, HIGHLIGHT, 20, true);
+            bool offer_address = s.phase == "error" || (s.available && !s.self_update && s.phase.empty());
+            if (offer_address && !s.download_url.empty()) centred(t, s.download_url, w / 2, b.y + b.h + 2, DIM, 14);
             if (s.phase != "download" && s.phase != "install" && s.phase != "ready") add_click(grown(b, 20, 10), "update");
         }
     }
@@ -394,7 +401,18 @@ void FrontEnd::draw_chargen(const Canvas& c) {
         std::string id = STAT_IDS[i];
         std::string line = cap(id) + " " + std::to_string(stats ? get_int(*stats, id) : 0);
         if (caps && find_key(*caps, id)) line += " (" + std::to_string(get_int(*caps, id)) + ")";
-        t.draw(line, x + (i % 4) * col_w, y + (i / 4) * 24, TEXT, stat_size);
+        SDL_Point drawn = t.draw(line, x + (i % 4) * col_w, y + (i / 4) * 24, TEXT, stat_size);
+        HoverCard card{SDL_Rect{x + (i % 4) * col_w, y + (i / 4) * 24, drawn.x, drawn.y}, line, {}, "", 320};
+        if (const Json* d = find_key(p, "stat_desc")) card.lines.push_back(get_str(*d, id));
+        const Json* bonuses = find_key(p, "stat_bonuses");
+        const Json* mine = bonuses ? find_key(*bonuses, id) : nullptr;
+        if (mine && mine->is_array() && !mine->empty()) {
+            for (const Json& b : *mine)
+                if (b.is_string()) card.lines.push_back(b.get<std::string>());
+        } else {
+            card.lines.push_back("No combat bonuses yet.");
+        }
+        hovers_.push_back(std::move(card));
     }
     y += 52;
     auto wrapped = [&](const std::string& label, const std::string& body, int max_lines, Color color) {
@@ -410,22 +428,46 @@ void FrontEnd::draw_chargen(const Canvas& c) {
     wrapped("Resists: ", resists.empty() ? "none innate (gear can add some)" : resists, 2, TEXT);
     wrapped("Playstyle: ", get_str(p, "class_desc"), 2, TEXT);
     wrapped("Race: ", get_str(p, "race_desc"), 2, TEXT);
-    std::string traits, restrictions;
+    // Traits, then again the restrictions among them (ids beginning "no_"), each name its own hover card.
+    struct Trait {
+        std::string name, text;
+    };
+    std::vector<Trait> traits, restrictions;
     if (const Json* d = find_key(p, "traits_detail"); d && d->is_array())
         for (const Json& tr : *d) {
-            std::string id = tr.is_array() && !tr.empty() ? tr[0].get<std::string>() : "";
-            std::string nm = tr.is_array() && tr.size() > 1 && tr[1].is_string() ? tr[1].get<std::string>() : id;
-            traits += (traits.empty() ? "" : ", ") + nm;
-            if (id.rfind("no_", 0) == 0) restrictions += (restrictions.empty() ? "" : ", ") + nm;
+            if (!tr.is_array() || tr.empty() || !tr[0].is_string()) continue;
+            std::string id = tr[0].get<std::string>();
+            std::string nm = tr.size() > 1 && tr[1].is_string() ? tr[1].get<std::string>() : id;
+            std::string text = tr.size() > 2 && tr[2].is_string() ? tr[2].get<std::string>() : "";
+            Trait trait{nm, text.empty() ? "No description yet." : text};
+            traits.push_back(trait);
+            if (id.rfind("no_", 0) == 0) restrictions.push_back(trait);
         }
-    wrapped("Traits  (hover for details):  ", traits.empty() ? "none" : traits, 2, TEXT);
-    if (!restrictions.empty()) wrapped("Restrictions  (hover for details):  ", restrictions, 2, TEXT);
+    auto trait_line = [&](const std::string& label, const std::vector<Trait>& list) {
+        int tx = x + t.draw(label, x, y, TEXT, 16).x;
+        int line_h = t.line_height(16);
+        if (list.empty()) t.draw("none", tx, y, TEXT, 16);
+        for (size_t i = 0; i < list.size(); ++i) {
+            std::string shown = list[i].name + (i + 1 < list.size() ? ", " : "");
+            int tw = t.measure(shown, 16).x;
+            if (tx + tw > right && tx > x) tx = x, y += line_h;
+            t.draw(shown, tx, y, TEXT, 16);
+            hovers_.push_back(HoverCard{SDL_Rect{tx, y, t.measure(list[i].name, 16).x, line_h}, list[i].name, {list[i].text}, "", 320});
+            tx += tw;
+        }
+        y += line_h + 4;
+    };
+    trait_line("Traits  (hover for details):  ", traits);
+    if (!restrictions.empty()) trait_line("Restrictions  (hover for details):  ", restrictions);
     y += t.draw("Starting kit  (hover for details):", x, y, DIM, 16).y + 2;
     if (const Json* kit = find_key(p, "kit"); kit && kit->is_array()) {
         int i = 0;
         for (const Json& k : *kit) {
             std::string nm = k.is_array() && !k.empty() && k[0].is_string() ? k[0].get<std::string>() : "?";
-            t.draw("\u2022 " + cap(nm), x + (i % 2) * ((right - x) / 2), y + (i / 2) * 20, TEXT, 16);
+            SDL_Point drawn = t.draw("\u2022 " + cap(nm), x + (i % 2) * ((right - x) / 2), y + (i / 2) * 20, TEXT, 16);
+            std::string note = k.is_array() && k.size() > 1 && k[1].is_string() ? k[1].get<std::string>() : "";
+            hovers_.push_back(HoverCard{SDL_Rect{x + (i % 2) * ((right - x) / 2), y + (i / 2) * 20, drawn.x, drawn.y}, cap(nm),
+                                        {note.empty() ? "\u2014" : note}, "", 320});
             ++i;
         }
         y += ((i + 1) / 2) * 20 + 6;
@@ -440,8 +482,12 @@ void FrontEnd::draw_chargen(const Canvas& c) {
         for (const Json& s : *skills) {
             std::string nm = get_str(s, "name");
             if (nm.size() > 17) nm = nm.substr(0, 17);
-            t.draw("L" + std::to_string(get_int(s, "level")) + " " + nm, x + (i / per_col) * ((right - x) / 3),
-                   y + (i % per_col) * 19 - skills_scroll_, TEXT, 15);
+            SDL_Rect at{x + (i / per_col) * ((right - x) / 3), y + (i % per_col) * 19 - skills_scroll_, (right - x) / 3, 19};
+            t.draw("L" + std::to_string(get_int(s, "level")) + " " + nm, at.x, at.y, TEXT, 15);
+            SDL_Rect seen;
+            if (SDL_IntersectRect(&at, &skills_rect_, &seen))
+                hovers_.push_back(HoverCard{seen, "L" + std::to_string(get_int(s, "level")) + "  " + get_str(s, "name"),
+                                            {get_str(s, "desc")}, get_str(s, "info"), 330});
             ++i;
         }
         SDL_RenderSetClipRect(r, nullptr);
@@ -463,6 +509,38 @@ void FrontEnd::draw_chargen(const Canvas& c) {
     add_click(grown(b, 20, 10), "begin");
     SDL_Rect back = centred(t, "back", 60, h - 40, DIM, 22);
     add_click(grown(back, 20, 10), "back");
+    draw_hover_card(c);
+}
+
+std::string FrontEnd::hovered_card() const {
+    for (const HoverCard& card : hovers_)
+        if (contains(card.rect, pointer_.x, pointer_.y)) return card.title;
+    return "";
+}
+
+void FrontEnd::draw_hover_card(const Canvas& c) {
+    const HoverCard* card = nullptr;
+    for (const HoverCard& h : hovers_)
+        if (contains(h.rect, pointer_.x, pointer_.y)) card = &h;
+    if (!card || !c.text) return;
+    TextCache& t = *c.text;
+    auto measure = [&](std::string_view s) { return t.measure(s, 15).x; };
+    std::vector<std::string> body;
+    for (const std::string& line : card->lines)
+        for (std::string& part : wrap_message(line, card->width - 20, measure)) body.push_back(std::move(part));
+    std::vector<std::string> info = card->info.empty() ? std::vector<std::string>{} : wrap_message(card->info, card->width - 20, measure);
+    int hgt = 14 + 22 + static_cast<int>(body.size() + info.size()) * 18 + 8;
+    // 16 pixels right of and below the pointer, held 8 pixels inside the window.
+    int x = std::clamp(pointer_.x + 16, 8, std::max(8, width() - card->width - 8));
+    int y = std::clamp(pointer_.y + 16, 8, std::max(8, height() - hgt - 8));
+    SDL_Rect box{x, y, card->width, hgt};
+    draw::fill_rect(c.renderer, box, rgb(28, 28, 38));
+    draw::frame_rect(c.renderer, box, HIGHLIGHT, 1);
+    int ly = y + 8;
+    t.draw(card->title, x + 10, ly, HIGHLIGHT, 17, true);
+    ly += 24;
+    for (const std::string& l : body) t.draw(l, x + 10, ly, TEXT, 15), ly += 18;
+    for (const std::string& l : info) t.draw(l, x + 10, ly, GREEN, 15), ly += 18;
 }
 
 bool FrontEnd::run() {
@@ -486,8 +564,37 @@ bool FrontEnd::run() {
     }
 }
 
+namespace {
+
+// The game's update check and self-updater as the title sees them.
+class ServiceUpdater : public FrontEndUpdater {
+public:
+    UpdateStatus status() override {
+        UpdateStatus s;
+        std::optional<std::string> latest = updates::update_check().update_available();
+        s.available = latest.has_value();
+        s.latest = latest.value_or("");
+        updates::SelfUpdateStatus u = updates::self_updater().status();
+        s.phase = u.phase == "idle" ? "" : u.phase;
+        s.percent = u.pct;
+        s.self_update = updates::self_updater().is_supported();
+        s.download_url = updates::self_updater().platform_download_url();
+        return s;
+    }
+    // Self-update where it is supported, else the download page in the browser.
+    void start() override { updates::self_updater().activate(); }
+};
+
+}  // namespace
+
 bool run_front_end(GameServices& game) {
-    FrontEnd front(game, window_front_end_env());
+    // An earlier update's leftovers go, and the check for a newer build starts, as the title opens.
+    updates::cleanup_leftovers();
+    updates::update_check().start();
+    ServiceUpdater updater;
+    FrontEndEnv env = window_front_end_env();
+    env.updater = &updater;
+    FrontEnd front(game, env);
     return front.run();
 }
 

@@ -49,6 +49,8 @@ struct UpdateStatus {
     std::string latest;
     std::string phase;  // "", "download", "install", "ready", "error"
     int percent = 0;
+    bool self_update = true;   // false: the banner offers the download address instead
+    std::string download_url;
 };
 class FrontEndUpdater {
 public:
@@ -140,6 +142,28 @@ private:
     std::string preview_for_;
     bool has_characters_ = false;
     bool has_hall_ = false;
+    // The creation page's hover cards: where each can be hovered and what it says.
+    struct HoverCard {
+        SDL_Rect rect;
+        std::string title;
+        std::vector<std::string> lines;
+        std::string info;  // drawn in green (a skill's summary)
+        int width = 320;
+    };
+    std::vector<HoverCard> hovers_;
+    SDL_Point pointer_{-1, -1};
+    void draw_hover_card(const Canvas& c);
+
+public:
+    // The card the pointer rests on (title), for tests and the driver; empty when none.
+    std::string hovered_card() const;
+    // Every hover card of the last frame: where it can be hovered and its title.
+    std::vector<std::pair<SDL_Rect, std::string>> hover_cards() const {
+        std::vector<std::pair<SDL_Rect, std::string>> out;
+        for (const HoverCard& c : hovers_) out.emplace_back(c.rect, c.title);
+        return out;
+    }
+    void set_pointer(SDL_Point p) { pointer_ = p; }
 };
 
 // Runs the front end on the game behind `game` with the real window.

@@ -37,6 +37,7 @@ const std::vector<ControlEntry>& controls_table() {
         {"Space", "Pause or resume the world"},
         {"G, O, L, T, A", "Get, Open, Look, Talk, Attack: then click the tile or creature"},
         {"U", "The use panel: skills and items you can use now"},
+        {"I", "The inventory: your pack and what you wear (drag gear onto your body)"},
         {"S", "The skill menu (right-click a skill for its details)"},
         {"1-9, 0", "Use the skill in that slot of the skill bar"},
         {"M", "The world map (wheel zooms, drag pans)"},

@@ -175,7 +175,7 @@ TEST_F(FrontEndTest, AReadyUpdaterEndsTheProgramAndClicksWaitDuringAnUpdate) {
     EXPECT_EQ(front().screen(), FrontEnd::Screen::title);
     updater.now.phase = "ready";
     EXPECT_FALSE(front().run());
-    updater.now = UpdateStatus{true, "0.3.0", "", 0};
+    updater.now = UpdateStatus{true, "0.3.0", "", 0, true, ""};
     press("update");
     EXPECT_EQ(updater.starts, 1);
 }
@@ -213,6 +213,34 @@ TEST_F(FrontEndTest, ThePreviewShowsWhatTheCharacterWouldStartWith) {
     // Made the same way as the hero itself: the hit points agree.
     create_character(w.game->services(), "000", "000", "Wren");
     EXPECT_EQ(p["hp"].get<int64_t>(), w.player().max_hp);
+}
+
+TEST_F(FrontEndTest, HoveringASkillOrAKitItemShowsItsCard) {
+    front().click("New Game");
+    front().click("skip");
+    front().render();
+    EXPECT_EQ(front().hovered_card(), "");
+    const Json& skills = front().preview()["skills"];
+    ASSERT_FALSE(skills.empty());
+    std::string want = "L" + std::to_string(skills[0]["level"].get<int64_t>()) + "  " + skills[0]["name"].get<std::string>();
+    bool found = false;
+    for (const auto& [rect, title] : front().hover_cards())
+        if (title == want) {
+            front().set_pointer(SDL_Point{rect.x + 3, rect.y + 3});
+            front().render();
+            found = front().hovered_card() == want;
+        }
+    // A kit item too: its note is its card.
+    bool kit = false;
+    for (const auto& [rect, title] : front().hover_cards()) kit = kit || title == "Lucky charm";
+    EXPECT_TRUE(kit);
+    // Every trait of the race and class has its card.
+    for (const Json& trait : front().preview()["traits_detail"]) {
+        bool has = false;
+        for (const auto& [rect, title] : front().hover_cards()) has = has || title == trait[1].get<std::string>();
+        EXPECT_TRUE(has) << trait.dump();
+    }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace
