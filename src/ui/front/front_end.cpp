@@ -13,6 +13,7 @@
 #include "shell/game_services.hpp"
 #include "shell/paths.hpp"
 #include "ui/draw.hpp"
+#include "ui/front/front_updater.hpp"
 #include "ui/overlays.hpp"
 #include "ui/panels/help_panel.hpp"
 #include "ui/panels/settings_panel.hpp"
@@ -487,7 +488,11 @@ bool FrontEnd::run() {
 }
 
 bool run_front_end(GameServices& game) {
-    FrontEnd front(game, window_front_end_env());
+    FrontEndEnv env = window_front_end_env();
+    // The update banner: leftovers cleaned and the check started as the title screen opens.
+    static GameUpdater updater;
+    env.updater = &updater;
+    FrontEnd front(game, env);
     return front.run();
 }
 
