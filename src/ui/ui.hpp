@@ -100,7 +100,8 @@ public:
     void open_trade(const RecordPtr& shopkeeper);
     void close_trade();
     bool trade_open() const { return (trade_panel_ && trade_panel_->active()) || (shop_ui_ && shop_ui_->active); }
-    // The shop window Talk's shop entry opens (the trading view above stays for the driver's `shop`).
+    // The shop window Talk's shop entry and the driver open (the stand-in trading view above is left only
+    // for its own tests).
     ShopUI* shop_ui() { return shop_ui_.get(); }
     void open_shop(const RecordPtr& shopkeeper);
     // The inventory window (the I key and the equipment panel's Inventory button; opening it closes the

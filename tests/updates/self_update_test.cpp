@@ -270,7 +270,9 @@ TEST_F(SelfUpdateTest, ShutdownStopsADownloadAndRemovesIt) {
     SelfUpdater updater(s);
     publish("Tarnwick.zip", {{"Tarnwick.exe", "new"}}, "sha256", "stall");
     updater.start();
-    while (server.hits("/builds/Tarnwick.zip") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Bounded, so a request that never arrives fails the test instead of hanging it.
+    for (int i = 0; i < 1000 && server.hits("/builds/Tarnwick.zip") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(server.hits("/builds/Tarnwick.zip"), 0);
     auto began = std::chrono::steady_clock::now();
     updater.shutdown();
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(3000));

@@ -150,7 +150,9 @@ TEST_F(UpdateCheckTest, ShutdownStopsARunningRequest) {
     s.check_timeout_ms = 60000;
     UpdateCheck check(s);
     check.start();
-    while (server.hits() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Bounded, so a request that never arrives fails the test instead of hanging it.
+    for (int i = 0; i < 1000 && server.hits() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(server.hits(), 0);
     auto began = std::chrono::steady_clock::now();
     check.shutdown();
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(3000));

@@ -103,7 +103,14 @@ void paint(const Canvas& canvas, const DialogModel& m, const SDL_Rect& wash_rect
         draw::fill_rect(r, c.rect, c.selected ? colors::button_hover : colors::slot_bg);
         draw::frame_rect(r, c.rect, c.selected ? colors::green : colors::border, c.selected ? 2 : 1);
         if (canvas.text) {
-            canvas.text->draw_centered(c.name, c.rect.x + c.rect.w / 2, c.rect.y + 8, colors::text, font_sizes::tiny);
+            // The name cut to fit the cell (and clear of the tick).
+            std::string name = c.name;
+            while (name.size() > 1 && canvas.text->measure(name, font_sizes::tiny).x > c.rect.w - 12) {
+                // One whole character off the end (its continuation bytes, then its lead byte).
+                while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) name.pop_back();
+                if (!name.empty()) name.pop_back();
+            }
+            canvas.text->draw_centered(name, c.rect.x + c.rect.w / 2, c.rect.y + 8, colors::text, font_sizes::tiny);
             canvas.text->draw_centered(std::to_string(c.price) + "g", c.rect.x + c.rect.w / 2, c.rect.y + 30,
                                        colors::gold, font_sizes::tiny);
             if (c.selected) canvas.text->draw("\xE2\x9C\x93", c.rect.x + c.rect.w - 14, c.rect.y + 2, colors::green,

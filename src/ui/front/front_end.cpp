@@ -13,13 +13,13 @@
 #include "shell/game_services.hpp"
 #include "shell/paths.hpp"
 #include "ui/draw.hpp"
+#include "ui/front/front_updater.hpp"
 #include "ui/overlays.hpp"
 #include "ui/panels/help_panel.hpp"
 #include "ui/panels/settings_panel.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/text_layout.hpp"
 #include "ui/widgets/text_block.hpp"
-#include "updates/update_service.hpp"
 
 namespace tw {
 
@@ -564,35 +564,10 @@ bool FrontEnd::run() {
     }
 }
 
-namespace {
-
-// The game's update check and self-updater as the title sees them.
-class ServiceUpdater : public FrontEndUpdater {
-public:
-    UpdateStatus status() override {
-        UpdateStatus s;
-        std::optional<std::string> latest = updates::update_check().update_available();
-        s.available = latest.has_value();
-        s.latest = latest.value_or("");
-        updates::SelfUpdateStatus u = updates::self_updater().status();
-        s.phase = u.phase == "idle" ? "" : u.phase;
-        s.percent = u.pct;
-        s.self_update = updates::self_updater().is_supported();
-        s.download_url = updates::self_updater().platform_download_url();
-        return s;
-    }
-    // Self-update where it is supported, else the download page in the browser.
-    void start() override { updates::self_updater().activate(); }
-};
-
-}  // namespace
-
 bool run_front_end(GameServices& game) {
-    // An earlier update's leftovers go, and the check for a newer build starts, as the title opens.
-    updates::cleanup_leftovers();
-    updates::update_check().start();
-    ServiceUpdater updater;
     FrontEndEnv env = window_front_end_env();
+    // The update banner: leftovers cleaned and the check started as the title screen opens.
+    static GameUpdater updater;
     env.updater = &updater;
     FrontEnd front(game, env);
     return front.run();

@@ -9,6 +9,8 @@
 #include "sdl_events.hpp"
 #include "shell/event_manager.hpp"
 #include "shell/tick_manager.hpp"
+#include "trade/shopkeeper_manager.hpp"
+#include "ui/panels/trade_panel.hpp"
 #include "ui/ui.hpp"
 
 namespace tw {
@@ -119,6 +121,27 @@ TEST_F(ShopWindow, TheRightClickMenuBuysAndTheSortButtonsFlip) {
     shop.left_press(outside.x - 5, outside.y - 5, 2000);
     EXPECT_FALSE(shop.active) << "a click outside the window closes it";
     EXPECT_EQ(open("trader").sort_key(), ShopSortKey::price) << "the sort persists between openings";
+}
+
+TEST_F(ShopWindow, OpeningClosesTheInventoryGrid) {
+    ui->toggle_inventory();
+    ASSERT_TRUE(ui->inventory_visible());
+    open("trader");
+    EXPECT_FALSE(ui->inventory_visible());
+}
+
+TEST_F(ShopWindow, TheQuestGearTraderRefusesASaleAndBothSidesStay) {
+    ASSERT_TRUE(w.pick_up("hub-sword"));
+    w.player().money = 50;
+    ShopUI& shop = open("quartermaster");
+    ASSERT_EQ(shop.shop_side().size(), 2u);
+    EXPECT_EQ(trade_price_text(shop.shop_side()[0].price, w.shops().currency_for(shop.shop_id())), "5qp");
+    const size_t wares = shop.shop_side().size(), pack = shop.player_side().size();
+    EXPECT_FALSE(shop.sell("hub-sword"));
+    EXPECT_EQ(w.game().messages().back(), "\"I don't buy. Quest Points in, gear out. That's the trade.\"");
+    EXPECT_EQ(shop.shop_side().size(), wares);
+    EXPECT_EQ(shop.player_side().size(), pack);
+    EXPECT_EQ(w.player().money, 50);
 }
 
 }  // namespace
