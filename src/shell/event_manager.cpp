@@ -10,7 +10,9 @@
 #include "shell/input_handler.hpp"
 #include "skills/skill_targeting.hpp"
 #include "ui/canvas.hpp"
+#include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
+#include "ui/overlays.hpp"
 #include "ui/widgets/panel.hpp"
 #include "ui/ui.hpp"
 #include "world/auto_explore.hpp"
@@ -109,6 +111,15 @@ bool EventManager::handle_event(const SDL_Event& event) {
         explore->interrupt();
         return true;
     }
+    // A service dialog or the shrine menu is modal over the world view.
+    if (ServiceDialogs* dialogs = services_.service_dialogs(); dialogs && dialogs->any_active()) {
+        UI* ui = services_.ui();
+        Panel* view = ui ? ui->get_panel("world_view") : nullptr;
+        if (dialogs->handle_event(event, view ? view->rect : SDL_Rect{}, services_.screen_width(), services_.screen_height()))
+            return true;
+    }
+    // Then the overlays: help, settings, the game menu, the map and the journal.
+    if (Overlays* overlays = services_.overlays(); overlays && overlays->handle_event(event)) return true;
     // The panel layout: action buttons (and their letters), the message log.
     if (UI* ui = services_.ui(); ui && ui->handle_event(event, static_cast<uint64_t>(services_.now_ms()))) return true;
     auto it = handlers_.find(event.type);
@@ -122,7 +133,7 @@ bool EventManager::on_key_down(const SDL_Event& event) {
     SDL_Keycode key = event.key.keysym.sym;
     // While a panel over the world is open, only Escape and the panel keys get through.
     UI* ui = services_.ui();
-    bool panel_open = ui && (ui->showing_use_panel || ui->skill_menu_visible());
+    bool panel_open = ui && (ui->showing_use_panel || ui->skill_menu_visible() || ui->inventory_visible());
     if (panel_open && key != SDLK_SPACE && key != SDLK_F5 && key != SDLK_F9 && key != SDLK_ESCAPE && key != SDLK_i &&
         key != SDLK_s && key != SDLK_j)
         return true;
@@ -157,8 +168,12 @@ bool EventManager::on_key_down(const SDL_Event& event) {
             if (event.key.repeat) return true;
             if (ui) ui->toggle_skill_menu();
             return true;
+        case SDLK_i:
+            if (event.key.repeat) return true;
+            if (ui) ui->toggle_inventory();
+            return true;
         default:
-            // F5 and F9 (quick save and load), I and S (inventory and skill menu) join here with their parts.
+            // F5 and F9 (quick save and load) join here with their parts.
             return false;
     }
 }
@@ -185,6 +200,11 @@ bool EventManager::on_escape() {
         return true;
     }
     if (SkillTargeting* targeting = services_.skill_targeting(); targeting && targeting->handle_escape()) return true;
+    // With nothing else to close, the game menu.
+    if (Overlays* overlays = services_.overlays()) {
+        overlays->open_menu();
+        return true;
+    }
     return false;
 }
 

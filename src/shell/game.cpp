@@ -36,8 +36,10 @@
 #include "shell/input_handler.hpp"
 #include "shell/paths.hpp"
 #include "shell/redraw_gate.hpp"
+#include "shell/scratch_dirs.hpp"
 #include "shell/tick_manager.hpp"
 #include "shell/version.hpp"
+#include "trade/shrines.hpp"
 #include "skills/skill_manager.hpp"
 #include "skills/skill_targeting.hpp"
 #include "skills/timed_effects_manager.hpp"
@@ -48,7 +50,9 @@
 #include "ui/renderer.hpp"
 #include "ui/skill_bar.hpp"
 #include "world/auto_explore.hpp"
+#include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
+#include "ui/overlays.hpp"
 #include "ui/ui.hpp"
 #include "ui/ui_style.hpp"
 #include "ui/widgets/tooltip.hpp"
@@ -78,8 +82,10 @@ std::filesystem::path make_scratch_saves_dir() {
     std::error_code ec;
     std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
     if (ec) return {};
-    std::string pattern = (tmp / "tw_sim_saves_XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) return made;
+    // Once a process: the folders of headless runs that were killed before they could tidy up go.
+    static const bool swept = (remove_stale_scratch_dirs(tmp, "tw_sim_saves_"), true);
+    (void)swept;
+    if (std::filesystem::path made = make_scratch_dir(tmp, "tw_sim_saves_"); !made.empty()) return made;
     std::cerr << "Could not make a scratch saves folder: saving is off for this run" << std::endl;
     return {};
 }
@@ -228,7 +234,16 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     // Shopkeepers and the Quest Gear trader open the trading view.
     for (const char* behavior : {"SHOPKEEPER", "QUESTGEAR"})
         talk_command_->add_service(behavior, [this](const RecordPtr& mob) { services_->open_trade(mob); });
+    // The four service characters open their dialogs.
+    service_dialogs_ = std::make_unique<ServiceDialogs>(*services_);
+    talk_command_->add_service("LOREKEEPER", [this](const RecordPtr&) { service_dialogs_->lorekeeper.activate(); });
+    talk_command_->add_service("WITCH", [this](const RecordPtr&) { service_dialogs_->witch.activate(); });
+    talk_command_->add_service("TRAINER", [this](const RecordPtr& mob) { service_dialogs_->trainer.activate(mob); });
+    talk_command_->add_service("HEALER", [this](const RecordPtr& mob) { service_dialogs_->healer.activate(mob); });
     get_command_ = std::make_unique<GetCommand>(*services_);
+    get_command_->on_several = [this](const std::vector<RecordPtr>& found) {
+        if (ui_) ui_->open_item_menu(found);
+    };
     open_command_ = std::make_unique<OpenCommand>(*services_);
     rules.traits = [this] { return player_->get_all_traits(); };
     flexible_pathfinder_ = std::make_unique<SimplePathfinder>(*world_, std::move(rules));
@@ -264,6 +279,15 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     tick_manager_->register_listener(terrain_hazards_.get());
     // A grave clicked on, beside, or walked to from afar gives back its experience.
     input_handler_->on_grave_reached = [this](const PendingGrave&) { level_manager_->reclaim_grave(); };
+    // A shrine reached opens its menu; without a window the rest happens at once. The shrine save is
+    // the save coordinator's; until it is built no save is claimed.
+    input_handler_->on_shrine_reached = [this](const PendingShrine& s) {
+        ShrineSave save = [] { return false; };
+        if (!headless && ui_ && service_dialogs_ &&
+            service_dialogs_->shrine.open(s.area_id, shrine_menu_entries(*services_, s.area_id), save))
+            return;
+        rest_at_shrine(*services_, s.area_id, s.x, s.y, save);
+    };
 
     // 16. The Attack command, then the journal (a new character's is empty) and the quest givers' manager; then saves, where a
     // headless game writes to a scratch folder.
@@ -283,9 +307,16 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     } else {
         saves_dir_ = paths::get_saves_dir();
     }
+    // The preferences live beside the saves, shared by every character; the scheme read from them
+    // applies at once.
+    if (!saves_dir_.empty()) {
+        prefs_->attach_file(saves_dir_ / "preferences.json");
+        apply_color_scheme(prefs_->get_string("color_scheme", "standard"));
+    }
 
     // 17. Prompts.
     transition_prompt_ = std::make_unique<TransitionPrompt>();
+    overlays_ = std::make_unique<Overlays>(*services_, *prefs_);
 
     // 18.
     add_message("Welcome to Tarnwick! (v" + display_version() + ")");
@@ -447,6 +478,8 @@ void Game::update(std::optional<int64_t> current_time) {
         }
         return;
     }
+    // Help, settings, the game menu, the map and the journal stop the world, held keys included.
+    if (overlays_ && overlays_->any_open()) return;
     // Modal screens that stop the world before the clock is reached join these gates as they are built.
     // Held keys: the real keyboard in a window; headless only when a driver holds keys.
     if (input_handler_) {
@@ -475,15 +508,21 @@ void Game::render() {
     SDL_Renderer* r = display_->renderer();
     // The black ground shows only where no panel covers the window (nowhere, at any size the window
     // takes): the panels are not painted twice.
-    if (!ui_ || !ui_->panels_cover_window()) draw::fill_rect(r, SDL_Rect{0, 0, screen_width, screen_height}, colors::black);
     FrameNotes notes;
     Canvas canvas{r, text_.get(), &notes};
+    // Under an open overlay the world stands still: the picture of it kept at the opening serves.
+    bool backdrop = overlays_ && overlays_->draw_backdrop(canvas);
+    if (!backdrop && (!ui_ || !ui_->panels_cover_window()))
+        draw::fill_rect(r, SDL_Rect{0, 0, screen_width, screen_height}, colors::black);
     // The game's clock, so a driver's virtual time also moves the tooltip waits and the animations.
     uint64_t now = static_cast<uint64_t>(now_ms());
-    if (ui_) {
+    if (ui_ && !backdrop) {
         ui_->set_subjects(player_.get(), assets_.get(), world_->current_area());
         ui_->render_panels(canvas);
-        if (Panel* view = ui_->get_panel("world_view")) {
+        // A window that covers the whole world view (the inventory) leaves nothing of it to see: it is
+        // not drawn, and its last picture is kept for the save screenshots.
+        Panel* view = ui_->world_view_covered() ? nullptr : ui_->get_panel("world_view");
+        if (view) {
             // Everything drawn on the world view stays inside it. Without a current area the renderer
             // says so in the view.
             SDL_RenderSetClipRect(r, &view->rect);
@@ -517,7 +556,15 @@ void Game::render() {
         ui_->render_ui_elements(canvas, messages_, message_serial_, now);
         draw_hover_card(canvas, now);
     }
+    if (overlays_) {
+        if (!backdrop) overlays_->keep_backdrop(canvas);
+        overlays_->draw(canvas);
+    }
     if (manual_paused && text_) text_->draw_centered("PAUSED", screen_width / 2, 20, PAUSED_TEXT, 48);
+    if (service_dialogs_ && service_dialogs_->any_active()) {
+        Panel* view = ui_ ? ui_->get_panel("world_view") : nullptr;
+        service_dialogs_->draw(canvas, view ? view->rect : SDL_Rect{}, screen_width, screen_height);
+    }
     // Prompts last, topmost.
     if (transition_prompt_ && transition_prompt_->active) {
         Panel* view = ui_ ? ui_->get_panel("world_view") : nullptr;
@@ -553,6 +600,8 @@ uint64_t Game::frame_signature() const {
     sig.add(manual_paused).add(admin_mode).add(static_cast<const void*>(armed_command()));
     sig.add(skill_targeting_ && skill_targeting_->active);
     sig.add(transition_prompt_ && transition_prompt_->active);
+    if (service_dialogs_) sig.add(service_dialogs_->any_active()).add(player_ ? player_->money : 0);
+    sig.add(overlays_ && overlays_->any_open());
     if (combat_manager_) sig.add(combat_manager_->in_combat).add(static_cast<const void*>(combat_manager_->target.get()));
     if (level_manager_) sig.add(level_manager_->last_level_up_ms());
     return sig.value();
@@ -562,7 +611,9 @@ std::optional<SDL_Point> Game::hovered_tile() const {
     if (!ui_ || !input_handler_ || !world_->current_area()) return std::nullopt;
     // Whatever covers the world view, or asks for the pointer itself, takes the hover away.
     if (ui_->skill_menu_visible() || (ui_->skill_details() && ui_->skill_details()->active)) return std::nullopt;
+    if (ui_->covers_world_view()) return std::nullopt;
     if (transition_prompt_ && transition_prompt_->active) return std::nullopt;
+    if (overlays_ && overlays_->any_open()) return std::nullopt;
     if (talk_command_ && talk_command_->active) return std::nullopt;
     if (skill_targeting_ && skill_targeting_->active) return std::nullopt;
     Panel* view = ui_->get_panel("world_view");
@@ -732,6 +783,8 @@ void Game::close_all_world_panels() {
     // Panels, menus and skill targeting that share the world view close here as they are built.
     while (BaseCommand* command = armed_command()) command->deactivate();
     if (ui_) ui_->close_trade();
+    if (ui_) ui_->close_item_windows();
+    if (service_dialogs_) service_dialogs_->close_all();
 }
 
 }  // namespace tw

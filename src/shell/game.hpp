@@ -59,6 +59,8 @@ class ShopkeeperManager;
 class TerrainHazardManager;
 class TimedEffectsManager;
 class TransitionPrompt;
+struct ServiceDialogs;
+class Overlays;
 class UserPrefs;
 class World;
 class TextCache;
@@ -139,6 +141,10 @@ public:
     ActionManager* action_manager() { return action_manager_.get(); }
     SimplePathfinder* flexible_pathfinder() { return flexible_pathfinder_.get(); }
     TransitionPrompt* transition_prompt() const { return transition_prompt_.get(); }
+    // The service characters' dialogs and the shrine menu (null until built).
+    ServiceDialogs* service_dialogs() const { return service_dialogs_.get(); }
+    // Help, settings, the game menu, the map and the journal.
+    Overlays* overlays() const { return overlays_.get(); }
     // The five map commands.
     LookCommand* look_command() const { return look_command_.get(); }
     TalkCommand* talk_command() const { return talk_command_.get(); }
@@ -238,6 +244,8 @@ private:
     std::unique_ptr<ActionManager> action_manager_;
     std::unique_ptr<SimplePathfinder> flexible_pathfinder_;
     std::unique_ptr<TransitionPrompt> transition_prompt_;
+    std::unique_ptr<ServiceDialogs> service_dialogs_;
+    std::unique_ptr<Overlays> overlays_;
     struct SurfaceFree {
         void operator()(SDL_Surface* surface) const;
     };

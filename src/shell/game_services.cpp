@@ -16,7 +16,14 @@
 #include "skills/timed_effects_manager.hpp"
 #include "ui/renderer.hpp"
 #include "ui/skill_bar.hpp"
+#include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
+#include "ui/overlays.hpp"
+#include "ui/panels/game_menu.hpp"
+#include "ui/panels/help_panel.hpp"
+#include "ui/panels/journal_panel.hpp"
+#include "ui/panels/map_panel.hpp"
+#include "ui/panels/settings_panel.hpp"
 #include "ui/ui.hpp"
 #include "trade/shopkeeper_manager.hpp"
 #include "world/doors.hpp"
@@ -68,7 +75,18 @@ bool GameServices::holds_pause(PauseReason reason) const {
         case PauseReason::use_panel: return game_.ui() && game_.ui()->showing_use_panel;
         case PauseReason::skill_targeting: return game_.skill_targeting() && game_.skill_targeting()->active;
         case PauseReason::skill_menu: return game_.ui() && game_.ui()->skill_menu_visible();
+        case PauseReason::inventory_grid: return game_.ui() && game_.ui()->inventory_visible();
         case PauseReason::shop_ui: return game_.ui() && game_.ui()->trade_open();
+        case PauseReason::lorekeeper_dialog: return game_.service_dialogs() && game_.service_dialogs()->lorekeeper.active;
+        case PauseReason::witch_dialog: return game_.service_dialogs() && game_.service_dialogs()->witch.active;
+        case PauseReason::trainer_dialog: return game_.service_dialogs() && game_.service_dialogs()->trainer.active;
+        case PauseReason::healer_dialog: return game_.service_dialogs() && game_.service_dialogs()->healer.active;
+        case PauseReason::shrine_menu: return game_.service_dialogs() && game_.service_dialogs()->shrine.active;
+        case PauseReason::game_menu: return game_.overlays() && game_.overlays()->menu().visible;
+        case PauseReason::settings_panel: return game_.overlays() && game_.overlays()->settings().visible;
+        case PauseReason::map_panel: return game_.overlays() && game_.overlays()->map().visible;
+        case PauseReason::journal_panel: return game_.overlays() && game_.overlays()->journal().visible;
+        case PauseReason::help_panel: return game_.overlays() && game_.overlays()->help().visible;
         default: return false;  // screens not built yet count as closed
     }
 }
@@ -186,12 +204,16 @@ ItemManager* GameServices::item_manager() { return game_.item_manager(); }
 ItemSkillManager* GameServices::item_skill_manager() { return game_.item_skill_manager(); }
 World* GameServices::world() { return &game_.world(); }
 UserPrefs* GameServices::prefs() { return game_.prefs_ptr(); }
+Overlays* GameServices::overlays() { return game_.overlays(); }
+TextCache* GameServices::text() { return game_.text(); }
+void GameServices::set_exit_to_menu(bool value) { game_.exit_to_menu = value; }
 MovementManager* GameServices::movement_manager() { return game_.movement_manager(); }
 MobManager* GameServices::mob_manager() { return game_.mob_manager(); }
 InputHandler* GameServices::input_handler() { return game_.input_handler(); }
 ActionManager* GameServices::action_manager() { return game_.action_manager(); }
 SimplePathfinder* GameServices::flexible_pathfinder() { return game_.flexible_pathfinder(); }
 TransitionPrompt* GameServices::transition_prompt() { return game_.transition_prompt(); }
+ServiceDialogs* GameServices::service_dialogs() { return game_.service_dialogs(); }
 const TransitionPrompt* GameServices::transition_prompt() const { return game_.transition_prompt(); }
 void GameServices::render() { game_.render(); }
 AssetManager* GameServices::assets() { return &game_.assets(); }

@@ -44,8 +44,11 @@ class CombatManager;
 class LevelManager;
 class TimedEffectsManager;
 class TransitionPrompt;
+struct ServiceDialogs;
 class UI;
 class UserPrefs;
+class Overlays;
+class TextCache;
 class World;
 struct CombatGround;
 
@@ -125,6 +128,8 @@ public:
     ActionManager* action_manager();
     SimplePathfinder* flexible_pathfinder();
     TransitionPrompt* transition_prompt();
+    // The service characters' dialogs and the shrine menu; null until built.
+    ServiceDialogs* service_dialogs();
     const TransitionPrompt* transition_prompt() const;
     void render();
     AssetManager* assets();
@@ -172,6 +177,11 @@ public:
     void close_all_world_panels();
     bool perform_action(const std::string& action);
     UI* ui();
+    // The overlays (help, settings, game menu, map, journal) and the text cache; null until built.
+    Overlays* overlays();
+    TextCache* text();
+    // Asks the main loop to return to the title screen once the game loop stops.
+    void set_exit_to_menu(bool value);
     // The item-state registry with its respawn clock, and the shops; null until built.
     RespawnManager* respawn_manager();
     ShopkeeperManager* shopkeeper_manager();

@@ -12,14 +12,16 @@
 #include "driver.hpp"
 #include "shell/paths.hpp"
 #include "shell/seed_args.hpp"
+#include "updates/update_service.hpp"
 
 namespace {
 
 void usage() {
-    std::cerr << "usage: twdrive [--base DIR] [--seed N] [SCRIPT]\n"
+    std::cerr << "usage: twdrive [--base DIR] [--seed N] [--window] [SCRIPT]\n"
                  "Reads commands (one per line; '#' starts a comment) from SCRIPT or standard input.\n"
                  "--seed N seeds every generator of the game (0..4294967295): the same seed and script give\n"
-                 "the same answers.\n";
+                 "the same answers.\n"
+                 "--window drives a game in a real window (under Xvfb, say) instead of a headless one.\n";
 }
 
 }  // namespace
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
     tw::paths::init(argv[0]);
     std::string script;
     std::optional<uint32_t> seed;
+    bool window = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--base" && i + 1 < argc) {
@@ -38,6 +41,8 @@ int main(int argc, char** argv) {
                 std::cerr << "twdrive: --seed needs a whole number 0..4294967295" << std::endl;
                 return 2;
             }
+        } else if (a == "--window") {
+            window = true;
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -66,7 +71,7 @@ int main(int argc, char** argv) {
     }
     std::istream& in = script.empty() ? std::cin : file;
 
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    if (!window) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         std::cerr << "twdrive: cannot start SDL: " << SDL_GetError() << std::endl;
         return 1;
@@ -74,6 +79,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         twdrive::Driver driver;
+        driver.set_window(window);
         if (seed) driver.set_root_seed(*seed);
         for (std::string line; std::getline(in, line);) {
             size_t start = line.find_first_not_of(" \t\r");
@@ -86,6 +92,7 @@ int main(int argc, char** argv) {
             if (driver.quit_requested()) break;
         }
     }
+    tw::updates::shutdown_updates();
     SDL_Quit();
     std::fclose(answers);
     return status;
