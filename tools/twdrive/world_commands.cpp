@@ -4,6 +4,7 @@
 
 #include "actors/player.hpp"
 #include "data/assets.hpp"
+#include "data/json_reader.hpp"
 #include "persistence/user_prefs.hpp"
 #include "shell/display.hpp"
 #include "ui/renderer.hpp"
@@ -115,7 +116,7 @@ void add_world_commands(Driver& driver) {
         if (args[1] == "true" || args[1] == "false") value = args[1] == "true";
         else if (!args[1].empty() && (args[1][0] == '[' || args[1][0] == '{' || args[1] == "null")) {
             try {
-                value = tw::Json::parse(args[1]);
+                value = tw::parse_json_text(args[1]);
             } catch (...) {
             }
         } else {
