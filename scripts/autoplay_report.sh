@@ -41,13 +41,13 @@ took=$(( $(date +%s) - start ))
   printf '%s' "| Class | Seed | Level | Kills | Deaths | Contracts | Areas | Dungeons | Skills used | Stuck (longest) | Breaks |
 |---|---|---|---|---|---|---|---|---|---|---|
 "
-  for c in "${classes[@]}"; do for s in "${seeds[@]}"; do cat "$work/refills-$c-$s.row"; done; done
+  for c in "${classes[@]}"; do for s in "${seeds[@]}"; do grep '^| ' "$work/refills-$c-$s.row" || true; done; done
   echo
   echo "## Honest (--honest: no refills; it rests, heals and drinks as a player would)"
   echo
   printf '%s' "| Class | Seed | Level | Kills | Deaths | Contracts | Areas | Dungeons | Skills used | Stuck (longest) | Breaks |
 |---|---|---|---|---|---|---|---|---|---|---|
 "
-  for c in "${classes[@]}"; do for s in "${seeds[@]}"; do cat "$work/honest-$c-$s.row"; done; done
+  for c in "${classes[@]}"; do for s in "${seeds[@]}"; do grep '^| ' "$work/honest-$c-$s.row" || true; done; done
 } > "$out"
 echo "wrote $out in ${took} s"

@@ -105,6 +105,12 @@ bool EventManager::handle_event(const SDL_Event& event) {
     if (event.type == SDL_WINDOWEVENT) return on_window(event);
     if (TransitionPrompt* prompt = services_.transition_prompt(); prompt && prompt->active)
         return prompt->handle_event(event);
+    // Any key stops auto-explore and does nothing else (X, its own key, toggles it on the action bar).
+    if (AutoExplore* explore = services_.auto_explore();
+        explore && explore->active() && event.type == SDL_KEYDOWN && event.key.keysym.sym != SDLK_x) {
+        explore->interrupt();
+        return true;
+    }
     // A service dialog or the shrine menu is modal over the world view.
     if (ServiceDialogs* dialogs = services_.service_dialogs(); dialogs && dialogs->any_active()) {
         UI* ui = services_.ui();
@@ -114,12 +120,6 @@ bool EventManager::handle_event(const SDL_Event& event) {
     }
     // Then the overlays: help, settings, the game menu, the map and the journal.
     if (Overlays* overlays = services_.overlays(); overlays && overlays->handle_event(event)) return true;
-    // Any key stops auto-explore and does nothing else (X, its own key, toggles it on the action bar).
-    if (AutoExplore* explore = services_.auto_explore();
-        explore && explore->active() && event.type == SDL_KEYDOWN && event.key.keysym.sym != SDLK_x) {
-        explore->interrupt();
-        return true;
-    }
     // The panel layout: action buttons (and their letters), the message log.
     if (UI* ui = services_.ui(); ui && ui->handle_event(event, static_cast<uint64_t>(services_.now_ms()))) return true;
     auto it = handlers_.find(event.type);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -67,6 +68,7 @@ void AutoExplore::start() {
     last_stop_.clear();
     last_hp_ = p->current_hp;
     unreachable_.clear();
+    doors_tried_.clear();
     goal_.reset();
     stuck_.reset();
     look_around(true);
@@ -90,26 +92,40 @@ void AutoExplore::look_around(bool remember_only) {
     Area* area = world ? world->current_area() : nullptr;
     if (!p || !area || !assets) return;
     auto sees = [&](const Area& a, int x, int y) { return hooks.sees ? hooks.sees(a, x, y) : true; };
-    auto near = [&](int64_t x, int64_t y) { return std::max(std::abs(x - p->x), std::abs(y - p->y)) <= WATCH_TILES; };
     std::set<const Json*> mobs, items;
     std::string news;
-    for (const RecordPtr& mob : area->mobs) {
-        if (!mob || !mob->is_object()) continue;
-        int x = static_cast<int>(get_int(*mob, "grid_x", -1000)), y = static_cast<int>(get_int(*mob, "grid_y", -1000));
-        if (!near(x, y) || !sees(*area, x, y) || !mob_racially_visible(*p, mob, *assets)) continue;
-        if (!is_hostile(*assets, *mob)) continue;
-        mobs.insert(mob.get());
-        if (news.empty() && !seen_mobs_.count(mob.get())) news = a_mob(Entity(mob)) + " comes into view";
-    }
-    for (const RecordPtr& item : area->items) {
-        if (!item || !item->is_object()) continue;
-        std::string type = item_type_of(*item);
-        if (type == "DOOR" || type == "CONTAINER" || !get_str(*item, "container_id").empty()) continue;
-        int x = static_cast<int>(get_int(*item, "grid_x", -1000)), y = static_cast<int>(get_int(*item, "grid_y", -1000));
-        if (!near(x, y) || !sees(*area, x, y) || !perceives_item(*p, *item)) continue;
-        items.insert(item.get());
-        if (news.empty() && !seen_items_.count(item.get()))
-            news = with_indefinite_article(item_name(*item, "something")) + " comes into view";
+    // The current area and, on the main grid, the areas around it: the view reaches across seams.
+    std::vector<Area*> around{area};
+    if (world->is_game_world_area(area->id))
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                auto it = world->world_grid().find(Cell{area->world_x + dx, area->world_y + dy});
+                if ((dx || dy) && it != world->world_grid().end())
+                    if (Area* a = world->get_live_area(it->second); a && a->grid_size == area->grid_size) around.push_back(a);
+            }
+    for (Area* a : around) {
+        int64_t ox = (a->world_x - area->world_x) * area->grid_size, oy = (a->world_y - area->world_y) * area->grid_size;
+        auto near = [&](int64_t x, int64_t y) {
+            return std::max(std::abs(x + ox - p->x), std::abs(y + oy - p->y)) <= WATCH_TILES;
+        };
+        for (const RecordPtr& mob : a->mobs) {
+            if (!mob || !mob->is_object()) continue;
+            int x = static_cast<int>(get_int(*mob, "grid_x", -1000)), y = static_cast<int>(get_int(*mob, "grid_y", -1000));
+            if (!near(x, y) || !sees(*a, x, y) || !mob_racially_visible(*p, mob, *assets)) continue;
+            if (!is_hostile(*assets, *mob)) continue;
+            mobs.insert(mob.get());
+            if (news.empty() && !seen_mobs_.count(mob.get())) news = a_mob(Entity(mob)) + " comes into view";
+        }
+        for (const RecordPtr& item : a->items) {
+            if (!item || !item->is_object()) continue;
+            std::string type = item_type_of(*item);
+            if (type == "DOOR" || type == "CONTAINER" || !get_str(*item, "container_id").empty()) continue;
+            int x = static_cast<int>(get_int(*item, "grid_x", -1000)), y = static_cast<int>(get_int(*item, "grid_y", -1000));
+            if (!near(x, y) || !sees(*a, x, y) || !perceives_item(*p, *item)) continue;
+            items.insert(item.get());
+            if (news.empty() && !seen_items_.count(item.get()))
+                news = with_indefinite_article(item_name(*item, "something")) + " comes into view";
+        }
     }
     seen_mobs_ = std::move(mobs);
     seen_items_ = std::move(items);
@@ -160,12 +176,44 @@ bool AutoExplore::next_walk() {
         ExploreResult r = planner.plan(here, static_cast<int>(p->x), static_cast<int>(p->y),
                                        [&](const Area& a) { return a.id == here; },
                                        [&](const std::string& a, int x, int y) { return unreachable_.count({a, x, y}) > 0; });
-        if (!r.goal) return false;
+        if (!r.goal) return open_a_door(r);
         if (feet->start_walk(r.goal->global_x, r.goal->global_y)) {
             goal_ = std::pair<int64_t, int64_t>{r.goal->x, r.goal->y};
             return true;
         }
         unreachable_.insert({r.goal->area, r.goal->x, r.goal->y});
+    }
+    return false;
+}
+
+// No unseen ground in reach: the nearest closed door of the area not tried yet is opened (walking up to
+// it first), as a player would, and the flood goes on behind it next time.
+bool AutoExplore::open_a_door(const ExploreResult& r) {
+    Player* p = services_.player();
+    MovementManager* feet = services_.movement_manager();
+    ItemManager* items = services_.item_manager();
+    Area* area = services_.world()->current_area();
+    if (!items || !area) return false;
+    for (const WayOnward& w : r.ways) {
+        if (w.kind != WayOnward::Kind::door || w.tile.area != area->id) continue;
+        std::tuple<std::string, int, int> key{w.tile.area, w.tile.x, w.tile.y};
+        if (doors_tried_.count(key)) continue;
+        if (std::max(std::abs(w.tile.x - p->x), std::abs(w.tile.y - p->y)) <= 1) {
+            doors_tried_.insert(key);
+            items->open_at(w.tile.x, w.tile.y);
+            return true;  // opened or not, the next frame floods again
+        }
+        // Up to the door: the open tile beside it nearest to the player.
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                int x = w.tile.x + dx, y = w.tile.y + dy;
+                if ((dx || dy) && area->in_bounds(x, y) && feet->is_open_tile(*area, x, y, "") &&
+                    feet->start_walk(area->world_x * area->grid_size + x, area->world_y * area->grid_size + y)) {
+                    goal_ = std::pair<int64_t, int64_t>{x, y};
+                    return true;
+                }
+            }
+        doors_tried_.insert(key);
     }
     return false;
 }

@@ -4,7 +4,8 @@
 // when a hostile creature or an item on the ground comes into view, when the player is hurt or a fight
 // starts, when the walk makes no progress, or when the player presses a key, and says why ("You stop: a
 // goblin scout comes into view."). When the area has nothing left it says "Done exploring." and points
-// to the nearest way onward. It walks only through the movement manager's click-to-move walk.
+// to the nearest way onward. It walks only through the movement manager's click-to-move walk, and opens
+// the closed doors it comes to (the Open command's work) when the ground behind them is all that is left.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,6 +20,7 @@ namespace tw {
 
 class GameServices;
 struct Area;
+struct ExploreResult;
 
 inline constexpr const char* MSG_DONE_EXPLORING = "Done exploring.";
 
@@ -52,6 +54,7 @@ private:
     std::set<const Json*> seen_items_;
     void look_around(bool remember_only);
     bool next_walk();
+    bool open_a_door(const ExploreResult& r);
     void finish();
 
     GameServices& services_;
@@ -59,6 +62,7 @@ private:
     int64_t last_hp_ = 0;
     std::string last_stop_;
     std::set<std::tuple<std::string, int, int>> unreachable_;
+    std::set<std::tuple<std::string, int, int>> doors_tried_;
     std::optional<std::pair<int64_t, int64_t>> goal_;
     StuckDetector stuck_{8000};
 };

@@ -10,14 +10,17 @@
 namespace tw {
 namespace {
 
-// A hub of open ground with a walled pocket no one can reach and a portal in the far corner; an area
-// east of it. The sight budget of the fixture world is the game's.
+// A hub of open ground with a walled pocket no one can reach, a room behind a closed door, and a portal
+// in the far corner; an area east of it. The sight budget of the fixture world is the game's.
 class AutoExploreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         w.world_file(R"({"areas": {"0,0": "test-hub", "1,0": "east"}})");
         std::vector<std::string> hub(40, std::string(40, '.'));
         for (int i = 0; i < 5; ++i) hub[30][30 + i] = hub[34][30 + i] = hub[30 + i][30] = hub[30 + i][34] = '#';
+        // A room behind a closed door: auto-explore opens it when nothing else is left.
+        for (int i = 0; i < 5; ++i) hub[30][10 + i] = hub[34][10 + i] = hub[30 + i][10] = hub[30 + i][14] = '#';
+        hub[30][12] = 'D';
         w.area("test-hub", hub,
                R"({"transitions": [{"source_x": 2, "source_y": 38, "dest_file": "east.area", "dest_x": 5, "dest_y": 5, "name": "Old Well"}]})");
         w.area("east", {});
@@ -40,7 +43,7 @@ TEST_F(AutoExploreTest, SeesEveryReachableTileThenSaysSo) {
     ASSERT_FALSE(explore().active());
     EXPECT_EQ(explore().last_stop(), "done");
     Area& hub = *w.game->world().get_live_area("test-hub");
-    // Every tile outside the pocket's inside (3 x 3) and the portal tile has been seen.
+    // Every tile outside the pocket's inside (3 x 3) has been seen, the room behind the door too.
     int unseen = 0;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x)

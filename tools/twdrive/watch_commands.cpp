@@ -9,7 +9,10 @@
 #include "watch/watch_bot.hpp"
 #include "watch/watch_mode.hpp"
 #include "persistence/character_record.hpp"
+#include "data/assets.hpp"
 #include "world/auto_explore.hpp"
+#include "world/explore_planner.hpp"
+#include "world/world.hpp"
 
 namespace twdrive {
 
@@ -105,6 +108,20 @@ void add_watch_commands(Driver& driver) {
         a["area"] = p.area_id;
         a["x"] = p.x;
         a["y"] = p.y;
+        // How much of the area has been seen, and how much unseen ground the planner still reaches.
+        if (tw::Area* area = d.game().world().current_area()) {
+            int64_t seen = 0;
+            for (int y = 0; y < area->grid_size; ++y)
+                for (int x = 0; x < area->grid_size; ++x) seen += area->is_explored(x, y) ? 1 : 0;
+            a["explored"] = seen;
+            tw::ExplorePlanner planner(d.game().world(), [&d](const std::string& terrain, const std::string& from) {
+                return d.game().assets().is_terrain_passable(terrain, d.game().player().get_all_traits(), from);
+            });
+            const std::string here = area->id;
+            a["unexplored_reachable"] = planner.plan(here, static_cast<int>(p.x), static_cast<int>(p.y),
+                                                     [&](const tw::Area& other) { return other.id == here; }, {}, true)
+                                            .unexplored_reachable;
+        }
         a["messages"] = messages_since(d.game(), serial);
         return a;
     });

@@ -42,6 +42,7 @@ const std::vector<ControlEntry>& controls_table() {
         {"1-9, 0", "Use the skill in that slot of the skill bar"},
         {"M", "The world map (wheel zooms, drag pans)"},
         {"J", "The journal: your story, the creatures slain, your contracts"},
+        {"X", "Explore: walk to the nearest ground you have not seen; any key stops"},
         {"H", "This help window"},
         {"Mouse wheel, + and -", "Zoom the world view in and out"},
     };
