@@ -205,6 +205,13 @@ void GameServices::refill_skill_bar() {
     bar->assigned_skills.clear();
     bar->fill_from_recommendation();
 }
+Json GameServices::skill_bar_state() {
+    SkillBar* bar = skill_bar();
+    return bar ? bar->save_state() : Json::object();
+}
+void GameServices::restore_skill_bar(const Json& saved) {
+    if (SkillBar* bar = skill_bar()) bar->restore_state(saved);
+}
 CombatResolver* GameServices::resolver() { return game_.resolver(); }
 LevelManager* GameServices::level_manager() { return game_.level_manager(); }
 Display* GameServices::display() { return game_.display(); }

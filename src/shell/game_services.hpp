@@ -138,6 +138,9 @@ public:
     // Empties the skill bar and fills it with the recommended loadout of the character as it is now
     // (a newly created character's own skills, not those of the game's placeholder hero).
     void refill_skill_bar();
+    // The skill bar as saved, and restored from a save (an empty record without a bar).
+    Json skill_bar_state();
+    void restore_skill_bar(const Json& saved);
     // The game's one combat resolver, its passive-skill hook pointing at the skill manager.
     CombatResolver* resolver();
     // Levels and graves; null until built.
