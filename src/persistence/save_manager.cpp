@@ -91,17 +91,21 @@ bool acceptable_area_id(World* world, const std::string& id) {
 
 Json shrine_spot(const ShrineSpot& s) { return Json{{"area", s.area}, {"x", s.x}, {"y", s.y}}; }
 
-// Same creature: race, class and behaviour agree (missing and empty count as the empty text).
+// Same creature: race, class and behaviour agree (missing and empty count as the empty text). A
+// creature whose aggression was rolled at spawn (NORMAL or AGGRESSIVE, marked `_aggression_derived`)
+// keeps its roll: either word matches a definition that says either.
 bool same_creature(const Json& saved, const Json& definition) {
-    for (const char* key : {"race", "class_type", "behavior"}) {
-        auto text = [key](const Json& r) {
-            const Json* v = find_key(r, key);
-            if (!v || v->is_null()) return std::string();
-            return v->is_string() ? v->get<std::string>() : v->dump();
-        };
-        if (text(saved) != text(definition)) return false;
-    }
-    return true;
+    auto text = [](const Json& r, const char* key) {
+        const Json* v = find_key(r, key);
+        if (!v || v->is_null()) return std::string();
+        return v->is_string() ? v->get<std::string>() : v->dump();
+    };
+    for (const char* key : {"race", "class_type"})
+        if (text(saved, key) != text(definition, key)) return false;
+    std::string a = text(saved, "behavior"), b = text(definition, "behavior");
+    if (a == b) return true;
+    auto rolled = [](const std::string& w) { return w == "NORMAL" || w == "AGGRESSIVE"; };
+    return get_bool(saved, "_aggression_derived") && rolled(a) && rolled(b);
 }
 
 // Every string of a document is at most MAX_SAVE_TEXT long; false at the first that is longer.
@@ -557,7 +561,7 @@ void SaveManager::apply_player(const Json& rec) {
     if (SkillManager* skills = services_.skill_manager()) skills->sync_proficiency(p);
 }
 
-void SaveManager::apply_world(const Json& world_rec, const Json& dead_ids) {
+void SaveManager::apply_world(const Json& world_rec, const Json& dead_ids, const std::optional<Json>& spawn_rng) {
     World* world = services_.world();
     if (!world || !world_rec.is_object() || world_rec.empty()) return;
     if (const Json* cur = find_key(world_rec, "current_area"); cur && cur->is_string()) {
@@ -642,6 +646,9 @@ void SaveManager::apply_world(const Json& world_rec, const Json& dead_ids) {
             }
         }
         const Json& own = definitions_of(area_id);
+        // Creatures spawned fresh draw from the saved generator state, whatever this run drew before,
+        // so every process loading the save spawns the same ones.
+        if (spawn_rng) services_.rng().set_state(*spawn_rng);
         for (auto d = own.begin(); d != own.end(); ++d) {
             const std::string& id = d.key();
             if (kept.count(id) || dead.count(id) || saved_elsewhere.count(id) || !d->is_object()) continue;
@@ -758,7 +765,7 @@ bool SaveManager::apply_state(const Json& record) {
         // 7. The world, with the dead creatures' ids from the registry.
         const Json& respawn = section("respawn_manager");
         Json dead_ids = respawn.is_object() && respawn.contains("dead_mobs") ? respawn["dead_mobs"] : section("respawn");
-        apply_world(section("world"), dead_ids);
+        apply_world(section("world"), dead_ids, rng_from_saved(record.value("rng_state", Json())));
         // 8. Item charges, shared cooldowns and worn passives (after the pack and gear are back).
         if (ItemSkillManager* ism = services_.item_skill_manager(); ism && !section("item_skill_manager").empty())
             ism->restore_state(section("item_skill_manager"));

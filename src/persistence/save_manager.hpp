@@ -68,7 +68,7 @@ public:
 private:
     Json serialize_player() const;
     void apply_player(const Json& rec);
-    void apply_world(const Json& world, const Json& dead_ids);
+    void apply_world(const Json& world, const Json& dead_ids, const std::optional<Json>& spawn_rng);
     void apply_skill_cooldowns(const Json& saved);
     void apply_explored(const Json& saved);
     void apply_shops(const Json& saved);

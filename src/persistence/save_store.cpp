@@ -169,6 +169,16 @@ void SaveStore::mark_character_dead(const std::string& slug) {
     manager_.atomic_write_json(*dir / CHARACTER_HEADER, header);
 }
 
+void SaveStore::clear_hardcore_in_header(const std::string& slug) {
+    std::optional<fs::path> dir = bucket(slug);
+    if (!dir) throw SaveRefused("not a character folder: " + slug);
+    std::optional<Json> header = read_header(slug);
+    if (!header) return;
+    if (!header->contains("summary") || !(*header)["summary"].is_object()) (*header)["summary"] = Json::object();
+    (*header)["summary"]["hardcore"] = false;
+    manager_.atomic_write_json(*dir / CHARACTER_HEADER, *header);
+}
+
 bool SaveStore::delete_character(const std::string& slug) {
     std::optional<fs::path> dir = bucket(slug);
     // One ordinary folder directly in the saves folder; a link is never followed.

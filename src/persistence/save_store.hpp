@@ -73,6 +73,8 @@ public:
     bool is_character_dead(const std::string& slug) const;
     // Seals the character: its saves stay listed but none loads and none is written again.
     void mark_character_dead(const std::string& slug);
+    // The header's summary says `hardcore` false (a hardcore hero who carries on in normal mode).
+    void clear_hardcore_in_header(const std::string& slug);
     // Removes the whole bucket (one plain folder directly in the saves folder, never through a link);
     // false when refused or when it could not be removed.
     bool delete_character(const std::string& slug);

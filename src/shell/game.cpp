@@ -45,6 +45,7 @@
 #include "ui/text_cache.hpp"
 #include "ui/range_indicator.hpp"
 #include "ui/renderer.hpp"
+#include "ui/save_picture.hpp"
 #include "ui/skill_bar.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
@@ -56,6 +57,8 @@
 #include "world/respawn_manager.hpp"
 #include "world/world.hpp"
 #include "data/random_source.hpp"
+#include "persistence/save_coordinator.hpp"
+#include "persistence/save_manager.hpp"
 #include "persistence/user_prefs.hpp"
 #include "quests/journal.hpp"
 #include "quests/quest_manager.hpp"
@@ -272,6 +275,14 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     } else {
         saves_dir_ = paths::get_saves_dir();
     }
+    // The serializer, then the save policy with its store and Hall (a headless game's in its scratch
+    // folder, or nowhere it could share with the player when none could be made).
+    run_save_policy = !headless;
+    save_manager_ = std::make_unique<SaveManager>(*services_);
+    save_coordinator_ = std::make_unique<SaveCoordinator>(
+        *services_, *save_manager_, saves_dir_, SaveTuning::from_config(config_.get_section("gameplay").value("save", Json::object())));
+    if (headless) save_coordinator_->use_scratch_dir(saves_dir_);
+    save_coordinator_->hooks.picture = [this] { return save_picture_png(); };
 
     // 17. Prompts.
     transition_prompt_ = std::make_unique<TransitionPrompt>();
@@ -321,8 +332,6 @@ WorldHooks Game::make_world_hooks() {
     };
     return hooks;
 }
-
-void Game::SurfaceFree::operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 
 Game::~Game() {
     clear_color_scheme_preference_source(this);
@@ -408,6 +417,8 @@ int64_t Game::now_ms() const {
 void Game::update(std::optional<int64_t> current_time) {
     if (current_time) virtual_now_ = current_time;
     int64_t now = current_time ? *current_time : static_cast<int64_t>(SDL_GetTicks64());
+    // Play time and autosaves come first, whatever the frame does next.
+    if (save_coordinator_ && run_save_policy) save_coordinator_->update(now);
     // While Look or Talk waits for the player, the world stands still (no heartbeat is counted).
     if (look_command_ && look_command_->active) return;
     if (talk_command_ && talk_command_->active) {
@@ -488,12 +499,12 @@ void Game::render() {
                                          static_cast<BaseCommand*>(attack_command_.get())})
                 if (command && command->active) command->draw(canvas, mouse.x, mouse.y);
             SDL_RenderSetClipRect(r, nullptr);
-            capture_world_snapshot(view->rect);
         }
         ui_->render_ui_elements(canvas, messages_, message_serial_, now);
         draw_hover_card(canvas, now);
     }
     if (manual_paused && text_) text_->draw_centered("PAUSED", screen_width / 2, 20, PAUSED_TEXT, 48);
+    draw_save_flash();
     // Prompts last, topmost.
     if (transition_prompt_ && transition_prompt_->active) {
         Panel* view = ui_ ? ui_->get_panel("world_view") : nullptr;
@@ -531,6 +542,8 @@ uint64_t Game::frame_signature() const {
     sig.add(transition_prompt_ && transition_prompt_->active);
     if (combat_manager_) sig.add(combat_manager_->in_combat).add(static_cast<const void*>(combat_manager_->target.get()));
     if (level_manager_) sig.add(level_manager_->last_level_up_ms());
+    std::optional<std::string> flash = save_coordinator_ ? save_coordinator_->flash() : std::nullopt;
+    sig.add(flash.has_value()).add(std::string_view(flash ? *flash : std::string()));
     return sig.value();
 }
 
@@ -573,18 +586,31 @@ void Game::draw_hover_card(const Canvas& canvas, uint64_t now_ms) {
     if (!lines.empty()) draw_tooltip(canvas, lines, pointer(), screen_width, screen_height);
 }
 
-void Game::capture_world_snapshot(const SDL_Rect& view) {
-    SDL_Renderer* r = display_ ? display_->renderer() : nullptr;
-    if (!r || view.w <= 0 || view.h <= 0) return;
-    // One surface, kept while the view keeps its size, in the window's own pixel format: a frame only
-    // copies rows into it, with no conversion.
-    Uint32 format = display_->window() ? SDL_GetWindowPixelFormat(display_->window()) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
-    if (SDL_BITSPERPIXEL(format) != 32 || SDL_ISPIXELFORMAT_INDEXED(format)) format = SDL_PIXELFORMAT_ARGB8888;
-    if (!world_snapshot_ || world_snapshot_->w != view.w || world_snapshot_->h != view.h || world_snapshot_->format->format != format)
-        world_snapshot_.reset(SDL_CreateRGBSurfaceWithFormat(0, view.w, view.h, 32, format));
-    if (!world_snapshot_) return;
-    // A failed copy keeps the last good picture.
-    SDL_RenderReadPixels(r, &view, format, world_snapshot_->pixels, world_snapshot_->pitch);
+void Game::draw_save_flash() {
+    std::optional<std::string> text = save_coordinator_ ? save_coordinator_->flash() : std::nullopt;
+    if (!text || !text_ || !display_) return;
+    // Centred near the top, over the game menu and overlays, under the modal screens.
+    constexpr int SIZE = 30, PAD_X = 18, PAD_Y = 8, TOP = 70;
+    SDL_Point size = text_->measure(*text, SIZE, true);
+    SDL_Rect box{(screen_width - size.x) / 2 - PAD_X, TOP, size.x + 2 * PAD_X, size.y + 2 * PAD_Y};
+    SDL_Renderer* r = display_->renderer();
+    draw::fill_rect(r, box, SDL_Color{0, 0, 0, 190});
+    draw::frame_rect(r, box, SDL_Color{190, 165, 90, 255});
+    text_->draw(*text, box.x + PAD_X, box.y + PAD_Y, SDL_Color{255, 240, 160, 255}, SIZE, true);
+}
+
+std::optional<std::string> Game::save_picture_png() {
+    Panel* view = ui_ ? ui_->get_panel("world_view") : nullptr;
+    if (!display_ || !display_->renderer() || !renderer_ || !view) return std::nullopt;
+    SDL_Rect restore = view->rect;
+    std::optional<std::string> png =
+        draw_save_picture(display_->renderer(), view->rect.w, view->rect.h, [this](const SDL_Rect& area) {
+            renderer_->set_viewport(area);
+            renderer_->render_area(world_->current_area(), *player_, *assets_, text_.get(), *prefs_,
+                                   combat_manager_ ? combat_manager_->target : nullptr);
+        });
+    renderer_->set_viewport(restore);
+    return png;
 }
 
 void Game::run() {
@@ -607,6 +633,9 @@ void Game::run() {
         }
         if (uint32_t sleep_ms = limiter.frame_done(now_us())) SDL_Delay(sleep_ms);
     }
+    // However the loop ended (window closed, a menu's quit, Ctrl-C or a terminal's SIGTERM, which SDL
+    // turns into a quit event), the session is kept.
+    if (save_coordinator_) save_coordinator_->save_on_quit();
 }
 
 void Game::toggle_pause() {

@@ -53,6 +53,8 @@ class CombatManager;
 class LevelManager;
 class RegenManager;
 class RespawnManager;
+class SaveCoordinator;
+class SaveManager;
 class ShopkeeperManager;
 class TerrainHazardManager;
 class TimedEffectsManager;
@@ -159,15 +161,20 @@ public:
     void set_virtual_pointer(std::optional<SDL_Point> point) { virtual_pointer_ = point; }
     // The resized window's new size (called by the event manager).
     void set_screen_size(int width, int height);
-    // The world view's pixels as the last rendered frame showed them (before menus, prompts and
-    // overlays), for save thumbnails; null before the first frame and without a display.
-    const SDL_Surface* world_snapshot() const { return world_snapshot_.get(); }
+    // The save picture: the world view drawn alone off-screen now and scaled to 320 x 200, as PNG
+    // bytes; none without a renderer.
+    std::optional<std::string> save_picture_png();
+    // The one serializer of play state and the save policy (with the store and the Hall of Legends).
+    SaveManager* save_manager() { return save_manager_.get(); }
+    SaveCoordinator* save_coordinator() { return save_coordinator_.get(); }
 
     bool headless = false;
     bool running = true;
     bool exit_to_menu = false;
     bool admin_mode = false;
     bool manual_paused = false;
+    // Whether update runs the save policy (play time, autosaves): the window does; a driver may ask for it.
+    bool run_save_policy = false;
     int screen_width = 0;
     int screen_height = 0;
     int64_t playtime_seconds = 0;
@@ -178,7 +185,7 @@ private:
     struct WorldHooks make_world_hooks();
     void open_window(Display* display);
     void draw_loading_frame();
-    void capture_world_snapshot(const SDL_Rect& view);
+    void draw_save_flash();
     void start_pending_attack();
 
     const GameConfig& config_;
@@ -213,10 +220,6 @@ private:
     std::unique_ptr<ActionManager> action_manager_;
     std::unique_ptr<SimplePathfinder> flexible_pathfinder_;
     std::unique_ptr<TransitionPrompt> transition_prompt_;
-    struct SurfaceFree {
-        void operator()(SDL_Surface* surface) const;
-    };
-    std::unique_ptr<SDL_Surface, SurfaceFree> world_snapshot_;
     std::unique_ptr<LookCommand> look_command_;
     // The world view's hover: the tile under the pointer and the wait before its card shows.
     std::unique_ptr<HoverTimer> world_hover_timer_;
@@ -246,6 +249,8 @@ private:
     RedrawGate redraw_gate_;
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;
+    std::unique_ptr<SaveManager> save_manager_;
+    std::unique_ptr<SaveCoordinator> save_coordinator_;
 };
 
 }  // namespace tw

@@ -9,6 +9,7 @@
 #include "commands/talk_command.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
+#include "persistence/save_coordinator.hpp"
 #include "quests/journal.hpp"
 #include "rules/saturating.hpp"
 #include "shell/game.hpp"
@@ -75,8 +76,8 @@ bool GameServices::holds_pause(PauseReason reason) const {
 
 int64_t GameServices::now_ms() const { return game_.now_ms(); }
 
-void GameServices::request_autosave(std::string_view) {
-    // The save coordinator's autosave (with its reason) is called from here once saving exists.
+void GameServices::request_autosave(std::string_view reason) {
+    if (SaveCoordinator* saves = game_.save_coordinator(); saves && saves->tuning().autosave_enabled) saves->autosave(reason);
 }
 
 RandomSource& GameServices::rng() { return game_.rng(); }
@@ -219,6 +220,12 @@ int GameServices::screen_width() const { return game_.screen_width; }
 int GameServices::screen_height() const { return game_.screen_height; }
 bool GameServices::running() const { return game_.running; }
 void GameServices::set_running(bool running) { game_.running = running; }
+void GameServices::return_to_title() {
+    game_.exit_to_menu = true;
+    game_.running = false;
+}
+SaveCoordinator* GameServices::save_coordinator() { return game_.save_coordinator(); }
+SaveManager* GameServices::save_manager() { return game_.save_manager(); }
 bool GameServices::manual_paused() const { return game_.manual_paused; }
 int64_t GameServices::playtime_seconds() const { return game_.playtime_seconds; }
 void GameServices::set_playtime_seconds(int64_t seconds) { game_.playtime_seconds = seconds; }

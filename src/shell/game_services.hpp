@@ -33,6 +33,8 @@ class ItemManager;
 class ItemSkillManager;
 class RandomSource;
 class RespawnManager;
+class SaveCoordinator;
+class SaveManager;
 class ShopkeeperManager;
 class SimplePathfinder;
 class SkillManager;
@@ -150,6 +152,11 @@ public:
     int screen_height() const;
     bool running() const;
     void set_running(bool running);
+    // Ends the game loop with the request to show the title screen (a fresh game follows).
+    void return_to_title();
+    // The save policy (store, Hall of Legends, indicator) and the serializer; null until built.
+    SaveCoordinator* save_coordinator();
+    SaveManager* save_manager();
     bool manual_paused() const;
     int64_t playtime_seconds() const;
     void set_playtime_seconds(int64_t seconds);

@@ -1,5 +1,6 @@
 #include "driver.hpp"
 
+#include "persistence/save_coordinator.hpp"
 #include "shell/display.hpp"
 
 #include <algorithm>
@@ -60,9 +61,23 @@ void Driver::rebuild_game() {
     // The old game goes first: one game at a time owns the window and the scratch saves.
     game_.reset();
     game_ = std::make_unique<tw::Game>(true);
+    prepare_game();
+}
+
+void Driver::prepare_game() {
+    // The driver's games keep play time and autosave like the window (into their scratch folder).
+    game_->run_save_policy = true;
+    if (saves_dir_)
+        if (tw::SaveCoordinator* saves = game_->save_coordinator()) saves->use_scratch_dir(*saves_dir_);
+}
+
+void Driver::set_saves_dir(const std::filesystem::path& dir) {
+    saves_dir_ = dir;
+    prepare_game();
 }
 
 Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {
+    prepare_game();
     add_shell_commands(*this);
     add_data_commands(*this);
     add_world_commands(*this);
@@ -80,6 +95,7 @@ Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {
     add_mob_commands(*this);
     add_shop_commands(*this);
     add_frame_commands(*this);
+    add_save_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {
         Answer a;
         a["ok"] = true;

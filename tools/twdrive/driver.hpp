@@ -1,6 +1,7 @@
 #pragma once
 // The headless driver: a headless Game, a virtual clock, and a table of text commands that each answer
 // with one JSON object. Features add their commands with `add`.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -27,6 +28,9 @@ public:
     tw::Game& game() { return *game_; }
     // Replaces the game with a freshly built one (the virtual clock keeps running).
     void rebuild_game();
+    // Saves go to `dir` instead of each game's scratch folder (`--saves DIR`), so a second run can load
+    // what the first saved.
+    void set_saves_dir(const std::filesystem::path& dir);
     int64_t clock() const { return clock_; }
     // Moves the virtual clock by `ms` in heartbeat-sized steps, updating the game after each.
     void advance(int64_t ms);
@@ -38,7 +42,10 @@ public:
     const std::map<std::string, std::pair<std::string, Command>>& commands() const { return commands_; }
 
 private:
+    void prepare_game();
+
     std::unique_ptr<tw::Game> game_;
+    std::optional<std::filesystem::path> saves_dir_;
     int64_t clock_ = 0;
     bool quit_ = false;
     std::map<std::string, std::pair<std::string, Command>> commands_;
@@ -80,5 +87,6 @@ void add_world_map_commands(Driver& driver);
 void add_mob_commands(Driver& driver);
 void add_shop_commands(Driver& driver);
 void add_frame_commands(Driver& driver);
+void add_save_commands(Driver& driver);
 
 }  // namespace twdrive

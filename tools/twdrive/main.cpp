@@ -1,6 +1,7 @@
 // twdrive: drives a headless game from a script. One command per line (from a file or standard input),
 // one JSON answer per line on standard output; everything the game prints goes to standard error.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -14,7 +15,7 @@
 namespace {
 
 void usage() {
-    std::cerr << "usage: twdrive [--base DIR] [SCRIPT]\n"
+    std::cerr << "usage: twdrive [--base DIR] [--saves DIR] [SCRIPT]\n"
                  "Reads commands (one per line; '#' starts a comment) from SCRIPT or standard input.\n";
 }
 
@@ -23,10 +24,13 @@ void usage() {
 int main(int argc, char** argv) {
     tw::paths::init(argv[0]);
     std::string script;
+    std::string saves_dir;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--base" && i + 1 < argc) {
             tw::paths::set_base_dir(argv[++i]);
+        } else if (a == "--saves" && i + 1 < argc) {
+            saves_dir = argv[++i];
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -63,6 +67,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         twdrive::Driver driver;
+        if (!saves_dir.empty()) driver.set_saves_dir(std::filesystem::absolute(saves_dir));
         for (std::string line; std::getline(in, line);) {
             size_t start = line.find_first_not_of(" \t\r");
             if (start == std::string::npos || line[start] == '#') continue;
