@@ -218,9 +218,16 @@ std::optional<Json> rng_from_saved(const Json& saved) {
         return std::nullopt;
     const Json& words = saved[1];
     if (!words.is_array() || words.size() != RandomSource::N + 1) return std::nullopt;
+    // Whole numbers as read may be signed or unsigned; the generator takes unsigned words.
+    auto word = [](const Json& w) -> Json {
+        if (w.is_number_unsigned()) return w;
+        if (w.is_number_integer() && w.get<int64_t>() >= 0) return Json(static_cast<uint64_t>(w.get<int64_t>()));
+        return nullptr;
+    };
     Json mt = Json::array();
-    for (size_t i = 0; i < RandomSource::N; ++i) mt.push_back(words[i]);
-    Json state{{"mt", std::move(mt)}, {"index", words[RandomSource::N]}, {"gauss_next", saved[2].is_number() ? saved[2] : Json(nullptr)}};
+    for (size_t i = 0; i < RandomSource::N; ++i) mt.push_back(word(words[i]));
+    Json state{{"mt", std::move(mt)}, {"index", word(words[RandomSource::N])},
+               {"gauss_next", saved[2].is_number() ? saved[2] : Json(nullptr)}};
     // The generator itself judges the words and the position.
     RandomSource probe;
     if (!probe.set_state(state)) return std::nullopt;
@@ -750,7 +757,10 @@ bool SaveManager::apply_state(const Json& record) {
         services_.close_all_world_panels();
         if (MobManager* mobs = services_.mob_manager()) mobs->clear_pending_transfers();
 
-        // 4. The appearance seed (the generator's state comes back last, below).
+        // 3. The shared generator takes the saved state (and takes it again at the end, below).
+        const std::optional<Json> saved_rng = rng_from_saved(record.value("rng_state", Json()));
+        if (saved_rng) services_.rng().set_state(*saved_rng);
+        // 4. The appearance seed.
         if (ItemGenerator* gen = services_.item_generator()) {
             const Json* found = find_key(record, "potion_color_seed");
             const Json seed = found ? *found : Json();
@@ -765,7 +775,7 @@ bool SaveManager::apply_state(const Json& record) {
         // 7. The world, with the dead creatures' ids from the registry.
         const Json& respawn = section("respawn_manager");
         Json dead_ids = respawn.is_object() && respawn.contains("dead_mobs") ? respawn["dead_mobs"] : section("respawn");
-        apply_world(section("world"), dead_ids, rng_from_saved(record.value("rng_state", Json())));
+        apply_world(section("world"), dead_ids, saved_rng);
         // 8. Item charges, shared cooldowns and worn passives (after the pack and gear are back).
         if (ItemSkillManager* ism = services_.item_skill_manager(); ism && !section("item_skill_manager").empty())
             ism->restore_state(section("item_skill_manager"));
@@ -813,9 +823,10 @@ bool SaveManager::apply_state(const Json& record) {
         }
         // 17. Gear-derived fields from the worn gear, once.
         if (AssetManager* assets = services_.assets()) services_.player()->rebuild_gear_derived_fields(*assets);
-        // 3, last: the generators take their saved state, so whatever loading itself drew (creatures
-        // spawned fresh, a side area read again) never shifts the sequence the saved game continues.
-        if (std::optional<Json> rng = rng_from_saved(record.value("rng_state", Json()))) services_.rng().set_state(*rng);
+        // Last, the generators take their saved state again, so whatever loading itself drew (a fresh
+        // appearance seed, creatures spawned fresh, a side area read again) never shifts the sequence
+        // the saved game continues.
+        if (saved_rng) services_.rng().set_state(*saved_rng);
         if (QuestManager* quests = services_.quest_manager())
             if (std::optional<Json> rng = rng_from_saved(section("quest_manager").value("rng_state", Json())))
                 quests->rng().set_state(*rng);
