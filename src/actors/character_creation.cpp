@@ -234,7 +234,10 @@ Player* create_character(GameServices& services, const std::string& race_id, con
     p.bound_shrine = ShrineSpot{home_area, home_x, home_y};
     p.discovered_shrines = {DiscoveredShrine{home_area, std::string(HOME_SHRINE_NAME), home_x, home_y}};
 
-    // 7. Proficiency follows the skills the kits grant up to this level; nothing is taught.
+    // 7. Proficiency follows the skills the kits grant up to this level; nothing is taught. The store
+    // the start-up sync filled for the placeholder hero goes first, or a new character's upgrades would
+    // inherit practice from skills it never had.
+    p.skill_proficiency = Json::object();
     if (SkillManager* skills = services.skill_manager()) skills->sync_proficiency(p);
 
     // 8. The starter kit.

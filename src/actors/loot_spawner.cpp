@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -72,12 +71,9 @@ void each_held_record(const Json& mob, Fn&& fn) {
 
 }  // namespace
 
-std::string fresh_random_item_id() {
-    // One source for the thread: opening it probes the processor, which inside a virtual machine costs
-    // far more than the draw itself, and a world coming to life rolls hundreds of these ids.
-    thread_local std::random_device entropy;
-    uint64_t high = entropy();
-    uint64_t low = entropy();
+std::string fresh_random_item_id(RandomSource& ids) {
+    uint64_t high = ids.next_u32();
+    uint64_t low = ids.next_u32();
     uint64_t bits = ((high << 32) | low) & 0xffffffffffffull;
     char text[16];
     std::snprintf(text, sizeof text, "%012llx", static_cast<unsigned long long>(bits));
@@ -87,7 +83,7 @@ std::string fresh_random_item_id() {
 std::string register_random_item(Json& item, AssetManager& assets) {
     std::string id;
     do {
-        id = fresh_random_item_id();
+        id = fresh_random_item_id(assets.item_id_source());
     } while (assets.items.count(id));
     // The id leads the record, so a dumped item reads from its id.
     Json out = Json::object();

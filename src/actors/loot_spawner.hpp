@@ -22,9 +22,10 @@ struct Area;
 // The most items one chest rolls when it names a count.
 inline constexpr int64_t MAX_CONTAINER_LOOT = 20;
 
-// "rnd_" and 12 lower-case hex digits from a fresh random identifier (the system's entropy, never the
-// game's saved random source, so ids do not shift the sequence of play).
-std::string fresh_random_item_id();
+// "rnd_" and 12 lower-case hex digits drawn from `ids`, the item cache's own id generator (never the
+// random source of play, so ids do not shift the sequence of play; seeded from the run's root seed,
+// so a replayed run names its items the same).
+std::string fresh_random_item_id(RandomSource& ids);
 // Gives a generated item an id no cached item has, marks it `random`, and registers a copy in the item
 // cache. Returns the id.
 std::string register_random_item(Json& item, AssetManager& assets);

@@ -7,6 +7,7 @@
 #include "data/assets.hpp"
 #include "data/entity_resources.hpp"
 #include "data/utilities.hpp"
+#include "rules/data_limits.hpp"
 #include "rules/item_skill_types.hpp"
 #include "rules/saturating.hpp"
 
@@ -571,7 +572,7 @@ StatBreakdown Player::stat_breakdown(std::string_view stat) const {
         const Json* data = worn_item_data(entry, assets, holder);
         if (!data) continue;
         Json bonus = sum_gear_bonuses({get_field_or_null(*data, "bonus")});
-        int64_t amount = get_int(bonus, stat, 0);
+        int64_t amount = std::clamp(get_int(bonus, stat, 0), -MAX_DATA_BONUS, MAX_DATA_BONUS);
         if (amount == 0) continue;
         std::string id = get_str(*data, "id");
         if (!id.empty() && !is_item_identified(id)) {

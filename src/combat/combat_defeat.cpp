@@ -17,6 +17,7 @@
 #include "items/item_generator.hpp"
 #include "quests/journal.hpp"
 #include "quests/quest_types.hpp"
+#include "rules/data_limits.hpp"
 #include "shell/game.hpp"
 #include "shell/game_config.hpp"
 #include "shell/game_services.hpp"
@@ -231,7 +232,7 @@ void CombatManager::handle_mob_drops(const RecordPtr& mob) {
     if (!mob || !mob->is_object()) return;
     Entity m(mob);
     maybe_fortune_drop(mob);
-    int64_t money = std::clamp<int64_t>(get_int(*mob, "money", 0), 0, int64_t{1} << 40);
+    int64_t money = clamp_gold(get_int(*mob, "money", 0));
     if (money > 0) {
         services_.credit_gold(money);
         say(colored_entity_ref(Entity(services_.player()), "you") + " found " + std::to_string(money) + " gold!");

@@ -50,12 +50,44 @@ void CombatManager::check_escape() {
     stand_down_all();
 }
 
-// Until creature movement exists nothing can follow the player over an edge, so crossing one always
-// ends the fight; the hard area limit and the pull across join here with the creature manager.
-void CombatManager::pursue_across_edge(const std::string&) {
+// The player stepped into another area mid-fight: each engaged foe follows through the same edge,
+// unless that would take it too far from home (it breaks off) or it cannot find the way (it loses the
+// trail). The fight ends only when none follows.
+void CombatManager::pursue_across_edge(const std::string& new_area) {
     if (!target) return;
-    say("You escaped from " + the_mob(Entity(target)) + " by leaving the area!");
-    stand_down_all();
+    World* world = services_.world();
+    if (!world || !world->get_live_area(new_area) || !services_.mob_manager()) {
+        say("You escaped from " + the_mob(Entity(target)) + " by leaving the area!");
+        stand_down_all();
+        return;
+    }
+    int64_t max_areas = static_cast<int64_t>(cfg("leash", "max_areas_from_home", 1));
+    std::optional<Cell> there = world->grid_position_of(new_area);
+    std::vector<std::string> followers;
+    const std::vector<RecordPtr> snapshot = combatants;
+    for (const RecordPtr& mob : snapshot) {
+        if (!mob || !mob->is_object() || !still_engaged(mob) || !is_alive(Entity(mob))) continue;
+        std::string from = mob_area(*mob);
+        if (from == new_area) continue;
+        std::string home = get_str(*mob, "original_area");
+        // Distances count on one grid only: a home on the other grid never blocks.
+        std::optional<Cell> home_cell = home.empty() || &world->grid_for_area(home) != &world->grid_for_area(new_area)
+                                            ? std::nullopt
+                                            : world->grid_position_of(home);
+        if (home_cell && there &&
+            std::max(std::abs(home_cell->first - there->first), std::abs(home_cell->second - there->second)) > max_areas) {
+            break_off(mob, The_mob(Entity(mob)) + " won't be lured any further from its territory and turns back.");
+            continue;
+        }
+        if (!services_.pull_pursuer_across(mob, from, new_area)) {
+            end_combat_by_lost_sight(mob);
+            continue;
+        }
+        followers.push_back(the_mob(Entity(mob)));
+    }
+    if (!followers.empty())
+        say(cap_first(join_with_and(followers)) + (followers.size() == 1 ? " pursues" : " pursue") +
+            " you across the boundary!");
 }
 
 // ---- Leash ----

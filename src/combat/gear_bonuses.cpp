@@ -9,6 +9,7 @@
 
 #include "data/utilities.hpp"
 #include "rules/combat_formulas.hpp"
+#include "rules/data_limits.hpp"
 #include "rules/saturating.hpp"
 
 namespace tw {
@@ -31,6 +32,12 @@ void adjust_combat_bonuses(const Entity& entity, const Json& bonuses, int sign) 
         std::string key = to_lower(it.key());
         double amount = as_double(it.value(), 0.0);
         if (amount == 0.0 || !std::isfinite(amount)) continue;
+        // Clamped where read, the same way on and off, so taking an item off undoes exactly what
+        // putting it on did.
+        bool pool = key == "hp" || key == "mp";
+        bool resist = key.size() > RESIST_SUFFIX.size() &&
+                      key.compare(key.size() - RESIST_SUFFIX.size(), RESIST_SUFFIX.size(), RESIST_SUFFIX) == 0;
+        amount = pool ? clamp_pool_bonus(amount) : resist ? clamp_resistance(amount) : clamp_bonus(amount);
         double delta = sign * amount;
 
         if (std::find(STAT_NAMES.begin(), STAT_NAMES.end(), key) != STAT_NAMES.end()) {
@@ -46,8 +53,7 @@ void adjust_combat_bonuses(const Entity& entity, const Json& bonuses, int sign) 
         } else if (key == "damage" || key == "hit") {
             std::string field = key + "_bonus";
             set_field(entity, field, saturating_add(as_int(get_field(entity, field, 0), 0), truncate_to_int(delta)));
-        } else if (key.size() > RESIST_SUFFIX.size() &&
-                   key.compare(key.size() - RESIST_SUFFIX.size(), RESIST_SUFFIX.size(), RESIST_SUFFIX) == 0) {
+        } else if (resist) {
             std::string type = key.substr(0, key.size() - RESIST_SUFFIX.size());
             Json resistances = get_field(entity, "resistances");
             if (!resistances.is_object()) resistances = Json::object();

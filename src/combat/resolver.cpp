@@ -12,6 +12,7 @@
 #include "data/assets.hpp"
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
+#include "rules/data_limits.hpp"
 #include "rules/combat_formulas.hpp"
 #include "rules/mob_power.hpp"
 
@@ -106,7 +107,7 @@ const Json* race_record(const AssetManager& assets, const Entity& entity) {
 // A percentage entry of a `resistances` field: a map of type -> percent; a plain list grants nothing.
 double resistance_entry(const Json& resistances, std::string_view damage_type) {
     if (!resistances.is_object()) return 0.0;
-    return get_double(resistances, damage_type, 0.0);
+    return clamp_resistance(get_double(resistances, damage_type, 0.0));
 }
 
 bool is_armor_item(const Json& item) { return to_upper(get_str(item, "item_type")) == "ARMOR"; }
@@ -594,10 +595,10 @@ int64_t CombatResolver::total_armor(const Entity& defender) const {
     for_each_worn(defender, [&](std::string_view, const Json& entry) {
         RecordPtr item = equipped_item_data(assets, entry);
         if (!item) return;
-        if (is_armor_item(*item)) total += get_double(*item, "armor_value", 0.0);
-        total += get_double(object_at(*item, "bonus"), "armor", 0.0);
+        if (is_armor_item(*item)) total += clamp_bonus(get_double(*item, "armor_value", 0.0));
+        total += clamp_bonus(get_double(object_at(*item, "bonus"), "armor", 0.0));
     });
-    if (is_mob(defender)) total += as_double(get_field(defender, "armor"), 0.0);
+    if (is_mob(defender)) total += clamp_bonus(as_double(get_field(defender, "armor"), 0.0));
     total += buff_total(defender, "armor", true);
     // Debuffs can push armour below nothing; negative armour then adds to the damage taken.
     return truncate_to_int(total);

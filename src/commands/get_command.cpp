@@ -33,6 +33,7 @@ bool GetCommand::perform(int tile_x, int tile_y) {
     if (found.size() == 1) return items->pick_up_item(found.front());
     choices = found;
     services_.add_message("Multiple items found. Select one to pick up.");
+    if (on_several) on_several(choices);
     return true;
 }
 

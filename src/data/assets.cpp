@@ -26,6 +26,7 @@
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
 #include "rules/saturating.hpp"
+#include "rules/data_limits.hpp"
 #include "rules/door_formulas.hpp"
 #include "rules/item_skill_types.hpp"
 #include "rules/mob_power.hpp"
@@ -182,7 +183,11 @@ void convert_item_skills(Json& item) {
 // Construction and loading
 
 AssetManager::AssetManager(fs::path data_dir_in, bool load_textures, SDL_Renderer* renderer, fs::path images_dir_in)
-    : data_dir(std::move(data_dir_in)), images_dir(std::move(images_dir_in)), renderer_(renderer) {
+    : data_dir(std::move(data_dir_in)),
+      images_dir(std::move(images_dir_in)),
+      renderer_(renderer),
+      item_ids_(std::make_unique<RandomSource>()) {
+    item_ids_->seed_from_entropy();
     if (images_dir.empty()) images_dir = data_dir.parent_path() / "assets" / "images";
     load_core_assets(load_textures);
 }
@@ -278,13 +283,23 @@ void AssetManager::load_skills() {
         Json data = read_data_file(path);
         if (data.is_array()) {
             validate_schema(data, path);
+            // One typo must not cost the game its other skills: a bad entry is named and skipped.
+            std::vector<std::string> skipped;
             for (size_t i = 0; i < data.size(); ++i) {
                 const Json& rec = data[i];
-                if (!rec.is_object()) throw std::runtime_error("entry " + std::to_string(i) + " is not a record");
-                const Json* id = find_key(rec, "skill_id");
+                const Json* id = rec.is_object() ? find_key(rec, "skill_id") : nullptr;
                 std::string key = id && id->is_string() ? id->get<std::string>() : id && id->is_number() ? id->dump() : "";
+                if (key.empty()) {
+                    std::string shown = rec.dump();
+                    if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
+                    skipped.push_back(cat("Warning: skills.json entry ", i, " (", shown, ") ",
+                                          rec.is_object() ? "has no skill_id" : "is not a skill record", "; skipped"));
+                    continue;
+                }
                 skills[key] = rec;
             }
+            if (!data.empty() && skills.empty()) throw std::runtime_error("no entry is a skill record");
+            for (const std::string& line : skipped) report(line);
         } else if (data.is_object()) {
             skills = std::move(data);
         }
@@ -1142,6 +1157,19 @@ void AssetManager::stamp_mob_spawn_fields(Json& mob, std::string_view area_id, R
         std::string movement = get_str(mob, "movement");
         mob["original_movement"] = movement.empty() ? "STATIC" : movement;
     }
+    // Authored numbers inside their sane ranges before anything derives from them (a value inside
+    // its range is left exactly as written).
+    auto clamp_number = [&mob](const char* key, int64_t lo, int64_t hi) {
+        auto it = mob.find(key);
+        if (it == mob.end() || !it->is_number()) return;
+        double v = it->get<double>();
+        if (!std::isfinite(v) || v < static_cast<double>(lo) || v > static_cast<double>(hi))
+            *it = std::isfinite(v) && v > static_cast<double>(hi) ? hi : lo;
+    };
+    clamp_number("level", MIN_DATA_LEVEL, MAX_DATA_LEVEL);
+    for (const char* pool : {"hp", "max_hp", "mp", "max_mp"}) clamp_number(pool, 0, MAX_DATA_POOL);
+    clamp_number("money", 0, MAX_DATA_GOLD);
+    for (const char* bonus : {"armor", "hit_bonus", "damage_bonus"}) clamp_number(bonus, -MAX_DATA_BONUS, MAX_DATA_BONUS);
     if (missing("max_hp")) {
         // The authored value wins over the formula; a creature authored with neither gets the curve,
         // so it never spawns at 0 and counts as dead.

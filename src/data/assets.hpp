@@ -197,6 +197,9 @@ public:
     // an entry was removed.
     bool release_item(std::string_view item_id);
     static bool is_random_item_id(std::string_view item_id) { return item_id.substr(0, 4) == "rnd_"; }
+    // Where generated item ids are drawn: a generator of its own, so naming an item never shifts a roll
+    // of play. Seeded from entropy; a game reseeds it from the run's root seed.
+    RandomSource& item_id_source() { return *item_ids_; }
     // What the player may see of an item (a masked or reduced copy), or null.
     std::optional<Json> get_item_display_data(std::string_view item_id, const Player* player);
     std::set<std::string> visible_detection_flags(std::string_view item_id, const Player* player);
@@ -254,6 +257,7 @@ private:
 
     SDL_Renderer* renderer_ = nullptr;
     LiveItemSource* live_items_ = nullptr;
+    std::unique_ptr<RandomSource> item_ids_;
     std::vector<std::string> load_failures_;
     mutable std::vector<std::string> problems_;
     // Every picture file read, by path: the decoded surface (owned) or why it could not be read.

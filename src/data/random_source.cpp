@@ -26,9 +26,26 @@ void RandomSource::seed(uint32_t s) {
     gauss_next_.reset();
 }
 
-void RandomSource::seed_from_entropy() {
+void RandomSource::seed_from_entropy() { seed(entropy_seed()); }
+
+uint32_t RandomSource::entropy_seed() {
     std::random_device rd;
-    seed(rd());
+    return rd();
+}
+
+uint32_t RandomSource::derive_seed(uint32_t root, std::string_view stream) {
+    // FNV-1a over the stream's name, then one SplitMix64 finaliser over it and the root: nearby roots
+    // and similar names still land far apart.
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : stream) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    uint64_t z = h ^ (static_cast<uint64_t>(root) * 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    z ^= z >> 31;
+    return static_cast<uint32_t>(z ^ (z >> 32));
 }
 
 void RandomSource::twist() {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "data/json_types.hpp"
@@ -20,8 +21,14 @@ public:
     virtual ~RandomSource() = default;
 
     void seed(uint32_t seed);
-    // Seeds from the operating system's entropy (a new game).
+    // Seeds from the operating system's entropy (a generator used outside a game).
     void seed_from_entropy();
+
+    // A fresh root seed from the operating system's entropy (a run started without a seed).
+    static uint32_t entropy_seed();
+    // The seed of one named generator of a run, mixed from the run's root seed: every generator has a
+    // sequence of its own, and the same root gives the same sequences on every machine.
+    static uint32_t derive_seed(uint32_t root, std::string_view stream);
 
     // Raw 32-bit output of the generator; every distribution is built on it.
     virtual uint32_t next_u32();

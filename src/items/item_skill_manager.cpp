@@ -20,6 +20,7 @@ namespace tw {
 namespace {
 
 constexpr const char* CANT_USE = "You can't use that.";
+constexpr const char* NOT_HELD = "You don't have that item.";
 // Numbers read from data are kept inside these ranges.
 constexpr int64_t MAX_CHARGES = 1'000'000;
 constexpr int64_t MAX_COOLDOWN_TICKS = 100'000;
@@ -87,9 +88,23 @@ bool ItemSkillManager::fire_through_skills(const ItemCast& cast) {
 // ---------------------------------------------------------------------------------------------------
 // Using an item
 
+RecordPtr ItemSkillManager::held_item_record(const std::string& item_id) {
+    Player* p = services_.player();
+    if (!p || item_id.empty()) return nullptr;
+    auto record_of = [&](const RecordPtr& entry) -> RecordPtr {
+        if (entry && entry->is_object()) return entry;
+        return services_.get_item_data(item_id);
+    };
+    if (RecordPtr entry = p->get_inventory_item(item_id)) return record_of(entry);
+    for (const auto& [slot, entry] : p->equipment)
+        if (entry && !is_two_handed_lock(entry) && get_item_id(entry) == item_id) return record_of(entry);
+    return nullptr;
+}
+
 std::optional<std::string> ItemSkillManager::use_block_reason(const std::string& item_id, int skill_index) {
-    RecordPtr data = services_.get_item_data(item_id);
-    if (!data || !data->contains("skills")) return CANT_USE;
+    RecordPtr data = held_item_record(item_id);
+    if (!data) return NOT_HELD;
+    if (!data->contains("skills")) return CANT_USE;
     std::string type = item_type_of(*data);
     if (std::optional<DeviceRestriction> rule = device_restriction(type)) {
         Player* p = services_.player();
@@ -116,7 +131,7 @@ bool ItemSkillManager::use_item_skill(const std::string& item_id, int skill_inde
         services_.add_message(*reason);
         return false;
     }
-    RecordPtr item = services_.get_item_data(item_id);
+    RecordPtr item = held_item_record(item_id);
     ItemSkill skill = *skill_at(*item, skill_index);
     AssetManager* assets = services_.assets();
     const Json* record = assets ? assets->get_skill(skill.skill_id) : nullptr;

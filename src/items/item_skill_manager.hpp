@@ -79,6 +79,9 @@ public:
     void restore_state(const Json& state);
 
 private:
+    // The record of the item as the player holds it (in the pack or worn), or null when not held: a
+    // used-up item must not fire again from a cached copy.
+    RecordPtr held_item_record(const std::string& item_id);
     struct Grant {
         std::string item_id;
         std::weak_ptr<Json> item;

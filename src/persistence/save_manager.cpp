@@ -408,10 +408,13 @@ Json SaveManager::serialize_state() {
 
     Journal* journal = services_.journal();
     state["journal"] = journal ? journal->to_dict() : Json::object();
-    // The quest givers draw from a generator of their own; it is saved too so contracts after a load
-    // come as they would have.
-    if (QuestManager* quests = services_.quest_manager())
-        state["quest_manager"] = Json{{"rng_state", rng_to_saved(quests->rng().get_state())}};
+    // The game's other generators (the quest givers' draw, generated item ids, cosmetic lines) are
+    // saved too, so a loaded game goes on exactly as the saved one would have.
+    Json generators = Json::object();
+    if (QuestManager* quests = services_.quest_manager()) generators["quests"] = rng_to_saved(quests->rng().get_state());
+    if (AssetManager* assets = services_.assets()) generators["item_ids"] = rng_to_saved(assets->item_id_source().get_state());
+    if (SkillManager* skills = services_.skill_manager()) generators["cosmetic"] = rng_to_saved(skills->cosmetic_rng().get_state());
+    state["generators"] = std::move(generators);
     return state;
 }
 
@@ -431,7 +434,7 @@ std::optional<std::string> SaveManager::check_state(const Json& record) const {
         {"metadata", +obj_or_null},      {"player", +is_obj},           {"world", +obj_or_null},
         {"item_skill_manager", +obj_or_null}, {"respawn_manager", +obj_or_null}, {"shopkeeper_manager", +obj_or_null},
         {"tick_manager", +obj_or_null},  {"skill_bar", +obj_or_null},   {"skill_cooldowns", +obj_or_null},
-        {"explored", +obj_or_null},      {"journal", +obj_or_null},     {"quest_manager", +obj_or_null},
+        {"explored", +obj_or_null},      {"journal", +obj_or_null},     {"generators", +obj_or_null},
     };
     for (const Section& s : sections) {
         const Json* v = find_key(record, s.key);
@@ -827,9 +830,13 @@ bool SaveManager::apply_state(const Json& record) {
         // appearance seed, creatures spawned fresh, a side area read again) never shifts the sequence
         // the saved game continues.
         if (saved_rng) services_.rng().set_state(*saved_rng);
-        if (QuestManager* quests = services_.quest_manager())
-            if (std::optional<Json> rng = rng_from_saved(section("quest_manager").value("rng_state", Json())))
-                quests->rng().set_state(*rng);
+        const Json& generators = section("generators");
+        auto restore = [&generators](const char* key, RandomSource& source) {
+            if (std::optional<Json> saved = rng_from_saved(generators.value(key, Json()))) source.set_state(*saved);
+        };
+        if (QuestManager* quests = services_.quest_manager()) restore("quests", quests->rng());
+        if (AssetManager* assets = services_.assets()) restore("item_ids", assets->item_id_source());
+        if (SkillManager* skills = services_.skill_manager()) restore("cosmetic", skills->cosmetic_rng());
         services_.refresh_view();
     } catch (const std::exception& e) {
         unsafe_ = true;

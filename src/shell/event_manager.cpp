@@ -115,7 +115,7 @@ bool EventManager::on_key_down(const SDL_Event& event) {
     SDL_Keycode key = event.key.keysym.sym;
     // While a panel over the world is open, only Escape and the panel keys get through.
     UI* ui = services_.ui();
-    bool panel_open = ui && (ui->showing_use_panel || ui->skill_menu_visible());
+    bool panel_open = ui && (ui->showing_use_panel || ui->skill_menu_visible() || ui->inventory_visible());
     if (panel_open && key != SDLK_SPACE && key != SDLK_F5 && key != SDLK_F9 && key != SDLK_ESCAPE && key != SDLK_i &&
         key != SDLK_s && key != SDLK_j)
         return true;
@@ -150,8 +150,12 @@ bool EventManager::on_key_down(const SDL_Event& event) {
             if (event.key.repeat) return true;
             if (ui) ui->toggle_skill_menu();
             return true;
+        case SDLK_i:
+            if (event.key.repeat) return true;
+            if (ui) ui->toggle_inventory();
+            return true;
         default:
-            // F5 and F9 (quick save and load), I and S (inventory and skill menu) join here with their parts.
+            // F5 and F9 (quick save and load) join here with their parts.
             return false;
     }
 }

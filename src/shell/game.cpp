@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <limits>
 
 #include <SDL.h>
 
@@ -112,7 +113,12 @@ private:
 
 Game::Game(bool headless_in, Display* display) : Game(headless_in, display, nullptr) {}
 
-Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng) : config_(get_config()) {
+Game::Game(bool headless_in, Display* display, RootSeed seed) : Game(headless_in, display, nullptr, seed.value) {}
+
+Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng, std::optional<uint32_t> root_seed)
+    : config_(get_config()) {
+    // Every generator the game owns is seeded from one root, so a run replays from its seed.
+    root_seed_ = root_seed ? *root_seed : RandomSource::entropy_seed();
     // 1. Flags, the services facade and the event manager.
     headless = headless_in;
     running = true;
@@ -141,15 +147,12 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     SDL_Renderer* image_renderer = display_ ? display_->renderer() : nullptr;
     assets_ = std::make_unique<AssetManager>(data_dir, true, image_renderer, paths::get_assets_dir() / "images");
     // The disguises get their seed from the character (creation or a loaded save).
-    item_generator_ = std::make_unique<ItemGenerator>(data_dir);
+    assets_->item_id_source().seed(RandomSource::derive_seed(root_seed_, "item_ids"));
+    item_generator_ =
+        std::make_unique<ItemGenerator>(data_dir, std::to_string(RandomSource::derive_seed(root_seed_, "appearance")));
     for (const std::string& problem : item_generator_->problems()) std::cout << "Warning: " << problem << std::endl;
 
-    if (rng) {
-        rng_ = std::move(rng);
-    } else {
-        rng_ = std::make_unique<RandomSource>();
-        rng_->seed_from_entropy();
-    }
+    rng_ = rng ? std::move(rng) : std::make_unique<RandomSource>(root_seed_);
 
     // 7. The player, then the world on the areas folder; the item cache finds live items through both.
     player_ = std::make_unique<Player>();
@@ -228,6 +231,9 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     for (const char* behavior : {"SHOPKEEPER", "QUESTGEAR"})
         talk_command_->add_service(behavior, [this](const RecordPtr& mob) { services_->open_trade(mob); });
     get_command_ = std::make_unique<GetCommand>(*services_);
+    get_command_->on_several = [this](const std::vector<RecordPtr>& found) {
+        if (ui_) ui_->open_item_menu(found);
+    };
     open_command_ = std::make_unique<OpenCommand>(*services_);
     rules.traits = [this] { return player_->get_all_traits(); };
     flexible_pathfinder_ = std::make_unique<SimplePathfinder>(*world_, std::move(rules));
@@ -235,6 +241,7 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     // 14. The skill manager, then proficiency in line with what the player knows; the one combat
     // resolver, its passive hook on the skill manager (the combat manager joins here and uses it).
     skill_manager_ = std::make_unique<SkillManager>(*services_);
+    skill_manager_->seed_cosmetic(RandomSource::derive_seed(root_seed_, "cosmetic"));
     skill_manager_->sync_proficiency(*player_);
     resolver_ = std::make_unique<CombatResolver>(*assets_, *rng_);
     resolver_->skill_manager = skill_manager_.get();
@@ -268,6 +275,7 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     attack_command_ = std::make_unique<AttackCommand>(*services_);
     journal_ = std::make_unique<Journal>();
     quest_manager_ = std::make_unique<QuestManager>(*services_, QuestTuning::from_config(config_));
+    quest_manager_->seed(root_seed_);
     playtime_seconds = 0;
     if (headless) {
         saves_dir_ = make_scratch_saves_dir();
@@ -331,6 +339,18 @@ WorldHooks Game::make_world_hooks() {
         return assets_->is_terrain_passable(terrain, traits);
     };
     return hooks;
+}
+
+void Game::reseed(uint32_t root) {
+    rng_->seed(root);
+    assets_->item_id_source().seed(RandomSource::derive_seed(root, "item_ids"));
+    // A character's own pairing of potion colours stays; until one is made the pairing follows the seed.
+    std::string before = std::to_string(RandomSource::derive_seed(root_seed_, "appearance"));
+    if (item_generator_->color_seed() == before)
+        item_generator_->set_appearance_seed(std::to_string(RandomSource::derive_seed(root, "appearance")));
+    root_seed_ = root;
+    if (skill_manager_) skill_manager_->seed_cosmetic(RandomSource::derive_seed(root, "cosmetic"));
+    if (quest_manager_) quest_manager_->seed(root);
 }
 
 Game::~Game() {
@@ -551,6 +571,7 @@ std::optional<SDL_Point> Game::hovered_tile() const {
     if (!ui_ || !input_handler_ || !world_->current_area()) return std::nullopt;
     // Whatever covers the world view, or asks for the pointer itself, takes the hover away.
     if (ui_->skill_menu_visible() || (ui_->skill_details() && ui_->skill_details()->active)) return std::nullopt;
+    if (ui_->covers_world_view()) return std::nullopt;
     if (transition_prompt_ && transition_prompt_->active) return std::nullopt;
     if (talk_command_ && talk_command_->active) return std::nullopt;
     if (skill_targeting_ && skill_targeting_->active) return std::nullopt;
@@ -638,6 +659,44 @@ void Game::run() {
     if (save_coordinator_) save_coordinator_->save_on_quit();
 }
 
+void Game::run_watch(const std::function<void()>& decide, int64_t decision_ms, std::optional<int64_t> max_frames,
+                     bool realtime, double speed) {
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    auto now_us = [freq] { return counter_to_us(SDL_GetPerformanceCounter(), freq); };
+    FrameLimiter limiter(TARGET_FPS, now_us());
+    speed = std::clamp(speed, 0.1, 1000.0);
+    // The game's own clock: SDL's ticks at the start, then the wall clock's advance times the speed.
+    const int64_t start_ticks = static_cast<int64_t>(SDL_GetTicks64());
+    int64_t game_ms = start_ticks;
+    int64_t last_decision = std::numeric_limits<int64_t>::min() / 2;
+    // A speeded-up frame is cut into slices so a walk still takes one step at a time.
+    constexpr int64_t SLICE_MS = 50;
+    int64_t frames = 0;
+    while (running && (!max_frames || frames < *max_frames)) {
+        event_manager_->handle_events();
+        if (!running) break;
+        int64_t target = start_ticks + static_cast<int64_t>(
+            static_cast<double>(static_cast<int64_t>(SDL_GetTicks64()) - start_ticks) * speed);
+        if (!realtime) target = game_ms + static_cast<int64_t>(1000.0 / TARGET_FPS * speed);
+        do {
+            game_ms = std::min(target, game_ms + SLICE_MS);
+            if (game_ms - last_decision >= decision_ms) {
+                last_decision = game_ms;
+                try {
+                    decide();
+                } catch (const std::exception& e) {
+                    std::cerr << "Watch mode decision failed: " << e.what() << std::endl;
+                }
+            }
+            update(game_ms);
+        } while (game_ms < target && running);
+        render_if_changed();
+        ++frames;
+        if (realtime)
+            if (uint32_t sleep_ms = limiter.frame_done(now_us())) SDL_Delay(sleep_ms);
+    }
+}
+
 void Game::toggle_pause() {
     manual_paused = !manual_paused;
     add_message(manual_paused ? "Game paused" : "Game resumed");
@@ -699,6 +758,7 @@ void Game::close_all_world_panels() {
     // Panels, menus and skill targeting that share the world view close here as they are built.
     while (BaseCommand* command = armed_command()) command->deactivate();
     if (ui_) ui_->close_trade();
+    if (ui_) ui_->close_item_windows();
 }
 
 }  // namespace tw

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,13 +68,21 @@ struct Canvas;
 class TickManager;
 class UI;
 
+// The seed a run starts from, named so it is not taken for another number.
+struct RootSeed {
+    uint32_t value = 0;
+};
+
 class Game {
 public:
     // `display` is the window kept across rebuilt games; when null, the game opens its own.
     explicit Game(bool headless, Display* display = nullptr);
     // The same with `rng` as the random source of play (tests script it); when null, one is seeded
-    // from entropy.
-    Game(bool headless, Display* display, std::unique_ptr<RandomSource> rng);
+    // from the root seed. Without a root seed the run draws one from entropy.
+    Game(bool headless, Display* display, std::unique_ptr<RandomSource> rng,
+         std::optional<uint32_t> root_seed = std::nullopt);
+    // A run from a known root seed (`--seed N`): the same seed and the same input play the same game.
+    Game(bool headless, Display* display, RootSeed seed);
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -96,6 +105,13 @@ public:
     const RedrawGate& redraw_gate() const { return redraw_gate_; }
     // The main loop: events, update, render, at most 60 frames a second, until `running` is cleared.
     void run();
+    // Watch mode's loop: the main loop with `decide` called before an update whenever `decision_ms` of
+    // game time have passed since its last call (an error in it is printed and swallowed). The game runs
+    // `speed` times faster than the wall clock (several updates a frame, each at most a heartbeat's part);
+    // frames are capped at 60 a second only when `realtime`; it stops after `max_frames` when given. No
+    // save on quit.
+    void run_watch(const std::function<void()>& decide, int64_t decision_ms = 300,
+                   std::optional<int64_t> max_frames = std::nullopt, bool realtime = true, double speed = 1.0);
 
     void toggle_pause();
     void toggle_admin_mode();
@@ -148,6 +164,11 @@ public:
     int64_t now_ms() const;
     // The one random source of play (saved with the game).
     RandomSource& rng() { return *rng_; }
+    // The seed every generator of this game was derived from (given, or drawn from entropy).
+    uint32_t root_seed() const { return root_seed_; }
+    // Reseeds every generator the game owns from `root` (the play source and the quest draw take it as
+    // it is, the others a seed derived from it), leaving the world as it stands.
+    void reseed(uint32_t root);
     TickManager& tick_manager() { return *tick_manager_; }
     EventManager& event_manager() { return *event_manager_; }
     Display* display() { return display_; }
@@ -207,6 +228,7 @@ private:
     // Where the item cache finds live items: the player now, the world's areas once it exists.
     std::unique_ptr<LiveItemSource> live_items_;
     std::unique_ptr<RandomSource> rng_;
+    uint32_t root_seed_ = 0;
     std::unique_ptr<World> world_;
     std::unique_ptr<UserPrefs> prefs_;
     std::unique_ptr<Renderer> renderer_;

@@ -69,6 +69,7 @@ bool GameServices::holds_pause(PauseReason reason) const {
         case PauseReason::use_panel: return game_.ui() && game_.ui()->showing_use_panel;
         case PauseReason::skill_targeting: return game_.skill_targeting() && game_.skill_targeting()->active;
         case PauseReason::skill_menu: return game_.ui() && game_.ui()->skill_menu_visible();
+        case PauseReason::inventory_grid: return game_.ui() && game_.ui()->inventory_visible();
         case PauseReason::shop_ui: return game_.ui() && game_.ui()->trade_open();
         default: return false;  // screens not built yet count as closed
     }
@@ -161,6 +162,10 @@ void GameServices::open_trade(const RecordPtr& shopkeeper) {
 }
 void GameServices::witness_crime(std::string_view cry) {
     if (MobManager* mobs = game_.mob_manager()) mobs->witness_crime(cry);
+}
+bool GameServices::pull_pursuer_across(const RecordPtr& mob, const std::string& from_area, const std::string& to_area) {
+    MobManager* mobs = game_.mob_manager();
+    return mobs && mobs->pull_pursuer_across(mob, from_area, to_area).has_value();
 }
 void GameServices::remove_item_from_skill_bar(std::string_view item_id) {
     if (SkillBar* bar = skill_bar()) bar->remove_item_from_bar(std::string(item_id));

@@ -101,6 +101,9 @@ public:
     void open_trade(const RecordPtr& shopkeeper);
     // The watch reacts to a crime the player just committed (once creatures have minds).
     void witness_crime(std::string_view cry);
+    // A pursuer follows the player through the edge between two areas at once: false when it cannot
+    // (no creature manager, no shared edge, no open tile on the far side).
+    bool pull_pursuer_across(const RecordPtr& mob, const std::string& from_area, const std::string& to_area);
     // Takes an item's button off the skill bar (once the bar holds items).
     void remove_item_from_skill_bar(std::string_view item_id);
     // The fight's one-action-per-round rule for the player (a skill or an item, not both).

@@ -9,13 +9,37 @@
 
 #include "actors/character_creation.hpp"
 #include "data/assets.hpp"
+#include "data/random_source.hpp"
 #include "shell/character_switch.hpp"
 #include "shell/display.hpp"
 #include "shell/game.hpp"
 #include "shell/game_log.hpp"
 #include "shell/paths.hpp"
+#include "shell/seed_args.hpp"
 #include "shell/version.hpp"
 #include "shell/watch_args.hpp"
+#include "watch/watch_bot.hpp"
+#include "watch/watch_mode.hpp"
+
+namespace {
+
+// Watch mode: a windowed game whose character an automated player plays until the window closes.
+int run_watch_mode(const tw::WatchArgs& watch, uint32_t root) {
+    using namespace tw;
+    std::unique_ptr<Display> display = Display::open(false, 1024, 768);
+    if (!display) return 1;
+    std::cout << "Root seed " << root << " (the same run again: --seed " << root << ")" << std::endl;
+    Game game(false, display.get(), RootSeed{root});
+    if (std::optional<std::string> refusal = start_watch_character(game, watch.class_id, watch.race_id)) {
+        std::cerr << *refusal << std::endl;
+        return 2;
+    }
+    WatchBot bot(game, WatchBot::Options{false, root});
+    game.run_watch([&bot] { bot.decide(); }, 300, std::nullopt, true, watch.speed);
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace tw;
@@ -31,27 +55,35 @@ int main(int argc, char** argv) {
     }
     if (TTF_Init() != 0) std::cerr << "Could not start SDL_ttf: " << TTF_GetError() << std::endl;
 
-    std::vector<std::string> args(argv + 1, argv + argc);
+    // `--seed N` comes out first, so its number is never taken for a class or race id.
+    SeedSwitch seed = take_seed_switch(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string>& args = seed.rest;
     WatchArgs watch = parse_watch_args(args);
     if (watch.watch) {
-        // The automated player is not part of this build yet: play the normal game instead.
-        std::cout << "Watch mode (class " << watch.class_id << ", race " << watch.race_id
-                  << ") is not available in this build; starting the normal game." << std::endl;
+        int status = seed.error ? 2 : run_watch_mode(watch, seed.seed ? *seed.seed : RandomSource::entropy_seed());
+        if (seed.error) std::cerr << *seed.error << std::endl;
+        TTF_Quit();
+        SDL_Quit();
+        game_log::shutdown_logging();
+        return status;
     }
 
     // Until the title screen exists, the game starts with a new character named on the command line.
     CharacterSwitchResult character = parse_character_switch(args);
     int status = 0;
-    if (character.error) {
-        std::cerr << *character.error << std::endl;
+    if (character.error || seed.error) {
+        std::cerr << (seed.error ? *seed.error : *character.error) << std::endl;
         status = 2;
     } else {
         std::unique_ptr<Display> display = Display::open(false, 1024, 768);
         if (!display) {
             status = 1;
         } else {
+            // Every game of the run (a return to the title builds a new one) starts from the same root.
+            uint32_t root = seed.seed ? *seed.seed : RandomSource::entropy_seed();
+            std::cout << "Root seed " << root << " (the same run again: --seed " << root << ")" << std::endl;
             for (;;) {
-                Game game(false, display.get());
+                Game game(false, display.get(), RootSeed{root});
                 if (std::optional<std::string> refusal =
                         creation_refusal(game.assets(), character.choice.race_id, character.choice.class_id)) {
                     std::cerr << *refusal << std::endl;

@@ -1,6 +1,7 @@
 #include "trade/shopkeeper_manager.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +26,8 @@ constexpr const char* QUESTGEAR_BEHAVIOR = "QUESTGEAR";
 constexpr const char* QUESTGEAR_REFUSAL = "\"I don't buy. Quest Points in, gear out. That's the trade.\"";
 constexpr const char* CURSED_REFUSAL = "The shopkeeper recoils -- \"I'll not touch that cursed thing! Take it to a Witch.\"";
 constexpr const char* UNSELLABLE = "This item cannot be sold.";
+constexpr const char* UNPRICED_WARE = "The shopkeeper frowns -- \"That one has no proper price on it. Not for sale.\"";
+constexpr const char* ALREADY_BOUGHT = "I've already bought that one from you.";
 constexpr const char* NOT_AVAILABLE = "That item is not available.";
 constexpr const char* NOT_HELD = "You don't have that item.";
 constexpr const char* NO_DATA = "Error: Item data not found.";
@@ -197,6 +200,16 @@ int64_t ShopkeeperManager::balance_for(std::string_view shop_id) const {
     return p ? p->money : 0;
 }
 
+bool ShopkeeperManager::has_proper_cost(const Json& item) const {
+    GameServices& services = const_cast<GameServices&>(services_);
+    const Json* record = &item;
+    std::string id = get_str(item, "id");
+    if (AssetManager* assets = services.assets(); assets && !id.empty())
+        if (auto it = assets->items.find(id); it != assets->items.end() && it->second) record = it->second.get();
+    const Json* cost = find_key(*record, "cost");
+    return cost && cost->is_number() && std::isfinite(cost->get<double>()) && cost->get<double>() >= 0.0;
+}
+
 std::string ShopkeeperManager::currency_name(std::string_view shop_id, int64_t amount) const {
     if (currency_for(shop_id) == CURRENCY_POINTS) return amount == 1 ? "Quest Point" : "Quest Points";
     return "gold";
@@ -290,12 +303,16 @@ bool ShopkeeperManager::buy_stock_entry(const std::string& shop_id, const Record
         services_.add_message(NOT_AVAILABLE);
         return false;
     }
+    bool ware = is_ware(*entry);
+    if (ware && currency_for(shop_id) != CURRENCY_POINTS && !has_proper_cost(*entry)) {
+        services_.add_message(UNPRICED_WARE);
+        return false;
+    }
     int64_t price = calc_buy_price(shop_id, *entry);
     if (balance_for(shop_id) < price || !pay(shop_id, price)) {
         refuse_price(shop_id, price);
         return false;
     }
-    bool ware = is_ware(*entry);
     std::string id = get_str(*entry, "id");
     // Paid: only now does a buyback waiting for this item count one fewer.
     if (!ware)
@@ -343,6 +360,9 @@ std::string ShopkeeperManager::sell_refusal(const std::string& shop_id, const Js
     if (currency_for(shop_id) == CURRENCY_POINTS) return QUESTGEAR_REFUSAL;
     if (item_has_trait(item, "cursed")) return CURSED_REFUSAL;
     if (base_price(item) <= 0) return UNSELLABLE;
+    // An authored world item comes home after its shop time: paid for once, it would be endless gold.
+    const RespawnManager* registry = const_cast<GameServices&>(services_).respawn_manager();
+    if (registry && registry->already_sold_once(get_str(item, "id"))) return ALREADY_BOUGHT;
     return {};
 }
 
@@ -384,6 +404,7 @@ bool ShopkeeperManager::sell_to_shopkeeper(const std::string& shop_id, const std
     services_.remove_item_from_skill_bar(item_id);
     services_.credit_gold(price);
     services_.track_item(item_id, sold);
+    if (RespawnManager* registry = services_.respawn_manager()) registry->note_sold(item_id);
     initialize_shopkeeper(shop_id);
     shopkeeper_inventories[shop_id].push_back(std::make_shared<Json>(sold));
     // A copy from a shop's unlimited wares is not worth keeping aside for the player.

@@ -122,6 +122,9 @@ private:
     std::string next_restock_id(const std::string& shop_id);
     // The item cache's price for the id when it knows it, else the record's own.
     int64_t base_price(const Json& item) const;
+    // Whether the authored cost behind base_price is a number of at least 0: a ware priced below
+    // nothing, or not priced at all, would otherwise be given away.
+    bool has_proper_cost(const Json& item) const;
     int64_t player_presence() const;
     bool pay(const std::string& shop_id, int64_t price);
     void refuse_price(const std::string& shop_id, int64_t price);

@@ -114,4 +114,9 @@ std::vector<std::string> wrap_message(std::string_view message, int max_width,
     return lines;
 }
 
+TextMetrics estimated_text_metrics() {
+    return TextMetrics{[](std::string_view text, int size) { return static_cast<int>(text.size()) * size / 2; },
+                       [](int size) { return size * 6 / 5; }};
+}
+
 }  // namespace tw

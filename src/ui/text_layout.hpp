@@ -13,6 +13,9 @@ struct TextMetrics {
     std::function<int(std::string_view text, int size)> width;
     std::function<int(int size)> line_height;
 };
+// Measures for layouts worked out without fonts (headless games, tests): half the size per character,
+// lines 1.2 times the size.
+TextMetrics estimated_text_metrics();
 
 // A run of text drawn in one colour; `tag` is the innermost open colour tag ("" outside any).
 struct ColorRun {

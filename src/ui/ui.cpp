@@ -6,6 +6,7 @@
 
 #include "actors/player.hpp"
 #include "data/assets.hpp"
+#include "data/utilities.hpp"
 #include "items/item_manager.hpp"
 #include "shell/game_services.hpp"
 #include "skills/skill.hpp"
@@ -116,9 +117,144 @@ void UI::build_widgets() {
         skill_menu_->on_assign = [this](int slot, const DragData& drag) { return skill_bar_ && skill_bar_->assign(slot, drag); };
         skill_menu_->on_view = [this](const SkillPtr& skill) { show_skill_details(skill); };
         trade_panel_ = std::make_unique<TradePanel>(*services_);
+        inventory_grid_ = std::make_unique<InventoryGrid>(services_);
+        context_menu_ = std::make_unique<ContextMenu>(services_);
+        item_menu_ = std::make_unique<ItemMenu>(services_);
+        item_details_ = std::make_unique<ItemDetailsPanel>(services_);
+        drag_ = std::make_unique<DragManager>(services_);
+        slot_tooltip_ = std::make_unique<TooltipManager>(services_);
+        context_menu_->on_view_item = [this](const std::string& id) { show_item_details(id); };
+        context_menu_->on_view_skill = [this](const SkillPtr& skill) { show_skill_details(skill); };
+        context_menu_->on_close_inventory = [this] {
+            if (inventory_grid_) inventory_grid_->hide();
+        };
+        context_menu_->on_opened = [this] { reset_all_tooltips(); };
+        drag_->slot_at = [this](int x, int y) -> std::optional<std::string> {
+            if (showing_use_panel) return std::nullopt;
+            for (const EquipmentSlot& slot : equipment_slots())
+                if (contains(slot.rect, x, y)) return slot.slot_id;
+            return std::nullopt;
+        };
+        drag_->over_inventory = [this](int x, int y) { return inventory_visible() && contains(inventory_grid_->rect(), x, y); };
+        drag_->clear_pressed = [this] {
+            for (EquipmentSlot& slot : slots_) slot.dragging = false;
+        };
     }
     skill_menu_->set_rect(get_expanded_menu_rect());
     trade_panel_->set_view(panels_.at("world_view").rect);
+    inventory_grid_->set_rect(get_expanded_menu_rect());
+    slots_race_.clear();  // the slots follow the new panel rectangle
+}
+
+void UI::build_equipment_slots() {
+    slots_.clear();
+    equipment_buttons_.clear();
+    const SDL_Rect& panel = panels_.at("right_panel").rect;
+    Json layout = assets_ ? assets_->get_race_equipment_layout(player_ ? player_->race : "000") : Json::array();
+    int bottom = panel.y + 50;
+    for (const SlotCell& cell : equipment_cells(panel, layout)) {
+        std::string accepts;
+        for (const Json& s : layout)
+            if (get_str(s, "slot_id") == cell.slot_id)
+                if (const Json* list = find_key(s, "accepts"); list && list->is_array())
+                    for (const Json& a : *list)
+                        if (a.is_string()) accepts += (accepts.empty() ? "" : ", ") + a.get<std::string>();
+        slots_.emplace_back(cell.rect, cell.slot_id, cell.name, accepts);
+        bottom = std::max(bottom, cell.rect.y + cell.rect.h);
+    }
+    int w = (panel.w - 30) / 2;
+    int y = std::min(bottom + 10, panel.y + panel.h - 40);
+    equipment_buttons_.emplace_back(SDL_Rect{panel.x + 10, y, w, 30}, "Inventory", "inventory");
+    equipment_buttons_.emplace_back(SDL_Rect{panel.x + 20 + w, y, w, 30}, "Skills", "skills");
+    slots_race_ = player_ ? player_->race : "000";
+}
+
+std::vector<EquipmentSlot>& UI::equipment_slots() {
+    if (services_ && !player_) set_subjects(services_->player(), services_->assets(), nullptr);
+    std::string race = player_ ? player_->race : "000";
+    if (slots_.empty() || race != slots_race_) build_equipment_slots();
+    // What each slot holds, and where a dragged pack item may go, as of now.
+    RecordPtr dragged;
+    if (drag_ && drag_->dragging && drag_->source == "inventory" && services_) dragged = services_->get_item_data(drag_->item_id);
+    for (EquipmentSlot& slot : slots_) {
+        slot.item_id.reset();
+        if (player_) {
+            auto it = player_->equipment.find(slot.slot_id);
+            if (it != player_->equipment.end() && it->second && !is_two_handed_lock(it->second)) slot.item_id = get_item_id(it->second);
+        }
+        slot.is_valid_drop_target = dragged && services_ && slot_accepts_item(*services_, *dragged, slot.slot_id);
+    }
+    return slots_;
+}
+
+void UI::toggle_inventory() {
+    if (!inventory_grid_) return;
+    if (inventory_grid_->visible) {
+        inventory_grid_->hide();
+        return;
+    }
+    if (services_) services_->close_all_world_panels();
+    if (skill_menu_) skill_menu_->hide();
+    if (skill_details_) skill_details_->active = false;
+    showing_use_panel = false;
+    inventory_grid_->set_rect(get_expanded_menu_rect());
+    inventory_grid_->show();
+}
+
+void UI::open_item_menu(const std::vector<RecordPtr>& items) {
+    if (!item_menu_) return;
+    if (context_menu_) context_menu_->dismiss();
+    item_menu_->activate(items);
+}
+
+void UI::show_item_details(const std::string& item_id) {
+    if (!item_details_) return;
+    if (skill_details_) skill_details_->active = false;
+    item_details_->show(item_id);
+}
+
+void UI::close_item_windows() {
+    if (inventory_grid_) inventory_grid_->hide();
+    if (item_menu_) item_menu_->deactivate();
+    if (item_details_) item_details_->hide();
+    if (context_menu_) context_menu_->dismiss();
+    if (drag_ && drag_->dragging) drag_->stop_drag();
+}
+
+bool UI::covers_world_view() const {
+    return inventory_visible() || (item_menu_ && item_menu_->active) || (item_details_ && item_details_->active) ||
+           (context_menu_ && context_menu_->active) || trade_open();
+}
+
+void UI::reset_all_tooltips() {
+    skill_tooltip_timer_.reset();
+    if (inventory_grid_) inventory_grid_->tooltip.reset();
+    if (slot_tooltip_) slot_tooltip_->reset();
+}
+
+void UI::update_item_hover(uint64_t now_ms) {
+    if (!inventory_grid_) return;
+    bool menu_open = context_menu_ && context_menu_->active;
+    if (menu_open || (drag_ && drag_->dragging)) {
+        inventory_grid_->tooltip.reset();
+        slot_tooltip_->reset();
+        return;
+    }
+    inventory_grid_->update(mouse_x_, mouse_y_, now_ms);
+    HoverSubject over;
+    if (!showing_use_panel)
+        for (EquipmentSlot& slot : equipment_slots()) {
+            slot.update(mouse_x_, mouse_y_);
+            if (slot.hovered && slot.item_id) over = HoverSubject::item(*slot.item_id);
+        }
+    slot_tooltip_->update(over, now_ms);
+}
+
+std::optional<ReadoutLines> UI::item_tooltip() const {
+    if (context_menu_ && context_menu_->active) return std::nullopt;
+    if (inventory_grid_ && inventory_grid_->visible && inventory_grid_->tooltip.lines()) return inventory_grid_->tooltip.lines();
+    if (slot_tooltip_ && slot_tooltip_->lines()) return slot_tooltip_->lines();
+    return std::nullopt;
 }
 
 void UI::open_trade(const RecordPtr& shopkeeper) {
@@ -141,6 +277,7 @@ void UI::toggle_skill_menu() {
         return;
     }
     if (services_) services_->close_all_world_panels();
+    if (inventory_grid_) inventory_grid_->hide();
     showing_use_panel = false;
     skill_menu_->set_rect(get_expanded_menu_rect());
     skill_menu_->show();
@@ -148,6 +285,7 @@ void UI::toggle_skill_menu() {
 }
 
 void UI::show_skill_details(const SkillPtr& skill) {
+    if (item_details_) item_details_->hide();
     if (skill_details_) skill_details_->show(skill);
 }
 
@@ -160,14 +298,70 @@ void UI::update(int mouse_x, int mouse_y) {
     if (skill_bar_) skill_bar_->update(mouse_x, mouse_y, left_down);
     if (skill_menu_ && skill_menu_->visible) skill_menu_->update(mouse_x, mouse_y);
     if (trade_open()) trade_panel_->update(mouse_x, mouse_y);
+    if (item_menu_) item_menu_->update(mouse_x, mouse_y);
+    for (Button& b : equipment_buttons_) b.update(mouse_x, mouse_y);
+    if (drag_ && drag_->dragging) drag_->move(SDL_Point{mouse_x, mouse_y});
+}
+
+bool UI::handle_item_windows_event(const SDL_Event& event) {
+    // A press while the context menu is open goes to it, wherever it lands.
+    if (context_menu_ && context_menu_->active) {
+        if (event.type == SDL_MOUSEBUTTONDOWN) return context_menu_->handle_click(event.button.x, event.button.y);
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
+            context_menu_->dismiss();
+            return true;
+        }
+    }
+    // While a drag is under way the pointer goes nowhere else, and the release drops it.
+    if (drag_ && drag_->dragging) {
+        if (event.type == SDL_MOUSEMOTION) {
+            drag_->move(SDL_Point{event.motion.x, event.motion.y});
+            return true;
+        }
+        if (event.type == SDL_MOUSEBUTTONUP) {
+            drag_->handle_drop(SDL_Point{event.button.x, event.button.y});
+            return true;
+        }
+    }
+    const SDL_Rect& view = panels_.at("world_view").rect;
+    if (item_details_ && item_details_->handle_event(event, metrics_, &view)) return true;
+    if (item_menu_ && item_menu_->handle_event(event)) return true;
+    return false;
+}
+
+bool UI::handle_inventory_event(const SDL_Event& event) {
+    if (!inventory_visible()) return false;
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
+        inventory_grid_->hide();
+        return true;
+    }
+    GridAction action = inventory_grid_->handle_event(event);
+    switch (action.kind) {
+        case GridAction::Kind::drag_start:
+            reset_all_tooltips();
+            drag_->start_item_drag(action.item_id, "inventory", action.pack_index, "", SDL_Point{event.button.x, event.button.y});
+            return true;
+        case GridAction::Kind::context_menu:
+            context_menu_->show_for_item(action.item_id, event.button.x, event.button.y);
+            return true;
+        case GridAction::Kind::none: break;
+        default: return true;
+    }
+    // Nothing under the window reacts to the pointer.
+    if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+        return contains(inventory_grid_->rect(), event.button.x, event.button.y);
+    if (event.type == SDL_MOUSEWHEEL) return contains(inventory_grid_->rect(), mouse_x_, mouse_y_);
+    return false;
 }
 
 bool UI::handle_event(const SDL_Event& event, uint64_t now_ms) {
+    if (handle_item_windows_event(event)) return true;
     // The trading view is modal while open.
     if (trade_open() && trade_panel_->handle_event(event)) return true;
     // The details window is modal while open.
     if (skill_details_ && skill_details_->handle_event(event)) return true;
     bool pointer = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL;
+    if (handle_inventory_event(event)) return true;
     if (skill_menu_ && skill_menu_->visible) {
         if (skill_menu_->handle_event(event)) return true;
         // Nothing on the map under the menu reacts to the pointer.
@@ -184,13 +378,14 @@ bool UI::handle_event(const SDL_Event& event, uint64_t now_ms) {
     if (skill_bar_ && !skill_menu_visible()) {
         if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT)
             return skill_bar_->handle_click(event.button.x, event.button.y);
-        // A right click on a skill shows its details (the context menu's "View").
+        // A right click on a filled slot opens its context menu.
         if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_RIGHT) {
             std::optional<int> slot = skill_bar_->slot_at(event.button.x, event.button.y);
             if (!slot) return false;
             auto it = skill_bar_->assigned_skills.find(*slot);
-            if (it == skill_bar_->assigned_skills.end() || !it->second.skill) return false;
-            show_skill_details(it->second.skill);
+            if (it == skill_bar_->assigned_skills.end() || it->second.empty()) return false;
+            if (context_menu_) context_menu_->show_for_skill(it->second, event.button.x, event.button.y, true, *slot);
+            else if (it->second.skill) show_skill_details(it->second.skill);
             return true;
         }
         if (event.type == SDL_KEYDOWN && !event.key.repeat) return skill_bar_->handle_hotkey(event.key.keysym.sym);
@@ -200,31 +395,28 @@ bool UI::handle_event(const SDL_Event& event, uint64_t now_ms) {
 
 bool UI::handle_equipment_event(const SDL_Event& event) {
     if (showing_use_panel || !player_ || !assets_ || !services_) return false;
-    const SDL_Rect& panel = panels_.at("right_panel").rect;
-    Json layout = assets_->get_race_equipment_layout(player_->race);
-    if (event.type == SDL_MOUSEWHEEL) {
-        int mx = 0, my = 0;
-        SDL_GetMouseState(&mx, &my);
-        SDL_Rect list = pack_list_area(panel, layout);
-        if (mx < list.x || my < list.y || mx >= list.x + list.w || my >= list.y + list.h) return false;
-        int most = std::max(0, static_cast<int>(player_->inventory.size()) - pack_rows_visible(list));
-        pack_first_row_ = std::clamp(pack_first_row_ - event.wheel.y, 0, most);
-        return true;
+    for (Button& b : equipment_buttons_)
+        if (std::optional<std::string> fired = b.handle_event(event)) {
+            if (*fired == "inventory") toggle_inventory();
+            else toggle_skill_menu();
+            return true;
+        }
+    if (event.type != SDL_MOUSEBUTTONDOWN) return false;
+    for (EquipmentSlot& slot : equipment_slots()) {
+        SlotPress press = slot.handle_event(event);
+        switch (press.kind) {
+            case SlotPress::Kind::drag_start:
+                reset_all_tooltips();
+                drag_->start_item_drag(press.item_id, "equipment", -1, press.slot_id, SDL_Point{event.button.x, event.button.y});
+                return true;
+            case SlotPress::Kind::context_menu:
+                context_menu_->show_for_equipment(press.slot_id, press.item_id, event.button.x, event.button.y);
+                return true;
+            case SlotPress::Kind::pressed: return true;
+            case SlotPress::Kind::none: break;
+        }
     }
-    if (event.type != SDL_MOUSEBUTTONDOWN || (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT))
-        return false;
-    EquipmentClick click = equipment_view_click(panel, layout, *player_, event.button.x, event.button.y,
-                                                event.button.button == SDL_BUTTON_RIGHT, pack_first_row_);
-    ItemManager* items = services_->item_manager();
-    if (click.kind == EquipmentClick::Kind::none || !items) return false;
-    switch (click.kind) {
-        case EquipmentClick::Kind::wear: items->equip_item(click.item_id); break;
-        case EquipmentClick::Kind::use: services_->perform_action("use_item:" + click.item_id); break;
-        case EquipmentClick::Kind::drop: items->drop_item(click.item_id); break;
-        case EquipmentClick::Kind::take_off: items->unequip_item(click.slot); break;
-        case EquipmentClick::Kind::none: break;
-    }
-    return true;
+    return false;
 }
 
 void UI::toggle_use_panel() {
@@ -261,7 +453,7 @@ void UI::draw_side_panels(const Canvas& canvas) {
         if (user)
             draw_use_panel(canvas, right, usable_now(*user, services_->skill_manager(), services_->item_skill_manager()));
         else
-            draw_equipment_view(canvas, right, *player_, *assets_, area_, pack_first_row_);
+            draw_equipment_panel(canvas);
         return;
     }
     canvas.text->draw_centered("Character", left.x + left.w / 2, left.y + 10, colors::text_heading, font_sizes::large, true);
@@ -269,6 +461,22 @@ void UI::draw_side_panels(const Canvas& canvas) {
     canvas.text->draw_centered(showing_use_panel ? "Use" : "Equipment", right.x + right.w / 2, right.y + 10,
                                colors::text_heading, font_sizes::large, true);
     draw::line(canvas.renderer, right.x + 10, right.y + 44, right.x + right.w - 10, right.y + 44, colors::border);
+}
+
+void UI::draw_equipment_panel(const Canvas& canvas) {
+    const SDL_Rect& right = panels_.at("right_panel").rect;
+    draw_equipment_view(canvas, right, *player_, area_);
+    if (!services_) return;
+    for (const EquipmentSlot& slot : equipment_slots()) slot.draw(canvas, *services_);
+    for (const Button& b : equipment_buttons_) b.draw(canvas);
+}
+
+void UI::draw_item_windows(const Canvas& canvas) {
+    const SDL_Rect& view = panels_.at("world_view").rect;
+    if (item_details_ && item_details_->active) item_details_->draw(canvas, &view, width_, height_);
+    if (item_menu_ && item_menu_->active) item_menu_->draw(canvas);
+    if (drag_ && drag_->dragging) drag_->draw(canvas);
+    if (context_menu_ && context_menu_->active) context_menu_->draw(canvas);
 }
 
 void UI::draw_skill_bar(const Canvas& canvas) {
@@ -285,6 +493,8 @@ void UI::draw_skill_bar(const Canvas& canvas) {
 
 void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>& messages, uint64_t serial,
                             uint64_t now_ms) {
+    if (canvas.text) metrics_ = canvas.text->metrics();
+    update_item_hover(now_ms);
     draw_side_panels(canvas);
     action_panel_->draw(canvas);
     if (canvas.text) status_panel_->sync(messages, serial, canvas.text->metrics());
@@ -297,16 +507,31 @@ void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>&
             std::cout << "ERROR drawing skill menu: " << e.what() << std::endl;
         }
     }
+    if (inventory_visible()) inventory_grid_->draw(canvas);
     if (skill_bar_) skill_bar_->draw(canvas);
     else draw_skill_bar(canvas);
     if (skill_menu_) skill_menu_->draw_drag(canvas);
     status_panel_->draw_tooltip_overlay(canvas, width_, height_);
     if (skill_details_ && skill_details_->active) {
         skill_details_->draw(canvas, panels_.at("world_view").rect, height_);
+        draw_item_windows(canvas);
         return;
     }
     if (trade_open()) {
         trade_panel_->draw(canvas);
+        draw_item_windows(canvas);
+        return;
+    }
+    bool item_window = (item_details_ && item_details_->active) || (item_menu_ && item_menu_->active) ||
+                       (context_menu_ && context_menu_->active) || (drag_ && drag_->dragging);
+    if ((inventory_grid_ && inventory_grid_->tooltip.waiting()) || (slot_tooltip_ && slot_tooltip_->waiting()))
+        canvas.note_animation();
+    if (std::optional<ReadoutLines> tip = item_tooltip(); tip && !item_window) {
+        draw_tooltip(canvas, to_tooltip_lines(*tip), SDL_Point{mouse_x_, mouse_y_}, width_, height_);
+        return;
+    }
+    if (item_window) {
+        draw_item_windows(canvas);
         return;
     }
     // The hovered skill's or action button's tooltip, after the usual wait.

@@ -10,14 +10,22 @@
 #include <string>
 
 #include "ui/canvas.hpp"
+#include "ui/drag_manager.hpp"
 #include "ui/panels/action_panel.hpp"
+#include "ui/panels/item_details_panel.hpp"
 #include "ui/panels/skill_details_panel.hpp"
 #include "ui/panels/skill_menu.hpp"
 #include "ui/panels/status_panel.hpp"
 #include "ui/panels/trade_panel.hpp"
 #include "ui/skill_bar.hpp"
+#include "ui/widgets/button.hpp"
+#include "ui/widgets/context_menu.hpp"
+#include "ui/widgets/equipment_slot.hpp"
+#include "ui/widgets/inventory_grid.hpp"
+#include "ui/widgets/item_menu.hpp"
 #include "ui/widgets/panel.hpp"
 #include "ui/widgets/tooltip.hpp"
+#include "ui/widgets/tooltip_manager.hpp"
 
 namespace tw {
 
@@ -89,6 +97,37 @@ public:
     void open_trade(const RecordPtr& shopkeeper);
     void close_trade();
     bool trade_open() const { return trade_panel_ && trade_panel_->active(); }
+    // The inventory window (the I key and the equipment panel's Inventory button; opening it closes the
+    // other world-view panels), the context menu of items and skills, the pick-up chooser, the item
+    // details window and the drag in flight. Null without a game.
+    InventoryGrid* inventory_grid() { return inventory_grid_.get(); }
+    bool inventory_visible() const { return inventory_grid_ && inventory_grid_->visible; }
+    void toggle_inventory();
+    ContextMenu* context_menu() { return context_menu_.get(); }
+    ItemMenu* item_menu() { return item_menu_.get(); }
+    void open_item_menu(const std::vector<RecordPtr>& items);
+    ItemDetailsPanel* item_details() { return item_details_.get(); }
+    // The item details window (the skill details window closes first, and the other way round).
+    void show_item_details(const std::string& item_id);
+    DragManager* drag_manager() { return drag_.get(); }
+    // The worn slots laid out for the player's race (rebuilt on a race change or a resize), with their
+    // items and drop-target marks brought up to date.
+    std::vector<EquipmentSlot>& equipment_slots();
+    // The equipment panel's Inventory and Skills buttons.
+    const std::vector<Button>& equipment_buttons() const { return equipment_buttons_; }
+    // The inventory, the chooser, the details window and the context menu close (another world-view
+    // panel opens).
+    void close_item_windows();
+    // Whether a window of the item interface covers the world view (its hover card then stays hidden).
+    bool covers_world_view() const;
+    // Every panel's hover tooltip forgets what it waited for (a context menu opened).
+    void reset_all_tooltips();
+    // The hover tooltips of the item panels brought up to the frame clock (drawing does it each frame).
+    void update_item_hover(uint64_t now_ms);
+    // The tooltip lines the item panels show now (empty when none).
+    std::optional<ReadoutLines> item_tooltip() const;
+    // The measures the item windows lay out with (the last frame's fonts, else an estimate).
+    const TextMetrics& metrics() const { return metrics_; }
     // The last action fired by a button or its key, for callers without a game (tests).
     const std::optional<std::string>& last_action() const { return last_action_; }
 
@@ -96,8 +135,14 @@ private:
     void build_widgets();
     void draw_side_panels(const Canvas& canvas);
     void draw_skill_bar(const Canvas& canvas);
-    // Clicks and the wheel on the equipment view: wear, use, drop and take off through the item actions.
+    // Presses on the worn slots and the equipment panel's buttons.
     bool handle_equipment_event(const SDL_Event& event);
+    // The inventory window's events while it shows; the item windows that take every event while open.
+    bool handle_inventory_event(const SDL_Event& event);
+    bool handle_item_windows_event(const SDL_Event& event);
+    void build_equipment_slots();
+    void draw_equipment_panel(const Canvas& canvas);
+    void draw_item_windows(const Canvas& canvas);
 
     GameServices* services_;
     const Player* player_ = nullptr;
@@ -109,12 +154,21 @@ private:
     std::unique_ptr<ActionPanel> action_panel_;
     std::unique_ptr<StatusPanel> status_panel_;
     std::optional<std::string> last_action_;
-    int pack_first_row_ = 0;  // rows of the pack list scrolled away
     std::unique_ptr<SkillBar> skill_bar_;
     std::unique_ptr<SkillMenu> skill_menu_;
     std::unique_ptr<SkillDetailsPanel> skill_details_;
     std::unique_ptr<TradePanel> trade_panel_;
     HoverTimer skill_tooltip_timer_;
+    std::unique_ptr<InventoryGrid> inventory_grid_;
+    std::unique_ptr<ContextMenu> context_menu_;
+    std::unique_ptr<ItemMenu> item_menu_;
+    std::unique_ptr<ItemDetailsPanel> item_details_;
+    std::unique_ptr<DragManager> drag_;
+    std::vector<EquipmentSlot> slots_;
+    std::string slots_race_;
+    std::vector<Button> equipment_buttons_;
+    std::unique_ptr<TooltipManager> slot_tooltip_;
+    TextMetrics metrics_ = estimated_text_metrics();
     int mouse_x_ = 0;
     int mouse_y_ = 0;
 };

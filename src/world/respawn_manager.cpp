@@ -305,6 +305,16 @@ bool RespawnManager::claim_sacrifice_reward(const std::string& item_id, const Js
     return true;
 }
 
+bool RespawnManager::already_sold_once(std::string_view item_id) const {
+    const RegistryRecord* rec = record(item_id);
+    return rec && rec->origin == ORIGIN_WORLD && rec->sold_once;
+}
+
+void RespawnManager::note_sold(const std::string& item_id) {
+    auto it = items_.find(item_id);
+    if (it != items_.end() && it->second.origin == ORIGIN_WORLD) it->second.sold_once = true;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Creatures and lockables
 

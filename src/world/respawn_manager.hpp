@@ -62,6 +62,8 @@ struct RegistryRecord {
     int64_t tick = 0;  // the round the state last changed
     // An authored item pays its sacrifice once: coming home again does not make it worth gold again.
     bool sacrifice_paid = false;
+    // An authored world item is bought by a shop once: it comes home and could be sold again and again.
+    bool sold_once = false;
     bool ephemeral() const { return origin.empty(); }
 };
 
@@ -109,6 +111,11 @@ public:
     // Whether sacrificing this item now pays: a copy that never returns always pays; an authored item
     // pays the first time only (it comes home and could be given up again and again). Claims it.
     bool claim_sacrifice_reward(const std::string& item_id, const Json& item);
+
+    // Whether a shop has already bought this authored world item from the player once (bought copies
+    // and generated items never count), and the note of such a sale.
+    bool already_sold_once(std::string_view item_id) const;
+    void note_sold(const std::string& item_id);
 
     // A lockable's reset clock starts (or restarts); the area is the current one when empty.
     void note_container_opened(const std::string& lockable_id, const std::string& area_id = {});

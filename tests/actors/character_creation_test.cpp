@@ -215,6 +215,34 @@ TEST(CreateCharacter, AMissingKitItemIsSkippedWithAWarning) {
         << out.text();
 }
 
+// The placeholder hero's practice (filled at start-up for its own class) must not leak into a new
+// character: a skill the new class learns after level 1 seeds only from the new class's own skills.
+TEST(CreateCharacter, ProficiencyStartsFromTheNewCharactersOwnSkills) {
+    CommandWorld w;
+    w.w.dir.write("data/classes.json", R"([
+        {"id": "000", "name": "Warrior", "player_allowed": true, "skills": {"bash": 1, "thick_hide": 1}},
+        {"id": "001", "name": "Mage", "player_allowed": true, "skills": {"bolt": 1, "smash": 3}}])");
+    w.w.dir.write("data/skills.json", R"([
+        {"skill_id": "bash", "name": "Bash", "skill_type": "damage"},
+        {"skill_id": "smash", "name": "Smash", "skill_type": "damage"},
+        {"skill_id": "bolt", "name": "Bolt", "skill_type": "damage", "category": "spell"},
+        {"skill_id": "thick_hide", "name": "Thick Hide", "skill_type": "passive"}])");
+    // Inheritance worth having: four fifths of a mastered skill beats the fresh start.
+    w.w.dir.write("data/combat_config.json", R"({"proficiency": {"start_pct": 10, "inherit_frac": 0.8}})");
+    w.start();
+    Player& placeholder = w.player();
+    ASSERT_TRUE(placeholder.skill_proficiency.contains("bash")) << "the start-up sync seeds the placeholder's kit";
+    StarterKitTable none;
+    Player* p = create_character(w.game().services(), "000", "001", "Ash", &none);
+    ASSERT_NE(p, nullptr);
+    const Json& store = p->skill_proficiency;
+    EXPECT_FALSE(store.contains("bash")) << store.dump();
+    EXPECT_FALSE(store.contains("thick_hide")) << store.dump();
+    ASSERT_TRUE(store.contains("bolt") && store.contains("smash")) << store.dump();
+    EXPECT_LT(store["smash"].get<double>(), store["bolt"].get<double>() / 2)
+        << "Smash may inherit only from a skill of its own kind that this Mage knows: " << store.dump();
+}
+
 struct RefusedCase {
     const char* name;
     const char* race;

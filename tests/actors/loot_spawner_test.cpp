@@ -342,13 +342,20 @@ TEST_F(LootSpawner, FirstTreasureNeverTopsUpAnAuthoredChest) {
 }
 
 TEST(LootIds, FreshIdsHaveTheirShapeAndDiffer) {
+    RandomSource rng(11);
     std::set<std::string> ids;
     for (int i = 0; i < 50; ++i) {
-        std::string id = fresh_random_item_id();
+        std::string id = fresh_random_item_id(rng);
         EXPECT_TRUE(std::regex_match(id, std::regex("rnd_[0-9a-f]{12}"))) << id;
         ids.insert(id);
     }
     EXPECT_EQ(ids.size(), 50u);
+}
+
+TEST(LootIds, TheSameSeedNamesTheSameItems) {
+    // Ids come from a seeded generator, not the system's entropy, so a replayed run names its items alike.
+    RandomSource a(77), b(77);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(fresh_random_item_id(a), fresh_random_item_id(b));
 }
 
 // ---------------------------------------------------------------------------------------------------

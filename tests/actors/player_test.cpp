@@ -4,6 +4,7 @@
 
 #include "data/entity_resources.hpp"
 #include "data/utilities.hpp"
+#include "rules/data_limits.hpp"
 #include "fixture_assets.hpp"
 
 namespace tw {
@@ -162,6 +163,31 @@ TEST_F(PlayerTest, EquipThenUnequipRestoresEveryFigure) {
     p.remove_item_bonuses(amulet.get());
     EXPECT_EQ(p.current_hp, p.max_hp);
     p.apply_item_bonuses(nullptr);
+}
+
+// Numbers from data are held to sane ranges where they are read: a hostile ring can neither show an
+// agility of minus nine quintillion nor give a billion-billion hit points, and taking it off undoes
+// exactly what putting it on did.
+TEST_F(PlayerTest, HostileGearBonusesAreClampedWhereRead) {
+    Player p;
+    p.level = 3;
+    p.update_stats(*assets);
+    Player before = p;
+    RecordPtr ring = item(R"({"id": "r1", "name": "ring", "bonus": {"agility": -9e18, "brawn": 1e18, "hp": 1e18,
+                                                                    "fire_resist": 5e9, "hit": 7e12, "damage": -3e15}})");
+    p.equipment["ring_left"] = ring;
+    p.apply_item_bonuses(ring.get());
+    EXPECT_EQ(p.stats["agility"], before.stats["agility"] - MAX_DATA_BONUS);
+    EXPECT_EQ(p.stats["brawn"], before.stats["brawn"] + MAX_DATA_BONUS);
+    EXPECT_EQ(p.stat_breakdown("agility").sources.at(0).amount, -MAX_DATA_BONUS);
+    EXPECT_LE(p.max_hp, before.max_hp + MAX_DATA_POOL + 10 * MAX_DATA_BONUS);
+    EXPECT_EQ(p.resistances["fire"], MAX_DATA_RESISTANCE);
+    EXPECT_EQ(p.hit_bonus, MAX_DATA_BONUS);
+    EXPECT_EQ(p.damage_bonus, -MAX_DATA_BONUS);
+    p.remove_item_bonuses(ring.get());
+    EXPECT_EQ(p.stats, before.stats);
+    EXPECT_EQ(p.max_hp, before.max_hp);
+    EXPECT_EQ(p.hit_bonus, 0);
 }
 
 TEST_F(PlayerTest, StatBreakdownSourcesAndCap) {

@@ -1,4 +1,5 @@
 // Escape, leash, flight and the walk home of the combat manager (src/combat/combat_escape.cpp).
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -113,6 +114,65 @@ TEST(CombatEscape, AFoeLeftBehindAtADistanceStartsPursuing) {
     EXPECT_TRUE(c.in_combat);
     EXPECT_EQ(get_str(*rat, "movement"), "CHASE");
     EXPECT_TRUE(w.said_since(before, "The rat begins pursuing you!"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Pursuit across an area edge
+
+// Three areas in a row on the world grid: the hub, "east-field" and "far-field".
+struct EdgeWorld : CombatWorld {
+    EdgeWorld() {
+        dir.write("areas/tarnwick.world", R"({"areas": {"0,0": "test-hub", "1,0": "east-field", "2,0": "far-field"}})");
+        for (const char* id : {"east-field", "far-field"}) dir.write(std::string("areas/") + id + ".area", test::ascii_area({}));
+    }
+    // A creature at home on `area`'s tile (x, 10), engaged with the player standing beside it.
+    RecordPtr engaged_foe(const std::string& area, int64_t x, const std::string& home) {
+        place(area, static_cast<int>(x) - 1, 10);
+        RecordPtr rat = mob(R"({"hp": 500, "max_hp": 500, "movement": "STATIC"})");
+        (*rat)["grid_x"] = x;
+        (*rat)["grid_y"] = 10;
+        (*rat)["area_id"] = area;
+        (*rat)["original_area"] = home;
+        (*rat)["original_x"] = x;
+        (*rat)["original_y"] = 10;
+        game->world().get_live_area(area)->mobs.push_back(rat);
+        EXPECT_TRUE(combat().initiate_combat(hero(), rat, true, 20));
+        combat().update(0);
+        return rat;
+    }
+};
+
+TEST(CombatPursuit, AnAdjacentFoeFollowsAcrossTheEdge) {
+    EdgeWorld w;
+    w.begin();
+    w.player().current_hp = w.player().max_hp = 1000;
+    RecordPtr rat = w.engaged_foe("test-hub", 39, "test-hub");
+    uint64_t before = w.mark();
+    w.place("east-field", 0, 10);
+    w.combat().update(0);
+    EXPECT_TRUE(w.said_since(before, "The rat pursues you across the boundary!"));
+    EXPECT_FALSE(w.said_since(before, "by leaving the area"));
+    EXPECT_TRUE(w.combat().in_combat);
+    EXPECT_EQ(get_str(*rat, "area_id"), "east-field");
+    auto& east = w.game->world().get_live_area("east-field")->mobs;
+    EXPECT_NE(std::find(east.begin(), east.end(), rat), east.end());
+    EXPECT_EQ(get_int(*rat, "grid_x"), 0) << "it lands on the near side of the seam";
+}
+
+TEST(CombatPursuit, AFoeTooFarFromHomeTurnsBackAtTheEdge) {
+    EdgeWorld w;
+    w.begin();
+    w.player().current_hp = w.player().max_hp = 1000;
+    // Its home is the hub; following into far-field would take it two areas from home.
+    RecordPtr rat = w.engaged_foe("east-field", 39, "test-hub");
+    uint64_t before = w.mark();
+    w.place("far-field", 0, 10);
+    w.combat().update(0);
+    EXPECT_TRUE(w.said_since(before, "The rat won't be lured any further from its territory and turns back."));
+    EXPECT_FALSE(w.said_since(before, "across the boundary"));
+    EXPECT_FALSE(w.combat().in_combat);
+    EXPECT_EQ(get_str(*rat, "area_id"), "east-field");
+    EXPECT_EQ(get_str(*rat, "movement"), "RETURNING");
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "actors/player.hpp"
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
+#include "rules/data_limits.hpp"
 #include "fixture_assets.hpp"
 
 namespace tw {
@@ -248,6 +249,25 @@ TEST_F(AssetsTest, StampingFillsMissingFieldsOnce) {
     EXPECT_EQ(mob, once);
 }
 
+// A creature's authored numbers come into their sane ranges at spawn; ordinary values stay as written.
+TEST_F(AssetsTest, StampingClampsHostileCreatureNumbers) {
+    FixedRandom rng(0);
+    Json mob = Json::parse(R"({"id": "w", "race": "100", "class_type": "000", "level": 9999, "hp": 1e18,
+                               "max_mp": -40, "money": 5e12, "armor": -1e9, "hit_bonus": 2.5, "damage_bonus": 3000})");
+    assets->stamp_mob_spawn_fields(mob, "cave", rng);
+    EXPECT_EQ(mob["level"], MAX_DATA_LEVEL);
+    EXPECT_EQ(mob["hp"], MAX_DATA_POOL);
+    EXPECT_EQ(mob["max_hp"], MAX_DATA_POOL);
+    EXPECT_EQ(mob["max_mp"], 0);
+    EXPECT_EQ(mob["money"], MAX_DATA_GOLD);
+    EXPECT_EQ(mob["armor"], -MAX_DATA_BONUS);
+    EXPECT_EQ(mob["hit_bonus"], 2.5);
+    EXPECT_EQ(mob["damage_bonus"], MAX_DATA_BONUS);
+    Json low = Json::parse(R"({"id": "v", "race": "100", "class_type": "000", "level": -3})");
+    assets->stamp_mob_spawn_fields(low, "cave", rng);
+    EXPECT_EQ(low["level"], MIN_DATA_LEVEL);
+}
+
 TEST_F(AssetsTest, CreatureWithoutHitPointsSpawnsAlive) {
     FixedRandom rng(0);
     Json mob = Json::parse(R"({"id": "w", "race": "100", "class_type": "000", "level": 3})");
@@ -340,6 +360,25 @@ TEST(AssetsCorruption, EachBrokenFileEmptiesOnlyItsOwnTable) {
         };
         for (const Table& t : tables) EXPECT_EQ(t.table->empty(), f == t.file) << c.file << " vs " << t.file;
     }
+}
+
+// One bad entry among good skill records costs only itself: every good record loads and the bad one
+// is named, so one typo cannot leave every class without its kit.
+TEST(AssetsCorruption, BadSkillEntryIsSkippedAndNamed) {
+    test::TempDir dir;
+    auto data = test::copy_basic_fixture(dir);
+    dir.write("data/skills.json", R"([{"skill_id": "bash", "name": "Bash", "skill_type": "damage"}, 42,
+        {"name": "Nameless"}, {"skill_id": "heal", "name": "Heal", "skill_type": "healing"}])");
+    std::string log;
+    auto assets = load_assets(data, &log);
+    EXPECT_TRUE(assets->load_failures().empty()) << log;
+    EXPECT_TRUE(assets->skills.contains("bash"));
+    EXPECT_TRUE(assets->skills.contains("heal"));
+    EXPECT_EQ(assets->skills.size(), 2u);
+    EXPECT_NE(log.find("Warning: skills.json entry 1 (42) is not a skill record; skipped"), std::string::npos) << log;
+    EXPECT_NE(log.find("Warning: skills.json entry 2 ({\"name\":\"Nameless\"}) has no skill_id; skipped"),
+              std::string::npos)
+        << log;
 }
 
 TEST(AssetsCorruption, MissingBehaviourFileIsReported) {

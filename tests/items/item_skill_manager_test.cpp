@@ -67,7 +67,7 @@ TEST_F(ItemUse, AThreeChargeWandCrumblesOnItsThirdUse) {
     EXPECT_EQ(w.tracked.back().item["status"], "respawn_pool");
     EXPECT_FALSE(w.tracked.back().item.contains(ItemSkillManager::CHARGES_KEY));  // it comes back whole
     // The fourth use has nothing to use.
-    EXPECT_EQ(skills().use_block_reason("wand1"), "You can't use that.");
+    EXPECT_EQ(skills().use_block_reason("wand1"), "You don't have that item.");
     EXPECT_FALSE(skills().use_item_skill("wand1", 0, std::make_pair(22, 13)));
 
     ASSERT_EQ(casts.size(), 3u);
@@ -81,6 +81,26 @@ TEST_F(ItemUse, AThreeChargeWandCrumblesOnItsThirdUse) {
     ASSERT_TRUE(cast.target.record());
     EXPECT_EQ(get_str(*cast.target.record(), "id"), "rat");
     EXPECT_EQ(get_item_id(cast.item), "wand1");
+}
+
+// A spent one-charge wand is gone from the pack; its copy in the item cache must not fire it again,
+// whether the driver asks at once or the aim mode asks later without re-checking.
+TEST_F(ItemUse, ASpentItemNoLongerHeldCannotFire) {
+    constexpr const char* ONE_SHOT = R"({"id": "wand_once", "name": "splinter wand", "item_type": "WAND",
+      "skills": [{"skill_id": "bolt", "charges": 1, "target_type": "TARGET"}]})";
+    w.game().assets().register_item(*w.give(ONE_SHOT));  // the cache keeps a copy, as for any authored item
+    ASSERT_TRUE(skills().use_item_skill("wand_once", 0, std::make_pair(22, 13))) << w.last_message();
+    ASSERT_FALSE(w.player().has_item("wand_once"));
+    rounds(5);
+    EXPECT_FALSE(skills().use_item_skill("wand_once", 0, std::make_pair(22, 13)));
+    EXPECT_EQ(w.last_message(), "You don't have that item.");
+    EXPECT_EQ(casts.size(), 1u);
+
+    // Held when the aim began, dropped before the click lands.
+    w.game().assets().register_item(*w.give(WAND));
+    ASSERT_TRUE(w.player().remove_item("wand1"));
+    EXPECT_FALSE(skills().use_item_skill("wand1", 0, std::make_pair(22, 13)));
+    EXPECT_EQ(casts.size(), 1u);
 }
 
 TEST_F(ItemUse, ATargetedSkillNeedsACreatureOrThePlayerOnTheTile) {
@@ -136,7 +156,7 @@ const std::string BLADE = R"({"id": "blade", "name": "rune blade", "item_type": 
   "skills": [{"skill_id": "bolt", "duration": 300, "target_type": "TARGET"}]})";
 
 const BlockCase BLOCK_CASES[] = {
-    {"NotHeldAndUnknown", "000", "", "ghost", 0, false, false, "", "You can't use that."},
+    {"NotHeldAndUnknown", "000", "", "ghost", 0, false, false, "", "You don't have that item."},
     {"NoSkills", "000", R"({"id": "rock", "name": "rock", "item_type": "MISC"})", "rock", 0, false, false, "",
      "You can't use that."},
     {"RestrictionComesFirst", "003", SCROLL, "scroll1", 0, true, true, "SCROLL",

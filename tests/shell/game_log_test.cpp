@@ -172,16 +172,22 @@ TEST(WatchArgs, ClassThenRaceDefaultingToZero) {
         bool watch;
         const char* cls;
         const char* race;
+        double speed = 1.0;
     } cases[] = {
         {{}, false, "000", "000"},
         {{"--watch", "003"}, true, "003", "000"},
         {{"002", "--watch", "--fast", "005"}, true, "002", "005"},
+        // The speed is one argument and never taken for a class or race; nonsense leaves 1.
+        {{"--watch", "--watch-speed=8", "004"}, true, "004", "000", 8.0},
+        {{"--watch-speed=abc", "--watch", "001", "002"}, true, "001", "002", 1.0},
+        {{"--watch", "--watch-speed=0", "--watch-speed"}, true, "000", "000", 1.0},
     };
     for (const Case& c : cases) {
         WatchArgs w = parse_watch_args(c.args);
         EXPECT_EQ(w.watch, c.watch);
         EXPECT_EQ(w.class_id, c.cls);
         EXPECT_EQ(w.race_id, c.race);
+        EXPECT_DOUBLE_EQ(w.speed, c.speed);
     }
 }
 

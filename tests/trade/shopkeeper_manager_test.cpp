@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data/assets.hpp"
 #include "quests/journal.hpp"
+#include "ui/panels/trade_panel.hpp"
 #include "registry_fixture.hpp"
 
 namespace tw {
@@ -175,6 +178,62 @@ TEST(ShopkeeperManager, ABoughtCopySoldBackIsNotKeptForBuyback) {
     std::string copy = w.shops().last_bought_id();
     ASSERT_TRUE(w.shops().sell_to_shopkeeper("trader", copy));
     EXPECT_EQ(w.shops().buyback_for(copy, "trader"), nullptr);
+}
+
+// An authored world item comes home after its shop time and can be picked up again; the shop buys it
+// once only, or it would be an endless source of gold. The refusal shows in the pack row before any
+// click, and bought copies still sell as often as they are bought.
+TEST(ShopkeeperManager, AnAuthoredWorldItemIsBoughtOnceOnly) {
+    RegistryWorld w;
+    w.start();
+    w.open_shop("trader");
+    w.player().money = 0;
+    ASSERT_TRUE(w.pick_up("hub-sword"));
+    ASSERT_TRUE(w.shops().sell_to_shopkeeper("trader", "hub-sword"));
+    EXPECT_EQ(w.player().money, 20);
+    w.run(w.registry().timers.buyback_window_ticks + w.registry().timers.item_respawn_ticks + 2);
+    ASSERT_EQ(w.state_of("hub-sword"), "in_world") << "the sword came home";
+    ASSERT_TRUE(w.pick_up("hub-sword"));
+    TradeRows rows = list_trade_rows(w.shops(), "trader", w.player(), &w.game().assets());
+    auto row = std::find_if(rows.pack.begin(), rows.pack.end(), [](const TradeRow& r) { return r.id == "hub-sword"; });
+    ASSERT_NE(row, rows.pack.end());
+    EXPECT_EQ(row->refusal, "I've already bought that one from you.");
+    EXPECT_FALSE(w.shops().sell_to_shopkeeper("trader", "hub-sword"));
+    EXPECT_EQ(w.last_message(), "I've already bought that one from you.");
+    EXPECT_EQ(w.player().money, 20);
+    EXPECT_TRUE(w.player().has_item("hub-sword"));
+
+    w.player().money = 100;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(w.shops().buy_from_shopkeeper("trader", "ware-dagger"));
+        EXPECT_TRUE(w.shops().sell_to_shopkeeper("trader", w.shops().last_bought_id())) << "copy " << i;
+    }
+}
+
+// A ware whose authored cost is below nothing or not a number would be given away: the shop refuses
+// it with a line and takes nothing; a free ware priced 0 on purpose, and the Quest Gear trader's wares
+// (priced in Quest Points, their gold cost 0), still sell.
+TEST(ShopkeeperManager, AWareWithoutAProperPriceIsNotGivenAway) {
+    Json hub = Json::parse(test::REGISTRY_HUB);
+    for (Json& mob : hub["mobs"])
+        if (mob["id"] == "trader") mob["shopkeeper_inventory"] = Json::array({"ware-minus", "ware-words", "ware-rag"});
+    hub["items"].push_back(Json::parse(R"({"id": "ware-minus", "name": "cracked bowl", "item_type": "MISC", "cost": -5})"));
+    hub["items"].push_back(Json::parse(R"({"id": "ware-words", "name": "odd hat", "item_type": "ARMOR", "cost": "cheap"})"));
+    RegistryWorld w;
+    w.start(hub.dump());
+    w.open_shop("trader");
+    w.open_shop("quartermaster");
+    w.player().money = 50;
+    for (const char* id : {"ware-minus", "ware-words"}) {
+        EXPECT_FALSE(w.shops().buy_from_shopkeeper("trader", id)) << id;
+        EXPECT_EQ(w.last_message(), "The shopkeeper frowns -- \"That one has no proper price on it. Not for sale.\"");
+        EXPECT_FALSE(w.player().has_item(id));
+    }
+    EXPECT_EQ(w.player().money, 50);
+    EXPECT_EQ(w.player().inventory.size(), 0u);
+    EXPECT_TRUE(w.shops().buy_from_shopkeeper("trader", "ware-rag")) << w.last_message();
+    w.game().journal()->quests().add_points(10);
+    EXPECT_TRUE(w.shops().buy_from_shopkeeper("quartermaster", "qg-tonic")) << w.last_message();
 }
 
 struct RefusedSale {

@@ -16,7 +16,7 @@
 #include "items/item_generator.hpp"
 #include "quests/quest_gear_stock.hpp"
 #include "test_support.hpp"
-#include "world/area_generation.hpp"
+#include "area_generation.hpp"
 
 namespace tw::areagen {
 namespace {

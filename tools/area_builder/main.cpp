@@ -25,7 +25,7 @@
 #include "quests/quest_gear_stock.hpp"
 #include "shell/paths.hpp"
 #include "ui/fonts.hpp"
-#include "world/area_generation.hpp"
+#include "area_generation.hpp"
 #include "world/world.hpp"
 
 namespace fs = std::filesystem;

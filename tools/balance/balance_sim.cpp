@@ -143,7 +143,8 @@ Simulator::Simulator(Options options) : options_(std::move(options)) {
     if (options_.base.empty()) options_.base = old_base_;
     make_scratch_content();
     tw::paths::set_base_dir(scratch_);
-    game_ = std::make_unique<tw::Game>(true, nullptr, std::make_unique<tw::RandomSource>(options_.seed));
+    // The run's root seed seeds every generator of the game (item ids, quest draws), not only the fights.
+    game_ = std::make_unique<tw::Game>(true, nullptr, nullptr, options_.seed);
     game_->tick_manager().set_current_tick(ARENA_FIRST_ROUND);
     check_choices();
     load_pool();

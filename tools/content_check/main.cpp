@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/assets.hpp"
+#include "data/content_limits.hpp"
 #include "data/content_requirements.hpp"
 #include "art/art_manifest.hpp"
 #include "data/utilities.hpp"
@@ -27,7 +28,8 @@ namespace {
 // Loader lines that count as problems.
 bool is_problem_line(const std::string& line) {
     for (const char* prefix : {"[refs]", "[schema]", "Warning: leveling_config.json ", "Warning: World config load failed",
-                               "Warning: limbo.world load failed", "Warning: ignoring area id", "Warning: ignoring cell"})
+                               "Warning: limbo.world load failed", "Warning: ignoring area id", "Warning: ignoring cell",
+                               "Warning: skills.json entry"})
         if (line.rfind(prefix, 0) == 0) return true;
     return false;
 }
@@ -85,6 +87,8 @@ int main(int argc, char** argv) {
     // each failure itself.
     std::vector<std::string> world_problems = tw::world_content_problems(*assets, world, images);
     for (const std::string& p : world_problems) problems.push_back("areas: " + p);
+    // Numbers out of their sane ranges, gold wares given away, creatures with weapon skills and no hands.
+    for (const std::string& p : tw::content_limit_problems(*assets, world)) problems.push_back("limits: " + p);
     // Every rung of the contract ladder must be served: a giver with nothing to offer stalls the player.
     for (const std::string& p : tw::ladder_problems(world, assets.get())) problems.push_back(p);
 

@@ -57,11 +57,20 @@ Answer save_frame(Driver& driver, const std::string& file) {
     return a;
 }
 
+tw::Game& Driver::game() {
+    if (!game_) {
+        game_ = root_seed_ ? std::make_unique<tw::Game>(true, nullptr, tw::RootSeed{*root_seed_})
+                           : std::make_unique<tw::Game>(true);
+        root_seed_ = game_->root_seed();
+        prepare_game();
+    }
+    return *game_;
+}
+
 void Driver::rebuild_game() {
     // The old game goes first: one game at a time owns the window and the scratch saves.
     game_.reset();
-    game_ = std::make_unique<tw::Game>(true);
-    prepare_game();
+    game();
 }
 
 void Driver::prepare_game() {
@@ -73,11 +82,15 @@ void Driver::prepare_game() {
 
 void Driver::set_saves_dir(const std::filesystem::path& dir) {
     saves_dir_ = dir;
-    prepare_game();
+    if (game_) prepare_game();
 }
 
-Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {
-    prepare_game();
+void Driver::set_root_seed(uint32_t seed) {
+    root_seed_ = seed;
+    if (game_) game_->reseed(seed);
+}
+
+Driver::Driver() {
     add_shell_commands(*this);
     add_data_commands(*this);
     add_world_commands(*this);
@@ -96,6 +109,7 @@ Driver::Driver() : game_(std::make_unique<tw::Game>(true)) {
     add_shop_commands(*this);
     add_frame_commands(*this);
     add_save_commands(*this);
+    add_inventory_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {
         Answer a;
         a["ok"] = true;
@@ -117,18 +131,18 @@ void Driver::add(const std::string& name, const std::string& usage, Command comm
 }
 
 void Driver::advance(int64_t ms) {
-    int64_t step = game_->tick_manager().heartbeat_ms();
+    int64_t step = game().tick_manager().heartbeat_ms();
     while (ms > 0) {
         int64_t d = std::min(ms, step);
         clock_ += d;
         ms -= d;
-        game_->update(clock_);
+        game().update(clock_);
     }
 }
 
 void Driver::jump(int64_t ms) {
     clock_ += ms;
-    game_->update(clock_);
+    game().update(clock_);
 }
 
 Answer Driver::execute(const std::string& line) {

@@ -25,12 +25,17 @@ public:
     Answer execute(const std::string& line);
     bool quit_requested() const { return quit_; }
 
-    tw::Game& game() { return *game_; }
-    // Replaces the game with a freshly built one (the virtual clock keeps running).
+    // The game, built on first use from the root seed (so a script's leading `seed` or `--seed` seeds
+    // the world as it comes to life, not after).
+    tw::Game& game();
+    // Replaces the game with a freshly built one from the same root seed (the virtual clock keeps running).
     void rebuild_game();
     // Saves go to `dir` instead of each game's scratch folder (`--saves DIR`), so a second run can load
     // what the first saved.
     void set_saves_dir(const std::filesystem::path& dir);
+    // The root seed: before the game exists it seeds the game's building; afterwards every generator of
+    // the running game is reseeded in place.
+    void set_root_seed(uint32_t seed);
     int64_t clock() const { return clock_; }
     // Moves the virtual clock by `ms` in heartbeat-sized steps, updating the game after each.
     void advance(int64_t ms);
@@ -46,6 +51,7 @@ private:
 
     std::unique_ptr<tw::Game> game_;
     std::optional<std::filesystem::path> saves_dir_;
+    std::optional<uint32_t> root_seed_;
     int64_t clock_ = 0;
     bool quit_ = false;
     std::map<std::string, std::pair<std::string, Command>> commands_;
@@ -88,5 +94,6 @@ void add_mob_commands(Driver& driver);
 void add_shop_commands(Driver& driver);
 void add_frame_commands(Driver& driver);
 void add_save_commands(Driver& driver);
+void add_inventory_commands(Driver& driver);
 
 }  // namespace twdrive

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <SDL.h>
@@ -11,12 +12,16 @@
 
 #include "driver.hpp"
 #include "shell/paths.hpp"
+#include "shell/seed_args.hpp"
 
 namespace {
 
 void usage() {
-    std::cerr << "usage: twdrive [--base DIR] [--saves DIR] [SCRIPT]\n"
-                 "Reads commands (one per line; '#' starts a comment) from SCRIPT or standard input.\n";
+    std::cerr << "usage: twdrive [--base DIR] [--seed N] [--saves DIR] [SCRIPT]\n"
+                 "Reads commands (one per line; '#' starts a comment) from SCRIPT or standard input.\n"
+                 "--seed N seeds every generator of the game (0..4294967295): the same seed and script give\n"
+                 "the same answers.\n"
+                 "--saves DIR saves into DIR instead of a scratch folder, so another run can load them.\n";
 }
 
 }  // namespace
@@ -25,12 +30,19 @@ int main(int argc, char** argv) {
     tw::paths::init(argv[0]);
     std::string script;
     std::string saves_dir;
+    std::optional<uint32_t> seed;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--base" && i + 1 < argc) {
             tw::paths::set_base_dir(argv[++i]);
         } else if (a == "--saves" && i + 1 < argc) {
             saves_dir = argv[++i];
+        } else if (a == "--seed" && i + 1 < argc) {
+            seed = tw::parse_seed(argv[++i]);
+            if (!seed) {
+                std::cerr << "twdrive: --seed needs a whole number 0..4294967295" << std::endl;
+                return 2;
+            }
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -67,6 +79,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         twdrive::Driver driver;
+        if (seed) driver.set_root_seed(*seed);
         if (!saves_dir.empty()) driver.set_saves_dir(std::filesystem::absolute(saves_dir));
         for (std::string line; std::getline(in, line);) {
             size_t start = line.find_first_not_of(" \t\r");

@@ -106,8 +106,7 @@ void add_quest_commands(Driver& driver) {
     driver.add("seed", "seed <n>", [](Driver& d, const Args& args) {
         int64_t n = int_arg(args, 0, "n");
         if (n < 0 || n > std::numeric_limits<uint32_t>::max()) return error("<n> must be 0..4294967295");
-        d.game().rng().seed(static_cast<uint32_t>(n));
-        if (tw::QuestManager* quests = d.game().quest_manager()) quests->seed(static_cast<uint32_t>(n));
+        d.set_root_seed(static_cast<uint32_t>(n));
         return Answer{{"ok", true}, {"seed", n}};
     });
     driver.add("quarry", "quarry <level> [champion]", quarry_answer);

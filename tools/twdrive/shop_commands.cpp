@@ -35,6 +35,7 @@ Answer record_answer(tw::RespawnManager& registry, const std::string& id, const 
     std::optional<int64_t> left = registry.rounds_until_next_change(id);
     a["timer"] = left ? Answer(*left) : Answer(nullptr);
     a["sacrifice_paid"] = rec.sacrifice_paid;
+    a["sold_once"] = rec.sold_once;
     return a;
 }
 

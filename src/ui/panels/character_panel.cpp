@@ -19,12 +19,6 @@ constexpr const char* STAT_ORDER[][2] = {{"brawn", "Brawn"},   {"agility", "Agil
                                          {"smarts", "Smarts"}, {"sense", "Sense"},     {"presence", "Presence"},
                                          {"fortune", "Fortune"}};
 
-constexpr int PACK_MARGIN = 8;
-constexpr int PACK_HEADING_HEIGHT = 24;
-constexpr int PACK_FOOTER_HEIGHT = 14;  // the scroll note under the rows
-
-bool point_in(const SDL_Rect& r, int x, int y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
-
 std::string record_name(const Json* rec) {
     if (!rec) return "Unknown";
     std::string name = get_str(*rec, "name");
@@ -137,56 +131,6 @@ std::vector<SlotCell> equipment_cells(const SDL_Rect& panel, const Json& layout)
     return cells;
 }
 
-SDL_Rect pack_list_area(const SDL_Rect& panel, const Json& layout) {
-    int bottom = panel.y + 50;
-    for (const SlotCell& c : equipment_cells(panel, layout)) bottom = std::max(bottom, c.rect.y + c.rect.h);
-    int top = bottom + PACK_MARGIN + PACK_HEADING_HEIGHT;
-    return SDL_Rect{panel.x + PACK_MARGIN, top, panel.w - 2 * PACK_MARGIN, std::max(0, panel.y + panel.h - PACK_MARGIN - top)};
-}
-
-int pack_rows_visible(const SDL_Rect& area) { return std::max(0, (area.h - PACK_FOOTER_HEIGHT) / PACK_ROW_HEIGHT); }
-
-std::vector<PackRow> pack_list_rows(const SDL_Rect& area, const Player& player, int first_row) {
-    std::vector<PackRow> rows;
-    int count = static_cast<int>(player.inventory.size());
-    int visible = pack_rows_visible(area);
-    first_row = std::clamp(first_row, 0, std::max(0, count - visible));
-    for (int i = first_row; i < count && static_cast<int>(rows.size()) < visible; ++i) {
-        const RecordPtr& item = player.inventory[static_cast<size_t>(i)];
-        if (!item) continue;
-        std::string id = get_item_id(item);
-        std::string name = get_str(*item, "name");
-        std::string wear = to_lower(get_str(*item, "wear_location"));
-        std::string hint = !wear.empty() && wear != "none" ? "wear" : is_truthy(*item, "skills") ? "use" : "";
-        int y = area.y + static_cast<int>(rows.size()) * PACK_ROW_HEIGHT;
-        rows.push_back({id, cap_first(name.empty() ? id : name), hint, SDL_Rect{area.x, y, area.w, PACK_ROW_HEIGHT}});
-    }
-    return rows;
-}
-
-EquipmentClick equipment_view_click(const SDL_Rect& panel, const Json& layout, const Player& player, int x, int y,
-                                    bool right_button, int first_row) {
-    EquipmentClick click;
-    for (const SlotCell& c : equipment_cells(panel, layout)) {
-        if (!point_in(c.rect, x, y)) continue;
-        auto it = player.equipment.find(c.slot_id);
-        if (!right_button && it != player.equipment.end() && it->second) {
-            click.kind = EquipmentClick::Kind::take_off;
-            click.slot = c.slot_id;
-        }
-        return click;
-    }
-    for (const PackRow& row : pack_list_rows(pack_list_area(panel, layout), player, first_row)) {
-        if (!point_in(row.rect, x, y)) continue;
-        click.item_id = row.item_id;
-        click.kind = right_button ? EquipmentClick::Kind::drop
-                     : row.hint == "wear" ? EquipmentClick::Kind::wear
-                                          : EquipmentClick::Kind::use;
-        return click;
-    }
-    return click;
-}
-
 void draw_character_sheet(const Canvas& canvas, const SDL_Rect& panel, const Player& player, const AssetManager& assets,
                           CombatResolver* resolver) {
     if (!canvas.text) return;
@@ -241,85 +185,23 @@ void draw_character_sheet(const Canvas& canvas, const SDL_Rect& panel, const Pla
     draw::line(canvas.renderer, panel.x + 5, y, panel.x + 180, y, colors::panel_border);
 }
 
-void draw_equipment_view(const Canvas& canvas, const SDL_Rect& panel, const Player& player, AssetManager& assets,
-                         const Area* area, int first_pack_row) {
-    if (!canvas.text) return;
+void draw_equipment_view(const Canvas& canvas, const SDL_Rect& panel, const Player& player, const Area* area) {
+    if (!canvas.text || !area) return;
     TextCache& t = *canvas.text;
-    if (area) {
-        std::string header = location_header(*area);
-        std::string where = "x" + std::to_string(player.x) + " y" + std::to_string(player.y);
-        int size = 20;
-        while (size > 16 && t.measure(header, size).x > panel.w - 10) size -= 2;
-        // A long area name keeps the first line to itself; its cell and levels join the position below.
-        size_t cut = header.find(" (");
-        if (t.measure(header, size).x > panel.w - 10 && cut != std::string::npos) {
-            where = header.substr(cut + 1) + "  " + where;
-            header.resize(cut);
-            while (size > 12 && t.measure(header, size).x > panel.w - 10) size -= 2;
-        }
-        int first = t.draw_centered(header, panel.x + panel.w / 2, panel.y + 5, colors::text_heading, size).y;
-        // The second line sits under the first whatever the font's height (24 px down at the smaller faces).
-        t.draw_centered(where, panel.x + panel.w / 2, panel.y + std::max(24, 5 + first), colors::text_normal, 16);
+    std::string header = location_header(*area);
+    std::string where = "x" + std::to_string(player.x) + " y" + std::to_string(player.y);
+    int size = 20;
+    while (size > 16 && t.measure(header, size).x > panel.w - 10) size -= 2;
+    // A long area name keeps the first line to itself; its cell and levels join the position below.
+    size_t cut = header.find(" (");
+    if (t.measure(header, size).x > panel.w - 10 && cut != std::string::npos) {
+        where = header.substr(cut + 1) + "  " + where;
+        header.resize(cut);
+        while (size > 12 && t.measure(header, size).x > panel.w - 10) size -= 2;
     }
-    std::vector<SlotCell> cells = equipment_cells(panel, assets.get_race_equipment_layout(player.race));
-    int bottom = panel.y + 50;
-    for (const SlotCell& c : cells) {
-        draw::fill_rect(canvas.renderer, c.rect, colors::slot_bg);
-        draw::frame_rect(canvas.renderer, c.rect, colors::border, 1);
-        bottom = std::max(bottom, c.rect.y + c.rect.h);
-        RecordPtr worn;
-        auto it = player.equipment.find(c.slot_id);
-        if (it != player.equipment.end()) worn = it->second;
-        if (worn && !is_two_handed_lock(worn)) {
-            std::string id = get_item_id(worn);
-            int icon = c.rect.w - 8;
-            SDL_Rect dst{c.rect.x + 4, c.rect.y + 4, icon, icon};
-            if (SDL_Texture* tex = assets.get_item_texture(id, icon)) draw::copy(canvas.renderer, tex, nullptr, &dst);
-            else {
-                Rgb col = AssetManager::get_item_color(*worn);
-                draw::fill_rect(canvas.renderer, dst, rgb(col.r, col.g, col.b));
-                std::string name = get_str(*worn, "name", id);
-                std::string letter = name.empty() ? "?" : to_upper(name.substr(0, 1));
-                t.draw_centered(letter, dst.x + dst.w / 2, dst.y + dst.h / 2 - 10, rgb(0, 0, 0), font_sizes::normal);
-            }
-        } else {
-            // An empty slot shows what goes there, small and dim.
-            std::string label = c.name;
-            int size = 12;
-            SDL_Point s = t.measure(label, size);
-            if (s.x > c.rect.w - 4) label = label.substr(0, std::max<size_t>(1, label.size() * (c.rect.w - 4) / std::max(1, s.x)));
-            s = t.measure(label, size);
-            t.draw(label, c.rect.x + (c.rect.w - s.x) / 2, c.rect.y + (c.rect.h - s.y) / 2, colors::text_disabled, size);
-        }
-    }
-    draw::line(canvas.renderer, panel.x + 5, bottom + 4, panel.x + panel.w - 5, bottom + 4, colors::panel_border);
-
-    // The pack, plainly listed: click to wear or use, right-click to drop.
-    Json layout = assets.get_race_equipment_layout(player.race);
-    SDL_Rect list = pack_list_area(panel, layout);
-    int heading_y = list.y - PACK_HEADING_HEIGHT + 2;
-    t.draw("Pack (" + std::to_string(player.inventory.size()) + ")", list.x, heading_y, colors::text_heading, font_sizes::small);
-    std::string help = "click: wear/use  right: drop";
-    SDL_Point help_size = t.measure(help, font_sizes::tiny);
-    t.draw(help, list.x + list.w - help_size.x, heading_y + 3, colors::text_disabled, font_sizes::tiny);
-    std::vector<PackRow> rows = pack_list_rows(list, player, first_pack_row);
-    if (rows.empty()) t.draw("(empty)", list.x + 4, list.y + 2, colors::text_disabled, font_sizes::tiny);
-    for (const PackRow& row : rows) {
-        int width = row.rect.w - 4;
-        if (!row.hint.empty()) {
-            SDL_Point hs = t.measure(row.hint, font_sizes::tiny);
-            t.draw(row.hint, row.rect.x + row.rect.w - hs.x - 2, row.rect.y + 3, colors::text_disabled, font_sizes::tiny);
-            width -= hs.x + 6;
-        }
-        std::string label = row.label;
-        while (label.size() > 1 && t.measure(label, font_sizes::small).x > width) label.pop_back();
-        t.draw(label, row.rect.x + 2, row.rect.y + 1, colors::text_normal, font_sizes::small);
-    }
-    int total = static_cast<int>(player.inventory.size());
-    if (total > pack_rows_visible(list))
-        t.draw(std::to_string(std::min(total, first_pack_row + pack_rows_visible(list))) + " of " + std::to_string(total) +
-                   " (wheel to scroll)",
-               list.x, list.y + list.h - PACK_FOOTER_HEIGHT, colors::text_disabled, font_sizes::tiny);
+    int first = t.draw_centered(header, panel.x + panel.w / 2, panel.y + 5, colors::text_heading, size).y;
+    // The second line sits under the first whatever the font's height (24 px down at the smaller faces).
+    t.draw_centered(where, panel.x + panel.w / 2, panel.y + std::max(24, 5 + first), colors::text_normal, 16);
 }
 
 }  // namespace tw

@@ -1,4 +1,4 @@
-#include "world/area_generation.hpp"
+#include "area_generation.hpp"
 
 #include <algorithm>
 #include <array>
