@@ -48,6 +48,7 @@
 #include "ui/renderer.hpp"
 #include "ui/save_picture.hpp"
 #include "ui/skill_bar.hpp"
+#include "ui/dialogs/save_prompts.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
 #include "ui/ui_style.hpp"
@@ -292,8 +293,18 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     if (headless) save_coordinator_->use_scratch_dir(saves_dir_);
     save_coordinator_->hooks.picture = [this] { return save_picture_png(); };
 
-    // 17. Prompts.
+    // 17. Prompts: the transition question, then the save policy's label prompt, hardcore death
+    // prompt and death screen.
     transition_prompt_ = std::make_unique<TransitionPrompt>();
+    save_name_prompt_ = std::make_unique<SaveNamePrompt>();
+    hardcore_prompt_ = std::make_unique<HardcoreDeathPrompt>();
+    death_screen_ = std::make_unique<DeathScreen>();
+    save_coordinator_->hooks.open_hardcore_prompt = [this](const Json& summary) {
+        hardcore_prompt_->show(summary, [this](bool carry_on) { save_coordinator_->resolve_hardcore_death(carry_on); });
+    };
+    save_coordinator_->hooks.open_label_prompt = [this] {
+        save_name_prompt_->show([this](const std::string& label) { save_coordinator_->save_manual(label); });
+    };
 
     // 18.
     add_message("Welcome to Tarnwick! (v" + display_version() + ")");
@@ -530,6 +541,9 @@ void Game::render() {
         Panel* view = ui_ ? ui_->get_panel("world_view") : nullptr;
         transition_prompt_->draw(canvas, view ? view->rect : SDL_Rect{}, screen_width, screen_height);
     }
+    if (save_name_prompt_) save_name_prompt_->draw(canvas, screen_width, screen_height, now);
+    if (hardcore_prompt_) hardcore_prompt_->draw(canvas, screen_width, screen_height);
+    if (death_screen_) death_screen_->draw(canvas, screen_width, screen_height, pointer());
     display_->present();
     redraw_gate_.drawn(frame_signature(), notes.animated, static_cast<uint64_t>(now_ms()));
 }
@@ -560,6 +574,8 @@ uint64_t Game::frame_signature() const {
     sig.add(manual_paused).add(admin_mode).add(static_cast<const void*>(armed_command()));
     sig.add(skill_targeting_ && skill_targeting_->active);
     sig.add(transition_prompt_ && transition_prompt_->active);
+    sig.add(save_name_prompt_ && save_name_prompt_->active).add(std::string_view(save_name_prompt_ ? save_name_prompt_->text : ""));
+    sig.add(hardcore_prompt_ && hardcore_prompt_->active).add(death_screen_ && death_screen_->active);
     if (combat_manager_) sig.add(combat_manager_->in_combat).add(static_cast<const void*>(combat_manager_->target.get()));
     if (level_manager_) sig.add(level_manager_->last_level_up_ms());
     std::optional<std::string> flash = save_coordinator_ ? save_coordinator_->flash() : std::nullopt;
@@ -605,6 +621,24 @@ void Game::draw_hover_card(const Canvas& canvas, uint64_t now_ms) {
         lines.push_back({line.text, color});
     }
     if (!lines.empty()) draw_tooltip(canvas, lines, pointer(), screen_width, screen_height);
+}
+
+bool Game::handle_save_modals(const SDL_Event& event) {
+    // The label prompt, the hardcore prompt and the death screen, topmost first.
+    if (save_name_prompt_ && save_name_prompt_->active) return save_name_prompt_->handle_event(event, screen_width, screen_height);
+    if (hardcore_prompt_ && hardcore_prompt_->active) return hardcore_prompt_->handle_event(event, screen_width, screen_height);
+    if (death_screen_ && death_screen_->active) return death_screen_->handle_event(event);
+    return false;
+}
+
+void Game::after_player_death() {
+    if (player_->hardcore && save_coordinator_ && save_coordinator_->store().active_slug()) {
+        save_coordinator_->on_player_death();
+        return;
+    }
+    // The respawn has happened underneath; a window shows what the death cost.
+    if (!headless && death_screen_ && combat_manager_ && combat_manager_->last_death.is_object())
+        death_screen_->show(combat_manager_->last_death);
 }
 
 void Game::draw_save_flash() {

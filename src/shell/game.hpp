@@ -18,6 +18,7 @@
 
 struct SDL_Surface;
 struct SDL_Rect;
+union SDL_Event;
 
 namespace tw {
 
@@ -60,6 +61,9 @@ class ShopkeeperManager;
 class TerrainHazardManager;
 class TimedEffectsManager;
 class TransitionPrompt;
+class SaveNamePrompt;
+class HardcoreDeathPrompt;
+class DeathScreen;
 class UserPrefs;
 class World;
 class TextCache;
@@ -188,6 +192,15 @@ public:
     // The one serializer of play state and the save policy (with the store and the Hall of Legends).
     SaveManager* save_manager() { return save_manager_.get(); }
     SaveCoordinator* save_coordinator() { return save_coordinator_.get(); }
+    // The save policy's modal screens: the save-label prompt, the hardcore death prompt, the death screen.
+    SaveNamePrompt* save_name_prompt() { return save_name_prompt_.get(); }
+    HardcoreDeathPrompt* hardcore_prompt() { return hardcore_prompt_.get(); }
+    DeathScreen* death_screen() { return death_screen_.get(); }
+    // Gives an event to the open modal screen of the save policy; true when one took it.
+    bool handle_save_modals(const SDL_Event& event);
+    // The player died and the defeat rules are done: a hardcore character's prompt, or (in a window) a
+    // normal character's death screen.
+    void after_player_death();
 
     bool headless = false;
     bool running = true;
@@ -273,6 +286,9 @@ private:
     bool scratch_saves_ = false;
     std::unique_ptr<SaveManager> save_manager_;
     std::unique_ptr<SaveCoordinator> save_coordinator_;
+    std::unique_ptr<SaveNamePrompt> save_name_prompt_;
+    std::unique_ptr<HardcoreDeathPrompt> hardcore_prompt_;
+    std::unique_ptr<DeathScreen> death_screen_;
 };
 
 }  // namespace tw

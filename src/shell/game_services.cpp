@@ -17,6 +17,7 @@
 #include "skills/timed_effects_manager.hpp"
 #include "ui/renderer.hpp"
 #include "ui/skill_bar.hpp"
+#include "ui/dialogs/save_prompts.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
 #include "trade/shopkeeper_manager.hpp"
@@ -60,6 +61,8 @@ int64_t GameServices::get_current_tick() const { return game_.tick_manager().get
 bool GameServices::holds_pause(PauseReason reason) const {
     switch (reason) {
         case PauseReason::manual_pause: return game_.manual_paused;
+        case PauseReason::hardcore_death_prompt: return game_.hardcore_prompt() && game_.hardcore_prompt()->active;
+        case PauseReason::save_name_prompt: return game_.save_name_prompt() && game_.save_name_prompt()->active;
         case PauseReason::transition_prompt: {
             const TransitionPrompt* prompt = transition_prompt();
             return prompt && prompt->active;
@@ -231,6 +234,10 @@ void GameServices::return_to_title() {
 }
 SaveCoordinator* GameServices::save_coordinator() { return game_.save_coordinator(); }
 SaveManager* GameServices::save_manager() { return game_.save_manager(); }
+void GameServices::note_kill(int64_t foe_level, const std::string& foe_name) {
+    if (SaveCoordinator* saves = game_.save_coordinator()) saves->note_kill(foe_level, foe_name);
+}
+void GameServices::after_player_death() { game_.after_player_death(); }
 bool GameServices::manual_paused() const { return game_.manual_paused; }
 int64_t GameServices::playtime_seconds() const { return game_.playtime_seconds; }
 void GameServices::set_playtime_seconds(int64_t seconds) { game_.playtime_seconds = seconds; }

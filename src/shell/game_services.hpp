@@ -3,6 +3,7 @@
 // experience income, the round number, and explicit accessors for the game's members. A member the
 // game does not have (a headless run's journal, a prompt not built yet) reads as absent (nullptr).
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "data/entity_resources.hpp"
@@ -160,6 +161,11 @@ public:
     // The save policy (store, Hall of Legends, indicator) and the serializer; null until built.
     SaveCoordinator* save_coordinator();
     SaveManager* save_manager();
+    // The defeat rules' join points with the save policy: a creature the player defeated (the
+    // mightiest-kill board), and the player's death after its cost is paid (the hardcore prompt, or
+    // a normal character's death screen).
+    void note_kill(int64_t foe_level, const std::string& foe_name);
+    void after_player_death();
     bool manual_paused() const;
     int64_t playtime_seconds() const;
     void set_playtime_seconds(int64_t seconds);
