@@ -7,6 +7,7 @@
 
 #include "actors/player.hpp"
 #include "data/assets.hpp"
+#include "data/json_reader.hpp"
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
 #include "items/item_generator.hpp"
@@ -79,14 +80,21 @@ void grant(Player& player, ItemManager* items, const Json& item, bool wear) {
 
 StarterKitTable load_starter_kits(const std::filesystem::path& file, std::vector<std::string>* warnings) {
     StarterKitTable table;
-    std::ifstream in(file);
-    if (!in) {
+    std::string text;
+    try {
+        text = read_text_file(file);
+    } catch (const std::exception&) {
         warn(warnings, file.string() + ": not found; every class starts with the graduate's sword");
         return table;
     }
-    std::stringstream buf;
-    buf << in.rdbuf();
-    Json doc = Json::parse(buf.str(), nullptr, false);
+    // The shared reader: a document nested too deep is refused like any other broken file.
+    Json doc;
+    try {
+        doc = parse_json_text(text);
+    } catch (const std::exception& e) {
+        warn(warnings, file.string() + ": not readable JSON (" + e.what() + "); every class starts with the graduate's sword");
+        return table;
+    }
     const Json* kits = doc.is_object() ? find_key(doc, "kits") : nullptr;
     if (!kits || !kits->is_object()) {
         warn(warnings, file.string() + ": no \"kits\" table; every class starts with the graduate's sword");

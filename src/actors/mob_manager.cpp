@@ -63,7 +63,12 @@ int64_t chebyshev(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
 }
 
 std::pair<int, int> tile_of(const Json& mob) {
-    return {static_cast<int>(get_int(mob, "grid_x", 0)), static_cast<int>(get_int(mob, "grid_y", 0))};
+    // Held far inside int: a position from anywhere (a save, a tool) never wraps when a step is added.
+    constexpr int64_t LIMIT = int64_t{1} << 24;
+    auto coordinate = [&](const char* key) {
+        return static_cast<int>(std::clamp<int64_t>(get_int(mob, key, 0), -LIMIT, LIMIT));
+    };
+    return {coordinate("grid_x"), coordinate("grid_y")};
 }
 
 void set_tile(Json& mob, int x, int y) {

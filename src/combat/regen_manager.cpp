@@ -9,6 +9,7 @@
 #include "combat/combat_manager.hpp"
 #include "combat/resolver.hpp"
 #include "data/utilities.hpp"
+#include "rules/saturating.hpp"
 #include "shell/game_services.hpp"
 #include "skills/skill_manager.hpp"
 #include "world/world.hpp"
@@ -113,12 +114,12 @@ void RegenManager::regenerate(const Entity& entity, double h, double m, bool in_
     int64_t hp = get_hp(entity), max_hp = get_max_hp(entity);
     if (hp > 0 && hp < max_hp && h > 0.0) {
         int64_t gained = accrue(entity, "_regen_hp_carry", max_hp, h);
-        if (gained > 0) set_hp(entity, std::min(max_hp, hp + gained));
+        if (gained > 0) set_hp(entity, std::min(max_hp, saturating_add(hp, gained)));
     }
     int64_t mp = get_mp(entity), max_mp = get_max_mp(entity);
     if (max_mp > 0 && mp < max_mp && m > 0.0) {
         int64_t gained = accrue(entity, "_regen_mp_carry", max_mp, m);
-        if (gained > 0) set_mp(entity, std::min(max_mp, mp + gained));
+        if (gained > 0) set_mp(entity, std::min(max_mp, saturating_add(mp, gained)));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "shell/input_handler.hpp"
 #include "skills/skill_targeting.hpp"
 #include "ui/canvas.hpp"
+#include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/widgets/panel.hpp"
 #include "ui/ui.hpp"
@@ -105,6 +106,13 @@ bool EventManager::handle_event(const SDL_Event& event) {
     if (services_.game().handle_save_modals(event)) return true;
     if (TransitionPrompt* prompt = services_.transition_prompt(); prompt && prompt->active)
         return prompt->handle_event(event);
+    // A service dialog or the shrine menu is modal over the world view.
+    if (ServiceDialogs* dialogs = services_.service_dialogs(); dialogs && dialogs->any_active()) {
+        UI* ui = services_.ui();
+        Panel* view = ui ? ui->get_panel("world_view") : nullptr;
+        if (dialogs->handle_event(event, view ? view->rect : SDL_Rect{}, services_.screen_width(), services_.screen_height()))
+            return true;
+    }
     // The panel layout: action buttons (and their letters), the message log.
     if (UI* ui = services_.ui(); ui && ui->handle_event(event, static_cast<uint64_t>(services_.now_ms()))) return true;
     auto it = handlers_.find(event.type);

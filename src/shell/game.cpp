@@ -36,8 +36,10 @@
 #include "shell/input_handler.hpp"
 #include "shell/paths.hpp"
 #include "shell/redraw_gate.hpp"
+#include "shell/scratch_dirs.hpp"
 #include "shell/tick_manager.hpp"
 #include "shell/version.hpp"
+#include "trade/shrines.hpp"
 #include "skills/skill_manager.hpp"
 #include "skills/skill_targeting.hpp"
 #include "skills/timed_effects_manager.hpp"
@@ -49,6 +51,7 @@
 #include "ui/save_picture.hpp"
 #include "ui/skill_bar.hpp"
 #include "ui/dialogs/save_prompts.hpp"
+#include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
 #include "ui/ui_style.hpp"
@@ -81,8 +84,10 @@ std::filesystem::path make_scratch_saves_dir() {
     std::error_code ec;
     std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
     if (ec) return {};
-    std::string pattern = (tmp / "tw_sim_saves_XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) return made;
+    // Once a process: the folders of headless runs that were killed before they could tidy up go.
+    static const bool swept = (remove_stale_scratch_dirs(tmp, "tw_sim_saves_"), true);
+    (void)swept;
+    if (std::filesystem::path made = make_scratch_dir(tmp, "tw_sim_saves_"); !made.empty()) return made;
     std::cerr << "Could not make a scratch saves folder: saving is off for this run" << std::endl;
     return {};
 }
@@ -231,6 +236,12 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     // Shopkeepers and the Quest Gear trader open the trading view.
     for (const char* behavior : {"SHOPKEEPER", "QUESTGEAR"})
         talk_command_->add_service(behavior, [this](const RecordPtr& mob) { services_->open_trade(mob); });
+    // The four service characters open their dialogs.
+    service_dialogs_ = std::make_unique<ServiceDialogs>(*services_);
+    talk_command_->add_service("LOREKEEPER", [this](const RecordPtr&) { service_dialogs_->lorekeeper.activate(); });
+    talk_command_->add_service("WITCH", [this](const RecordPtr&) { service_dialogs_->witch.activate(); });
+    talk_command_->add_service("TRAINER", [this](const RecordPtr& mob) { service_dialogs_->trainer.activate(mob); });
+    talk_command_->add_service("HEALER", [this](const RecordPtr& mob) { service_dialogs_->healer.activate(mob); });
     get_command_ = std::make_unique<GetCommand>(*services_);
     get_command_->on_several = [this](const std::vector<RecordPtr>& found) {
         if (ui_) ui_->open_item_menu(found);
@@ -270,6 +281,15 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     tick_manager_->register_listener(terrain_hazards_.get());
     // A grave clicked on, beside, or walked to from afar gives back its experience.
     input_handler_->on_grave_reached = [this](const PendingGrave&) { level_manager_->reclaim_grave(); };
+    // A shrine reached opens its menu; without a window the rest happens at once. The shrine save is
+    // the save coordinator's; until it is built no save is claimed.
+    input_handler_->on_shrine_reached = [this](const PendingShrine& s) {
+        ShrineSave save = [] { return false; };
+        if (!headless && ui_ && service_dialogs_ &&
+            service_dialogs_->shrine.open(s.area_id, shrine_menu_entries(*services_, s.area_id), save))
+            return;
+        rest_at_shrine(*services_, s.area_id, s.x, s.y, save);
+    };
 
     // 16. The Attack command, then the journal (a new character's is empty) and the quest givers' manager; then saves, where a
     // headless game writes to a scratch folder.
@@ -501,7 +521,10 @@ void Game::render() {
     if (ui_) {
         ui_->set_subjects(player_.get(), assets_.get(), world_->current_area());
         ui_->render_panels(canvas);
-        if (Panel* view = ui_->get_panel("world_view")) {
+        // A window that covers the whole world view (the inventory) leaves nothing of it to see: it is
+        // not drawn, and its last picture is kept for the save screenshots.
+        Panel* view = ui_->world_view_covered() ? nullptr : ui_->get_panel("world_view");
+        if (view) {
             // Everything drawn on the world view stays inside it. Without a current area the renderer
             // says so in the view.
             SDL_RenderSetClipRect(r, &view->rect);
@@ -536,6 +559,10 @@ void Game::render() {
     }
     if (manual_paused && text_) text_->draw_centered("PAUSED", screen_width / 2, 20, PAUSED_TEXT, 48);
     draw_save_flash();
+    if (service_dialogs_ && service_dialogs_->any_active()) {
+        Panel* view = ui_ ? ui_->get_panel("world_view") : nullptr;
+        service_dialogs_->draw(canvas, view ? view->rect : SDL_Rect{}, screen_width, screen_height);
+    }
     // Prompts last, topmost.
     if (transition_prompt_ && transition_prompt_->active) {
         Panel* view = ui_ ? ui_->get_panel("world_view") : nullptr;
@@ -576,6 +603,7 @@ uint64_t Game::frame_signature() const {
     sig.add(transition_prompt_ && transition_prompt_->active);
     sig.add(save_name_prompt_ && save_name_prompt_->active).add(std::string_view(save_name_prompt_ ? save_name_prompt_->text : ""));
     sig.add(hardcore_prompt_ && hardcore_prompt_->active).add(death_screen_ && death_screen_->active);
+    if (service_dialogs_) sig.add(service_dialogs_->any_active()).add(player_ ? player_->money : 0);
     if (combat_manager_) sig.add(combat_manager_->in_combat).add(static_cast<const void*>(combat_manager_->target.get()));
     if (level_manager_) sig.add(level_manager_->last_level_up_ms());
     std::optional<std::string> flash = save_coordinator_ ? save_coordinator_->flash() : std::nullopt;
@@ -793,6 +821,7 @@ void Game::close_all_world_panels() {
     while (BaseCommand* command = armed_command()) command->deactivate();
     if (ui_) ui_->close_trade();
     if (ui_) ui_->close_item_windows();
+    if (service_dialogs_) service_dialogs_->close_all();
 }
 
 }  // namespace tw

@@ -64,6 +64,7 @@ class TransitionPrompt;
 class SaveNamePrompt;
 class HardcoreDeathPrompt;
 class DeathScreen;
+struct ServiceDialogs;
 class UserPrefs;
 class World;
 class TextCache;
@@ -144,6 +145,8 @@ public:
     ActionManager* action_manager() { return action_manager_.get(); }
     SimplePathfinder* flexible_pathfinder() { return flexible_pathfinder_.get(); }
     TransitionPrompt* transition_prompt() const { return transition_prompt_.get(); }
+    // The service characters' dialogs and the shrine menu (null until built).
+    ServiceDialogs* service_dialogs() const { return service_dialogs_.get(); }
     // The five map commands.
     LookCommand* look_command() const { return look_command_.get(); }
     TalkCommand* talk_command() const { return talk_command_.get(); }
@@ -255,6 +258,7 @@ private:
     std::unique_ptr<ActionManager> action_manager_;
     std::unique_ptr<SimplePathfinder> flexible_pathfinder_;
     std::unique_ptr<TransitionPrompt> transition_prompt_;
+    std::unique_ptr<ServiceDialogs> service_dialogs_;
     std::unique_ptr<LookCommand> look_command_;
     // The world view's hover: the tile under the pointer and the wait before its card shows.
     std::unique_ptr<HoverTimer> world_hover_timer_;

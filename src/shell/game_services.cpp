@@ -18,6 +18,7 @@
 #include "ui/renderer.hpp"
 #include "ui/skill_bar.hpp"
 #include "ui/dialogs/save_prompts.hpp"
+#include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"
 #include "trade/shopkeeper_manager.hpp"
@@ -74,6 +75,11 @@ bool GameServices::holds_pause(PauseReason reason) const {
         case PauseReason::skill_menu: return game_.ui() && game_.ui()->skill_menu_visible();
         case PauseReason::inventory_grid: return game_.ui() && game_.ui()->inventory_visible();
         case PauseReason::shop_ui: return game_.ui() && game_.ui()->trade_open();
+        case PauseReason::lorekeeper_dialog: return game_.service_dialogs() && game_.service_dialogs()->lorekeeper.active;
+        case PauseReason::witch_dialog: return game_.service_dialogs() && game_.service_dialogs()->witch.active;
+        case PauseReason::trainer_dialog: return game_.service_dialogs() && game_.service_dialogs()->trainer.active;
+        case PauseReason::healer_dialog: return game_.service_dialogs() && game_.service_dialogs()->healer.active;
+        case PauseReason::shrine_menu: return game_.service_dialogs() && game_.service_dialogs()->shrine.active;
         default: return false;  // screens not built yet count as closed
     }
 }
@@ -197,6 +203,7 @@ InputHandler* GameServices::input_handler() { return game_.input_handler(); }
 ActionManager* GameServices::action_manager() { return game_.action_manager(); }
 SimplePathfinder* GameServices::flexible_pathfinder() { return game_.flexible_pathfinder(); }
 TransitionPrompt* GameServices::transition_prompt() { return game_.transition_prompt(); }
+ServiceDialogs* GameServices::service_dialogs() { return game_.service_dialogs(); }
 const TransitionPrompt* GameServices::transition_prompt() const { return game_.transition_prompt(); }
 void GameServices::render() { game_.render(); }
 AssetManager* GameServices::assets() { return &game_.assets(); }

@@ -46,6 +46,7 @@ class CombatManager;
 class LevelManager;
 class TimedEffectsManager;
 class TransitionPrompt;
+struct ServiceDialogs;
 class UI;
 class UserPrefs;
 class World;
@@ -127,6 +128,8 @@ public:
     ActionManager* action_manager();
     SimplePathfinder* flexible_pathfinder();
     TransitionPrompt* transition_prompt();
+    // The service characters' dialogs and the shrine menu; null until built.
+    ServiceDialogs* service_dialogs();
     const TransitionPrompt* transition_prompt() const;
     void render();
     AssetManager* assets();

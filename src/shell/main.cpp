@@ -1,4 +1,5 @@
 // Entry point: folders, the run log, SDL, then games until the player quits.
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -10,7 +11,9 @@
 #include "actors/character_creation.hpp"
 #include "data/assets.hpp"
 #include "data/random_source.hpp"
+#include "persistence/save_coordinator.hpp"
 #include "shell/character_switch.hpp"
+#include "actors/player.hpp"
 #include "shell/display.hpp"
 #include "shell/game.hpp"
 #include "shell/game_log.hpp"
@@ -18,6 +21,7 @@
 #include "shell/seed_args.hpp"
 #include "shell/version.hpp"
 #include "shell/watch_args.hpp"
+#include "updates/update_service.hpp"
 #include "watch/watch_bot.hpp"
 #include "watch/watch_mode.hpp"
 
@@ -82,22 +86,37 @@ int main(int argc, char** argv) {
             // Every game of the run (a return to the title builds a new one) starts from the same root.
             uint32_t root = seed.seed ? *seed.seed : RandomSource::entropy_seed();
             std::cout << "Root seed " << root << " (the same run again: --seed " << root << ")" << std::endl;
+            // Until the title screen exists: without --character the newest living character goes on
+            // from its newest save; with it (or with none to continue) a new one starts with a first save.
+            bool wants_new = std::any_of(args.begin(), args.end(),
+                                         [](const std::string& a) { return a.rfind(CHARACTER_SWITCH, 0) == 0; });
             for (;;) {
                 Game game(false, display.get(), RootSeed{root});
-                if (std::optional<std::string> refusal =
-                        creation_refusal(game.assets(), character.choice.race_id, character.choice.class_id)) {
-                    std::cerr << *refusal << std::endl;
-                    status = 2;
-                    break;
+                SaveCoordinator* saves = game.save_coordinator();
+                bool continued = !wants_new && saves && saves->continue_newest();
+                if (continued) {
+                    std::cout << "Continuing the newest character (" << *saves->store().active_slug()
+                              << "); start a new one with --character=NAME,RACE,CLASS" << std::endl;
+                } else {
+                    if (std::optional<std::string> refusal =
+                            creation_refusal(game.assets(), character.choice.race_id, character.choice.class_id)) {
+                        std::cerr << *refusal << std::endl;
+                        status = 2;
+                        break;
+                    }
+                    if (create_character(game.services(), character.choice.race_id, character.choice.class_id,
+                                         character.choice.name))
+                        game.services().refill_skill_bar();
+                    if (saves) saves->start_new_character(game.player().name, false);
                 }
-                if (create_character(game.services(), character.choice.race_id, character.choice.class_id,
-                                     character.choice.name))
-                    game.services().refill_skill_bar();
+                wants_new = false;
                 game.run();
                 if (!game.exit_to_menu) break;
             }
         }
     }
+    // No update transfer may outlive the program.
+    updates::shutdown_updates();
     TTF_Quit();
     SDL_Quit();
     std::cout << "Goodbye." << std::endl;

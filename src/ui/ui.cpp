@@ -123,6 +123,7 @@ void UI::build_widgets() {
         item_details_ = std::make_unique<ItemDetailsPanel>(services_);
         drag_ = std::make_unique<DragManager>(services_);
         slot_tooltip_ = std::make_unique<TooltipManager>(services_);
+        use_panel_ = std::make_unique<UsePanel>(services_);
         context_menu_->on_view_item = [this](const std::string& id) { show_item_details(id); };
         context_menu_->on_view_skill = [this](const SkillPtr& skill) { show_skill_details(skill); };
         context_menu_->on_close_inventory = [this] {
@@ -143,6 +144,7 @@ void UI::build_widgets() {
     skill_menu_->set_rect(get_expanded_menu_rect());
     trade_panel_->set_view(panels_.at("world_view").rect);
     inventory_grid_->set_rect(get_expanded_menu_rect());
+    use_panel_->set_rect(panels_.at("right_panel").rect);
     slots_race_.clear();  // the slots follow the new panel rectangle
 }
 
@@ -230,6 +232,7 @@ void UI::reset_all_tooltips() {
     skill_tooltip_timer_.reset();
     if (inventory_grid_) inventory_grid_->tooltip.reset();
     if (slot_tooltip_) slot_tooltip_->reset();
+    if (use_panel_) use_panel_->tooltip.reset();
 }
 
 void UI::update_item_hover(uint64_t now_ms) {
@@ -238,9 +241,12 @@ void UI::update_item_hover(uint64_t now_ms) {
     if (menu_open || (drag_ && drag_->dragging)) {
         inventory_grid_->tooltip.reset();
         slot_tooltip_->reset();
+        if (use_panel_) use_panel_->tooltip.reset();
         return;
     }
     inventory_grid_->update(mouse_x_, mouse_y_, now_ms);
+    if (showing_use_panel && use_panel_) use_panel_->update(mouse_x_, mouse_y_, now_ms);
+    else if (use_panel_) use_panel_->tooltip.reset();
     HoverSubject over;
     if (!showing_use_panel)
         for (EquipmentSlot& slot : equipment_slots()) {
@@ -254,6 +260,7 @@ std::optional<ReadoutLines> UI::item_tooltip() const {
     if (context_menu_ && context_menu_->active) return std::nullopt;
     if (inventory_grid_ && inventory_grid_->visible && inventory_grid_->tooltip.lines()) return inventory_grid_->tooltip.lines();
     if (slot_tooltip_ && slot_tooltip_->lines()) return slot_tooltip_->lines();
+    if (showing_use_panel && use_panel_ && use_panel_->tooltip.lines()) return use_panel_->tooltip.lines();
     return std::nullopt;
 }
 
@@ -374,6 +381,10 @@ bool UI::handle_event(const SDL_Event& event, uint64_t now_ms) {
         return true;
     }
     if (status_panel_->handle_event(event, now_ms)) return true;
+    if (showing_use_panel && use_panel_ && use_panel_->handle_event(event)) {
+        if (use_panel_->close_requested) set_use_panel(false);
+        return true;
+    }
     if (handle_equipment_event(event)) return true;
     if (skill_bar_ && !skill_menu_visible()) {
         if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT)
@@ -419,8 +430,13 @@ bool UI::handle_equipment_event(const SDL_Event& event) {
     return false;
 }
 
+void UI::set_use_panel(bool shown) {
+    showing_use_panel = shown;
+    if (use_panel_) use_panel_->reset();
+}
+
 void UI::toggle_use_panel() {
-    showing_use_panel = !showing_use_panel;
+    set_use_panel(!showing_use_panel);
     if (!showing_use_panel && services_) services_->add_message("Equipment panel restored.");
 }
 
@@ -449,11 +465,8 @@ void UI::draw_side_panels(const Canvas& canvas) {
     if (player_ && assets_) {
         draw_character_sheet(canvas, left, *player_, *assets_, services_ ? services_->resolver() : nullptr);
         // While (U)se is active its panel stands where the equipment is, so the pause shows its reason.
-        Player* user = showing_use_panel && services_ ? services_->player() : nullptr;
-        if (user)
-            draw_use_panel(canvas, right, usable_now(*user, services_->skill_manager(), services_->item_skill_manager()));
-        else
-            draw_equipment_panel(canvas);
+        if (showing_use_panel && use_panel_) use_panel_->render(canvas);
+        else draw_equipment_panel(canvas);
         return;
     }
     canvas.text->draw_centered("Character", left.x + left.w / 2, left.y + 10, colors::text_heading, font_sizes::large, true);
@@ -524,7 +537,8 @@ void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>&
     }
     bool item_window = (item_details_ && item_details_->active) || (item_menu_ && item_menu_->active) ||
                        (context_menu_ && context_menu_->active) || (drag_ && drag_->dragging);
-    if ((inventory_grid_ && inventory_grid_->tooltip.waiting()) || (slot_tooltip_ && slot_tooltip_->waiting()))
+    if ((inventory_grid_ && inventory_grid_->tooltip.waiting()) || (slot_tooltip_ && slot_tooltip_->waiting()) ||
+        (use_panel_ && use_panel_->tooltip.waiting()))
         canvas.note_animation();
     if (std::optional<ReadoutLines> tip = item_tooltip(); tip && !item_window) {
         draw_tooltip(canvas, to_tooltip_lines(*tip), SDL_Point{mouse_x_, mouse_y_}, width_, height_);

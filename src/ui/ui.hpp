@@ -17,6 +17,7 @@
 #include "ui/panels/skill_menu.hpp"
 #include "ui/panels/status_panel.hpp"
 #include "ui/panels/trade_panel.hpp"
+#include "ui/panels/use_panel.hpp"
 #include "ui/skill_bar.hpp"
 #include "ui/widgets/button.hpp"
 #include "ui/widgets/context_menu.hpp"
@@ -75,7 +76,8 @@ public:
     // Escape while the use panel shows: back to the equipment panel, with a word in the log.
     void toggle_use_panel();
     // The (U)se button and the use panel's Cancel: switch without a message.
-    void set_use_panel(bool shown) { showing_use_panel = shown; }
+    void set_use_panel(bool shown);
+    UsePanel* use_panel() { return use_panel_.get(); }
     bool showing_use_panel = false;
 
     int width() const { return width_; }
@@ -118,8 +120,10 @@ public:
     // The inventory, the chooser, the details window and the context menu close (another world-view
     // panel opens).
     void close_item_windows();
-    // Whether a window of the item interface covers the world view (its hover card then stays hidden).
+    // Whether a window of the item interface covers the world view (its hover card then stays hidden),
+    // and whether one covers all of it (the world view then need not be drawn).
     bool covers_world_view() const;
+    bool world_view_covered() const { return inventory_visible(); }
     // Every panel's hover tooltip forgets what it waited for (a context menu opened).
     void reset_all_tooltips();
     // The hover tooltips of the item panels brought up to the frame clock (drawing does it each frame).
@@ -168,6 +172,7 @@ private:
     std::string slots_race_;
     std::vector<Button> equipment_buttons_;
     std::unique_ptr<TooltipManager> slot_tooltip_;
+    std::unique_ptr<UsePanel> use_panel_;
     TextMetrics metrics_ = estimated_text_metrics();
     int mouse_x_ = 0;
     int mouse_y_ = 0;

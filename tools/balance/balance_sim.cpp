@@ -115,7 +115,7 @@ std::optional<std::pair<std::string, Json>> parse_override(const std::string& te
     if (eq == std::string::npos || eq == 0) return std::nullopt;
     std::string path = text.substr(0, eq), raw = text.substr(eq + 1);
     if (path.front() == '.' || path.back() == '.') return std::nullopt;
-    Json value = Json::parse(raw, nullptr, false);
+    Json value = tw::parse_json_or_discarded(raw);
     if (value.is_discarded()) value = raw;
     return std::pair<std::string, Json>{path, value};
 }

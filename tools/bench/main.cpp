@@ -5,7 +5,7 @@
 // at 1024 x 768 and at 1280 x 800 on the software renderer (drawn and flushed, no PNG written; with
 // the figure for blending forced everywhere beside it), an idle frame whose drawing is skipped, text
 // measurement, and the worst click-to-move searches (from bench_path, run beside this tool).
-// Usage: bench [budgets|startup [BASE]|save|world|frame|text|skills|mobs|all]
+// Usage: bench [budgets|startup [BASE]|save|world|frame|text|skills|inventory|mobs|all]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +25,8 @@
 #include "actors/mob_manager.hpp"
 #include "actors/player.hpp"
 #include "data/assets.hpp"
+#include "data/random_source.hpp"
+#include "items/item_generator.hpp"
 #include "persistence/user_prefs.hpp"
 #include "shell/game_config.hpp"
 #include "shell/tick_manager.hpp"
@@ -32,6 +34,7 @@
 #include "ui/draw.hpp"
 #include "ui/renderer.hpp"
 #include "ui/text_cache.hpp"
+#include "ui/ui.hpp"
 #include "world/world.hpp"
 
 namespace bench {
@@ -89,6 +92,30 @@ double frame_ms(tw::Game& game, int width, int height, bool blending_forced = fa
     tw::draw::set_blending_forced(blending_forced);
     double ms = median_cpu_ms([&] { game.render(); });
     tw::draw::set_blending_forced(false);
+    return ms;
+}
+
+// A full frame at 1280 x 800 with the inventory open over a pack of 60 generated items of every kind
+// (stacks, sections and swatches laid out and drawn every frame); the pack is emptied again after.
+double inventory_frame_ms(tw::Game& game) {
+    tw::Player& p = game.player();
+    std::vector<tw::RecordPtr> kept = p.inventory;
+    tw::RandomSource rng(60);
+    const char* kinds[] = {"weapon", "armor", "jewelry", "consumable", "consumable", "treasure"};
+    for (int i = 0; i < 60 && game.item_generator(); ++i) {
+        tw::Json item = game.item_generator()->generate_item(20, rng, kinds[i % 6]);
+        if (item.is_null()) continue;
+        char id[32];
+        std::snprintf(id, sizeof id, "rnd_be%010d", i);
+        item["id"] = id;
+        game.assets().register_item(item);
+        p.add_item(std::make_shared<tw::Json>(item));
+    }
+    game.set_screen_size(1280, 800);
+    if (!game.ui()->inventory_visible()) game.ui()->toggle_inventory();
+    double ms = frame_ms(game, 1280, 800);
+    game.ui()->toggle_inventory();
+    p.inventory = kept;
     return ms;
 }
 
@@ -155,6 +182,7 @@ void print_budgets(const char* self) {
         std::snprintf(label, sizeof label, "full frame %dx%d, software renderer", w, h);
         std::printf("  %-44s %9.3f ms   processor time (blending forced everywhere: %.3f ms)\n", label, fast, blended);
     }
+    std::printf("  %-44s %9.3f ms   processor time\n", "frame 1280x800, inventory open, 60 items", inventory_frame_ms(game));
     game.set_screen_size(1024, 768);
     std::printf("  %-44s %9.1f us\n", "idle frame (update only, drawing skipped)", idle_frame_ms(game) * 1000.0);
     auto [cached, first] = text_measure_us(game);
@@ -271,6 +299,9 @@ int main(int argc, char** argv) {
             });
             std::printf("kit listing (cached, 17 skills): %.3f us per call\n", ms * 1000.0 / READS);
         }
+        if (only.empty() || only == "inventory")
+            std::printf("frame 1280x800 with the inventory open on 60 items (software renderer): %.3f ms processor time\n",
+                        inventory_frame_ms(game));
         if (only.empty() || only == "mobs") {
             // The whole shipped main world is live from the start: one round pass and one heartbeat pass
             // over it, then many rounds of the headless game (clock, every round listener, heartbeats).

@@ -59,8 +59,8 @@ Answer save_frame(Driver& driver, const std::string& file) {
 
 tw::Game& Driver::game() {
     if (!game_) {
-        game_ = root_seed_ ? std::make_unique<tw::Game>(true, nullptr, tw::RootSeed{*root_seed_})
-                           : std::make_unique<tw::Game>(true);
+        game_ = root_seed_ ? std::make_unique<tw::Game>(!window_, nullptr, tw::RootSeed{*root_seed_})
+                           : std::make_unique<tw::Game>(!window_);
         root_seed_ = game_->root_seed();
         prepare_game();
     }
@@ -106,6 +106,8 @@ Driver::Driver() {
     add_targeting_commands(*this);
     add_world_map_commands(*this);
     add_mob_commands(*this);
+    add_update_commands(*this);
+    add_service_commands(*this);
     add_shop_commands(*this);
     add_frame_commands(*this);
     add_save_commands(*this);

@@ -24,6 +24,9 @@ public:
     // Runs one command line; the answer always has "ok".
     Answer execute(const std::string& line);
     bool quit_requested() const { return quit_; }
+    // Builds the game with a real window (on the display SDL finds) instead of a headless one; set before
+    // the first command.
+    void set_window(bool window) { window_ = window; }
 
     // The game, built on first use from the root seed (so a script's leading `seed` or `--seed` seeds
     // the world as it comes to life, not after).
@@ -54,6 +57,7 @@ private:
     std::optional<uint32_t> root_seed_;
     int64_t clock_ = 0;
     bool quit_ = false;
+    bool window_ = false;
     std::map<std::string, std::pair<std::string, Command>> commands_;
 };
 
@@ -91,6 +95,8 @@ void add_character_commands(Driver& driver);
 void add_targeting_commands(Driver& driver);
 void add_world_map_commands(Driver& driver);
 void add_mob_commands(Driver& driver);
+void add_update_commands(Driver& driver);
+void add_service_commands(Driver& driver);
 void add_shop_commands(Driver& driver);
 void add_frame_commands(Driver& driver);
 void add_save_commands(Driver& driver);

@@ -13,6 +13,9 @@
 #include "shell/paths.hpp"
 #include "source_dir.hpp"
 #include "test_support.hpp"
+#include "item_fixture.hpp"
+#include "skills/skill.hpp"
+#include "skills/skill_targeting.hpp"
 #include "ui/ui.hpp"
 
 namespace tw {
@@ -31,10 +34,6 @@ protected:
         game_.reset();
         paths::set_base_dir(old_base_);
     }
-    UseList listed() {
-        GameServices& s = game_->services();
-        return usable_now(game_->player(), s.skill_manager(), s.item_skill_manager());
-    }
     // Pixels of the right panel that differ between two renders.
     static int changed_pixels(SDL_Surface* a, SDL_Surface* b) {
         int n = 0;
@@ -47,31 +46,6 @@ protected:
     std::filesystem::path old_base_;
     std::unique_ptr<Game> game_;
 };
-
-TEST_F(UsePanelTest, ListsActiveSkillsAndItemsWithSkills) {
-    game_->player().add_item(std::make_shared<Json>(Json::parse(
-        R"({"id": "wand_1", "name": "oak wand", "item_type": "WAND", "skills": [{"skill_id": "bolt", "charges": 3}]})")));
-    game_->player().add_item(std::make_shared<Json>(Json::parse(R"({"id": "rock", "name": "rock", "item_type": "MISC"})")));
-    UseList list = listed();
-    ASSERT_EQ(list.skills.size(), 1u);  // the passive is not something to use
-    EXPECT_EQ(list.skills[0].name, "Bash");
-    ASSERT_EQ(list.items.size(), 1u);  // the rock has no use
-    EXPECT_EQ(list.items[0].name, "Oak wand");
-    EXPECT_EQ(list.items[0].note, "3 uses");
-    std::vector<std::string> lines = use_panel_lines(list);
-    EXPECT_EQ(lines.front(), USE_PANEL_TITLE);
-    EXPECT_EQ(lines.back(), USE_CLOSE_LINE);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Bash"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Oak wand (3 uses)"), lines.end());
-}
-
-TEST_F(UsePanelTest, SaysSoWhenThereIsNothingToUse) {
-    UseList none;
-    EXPECT_EQ(use_panel_lines(none),
-              (std::vector<std::string>{USE_PANEL_TITLE, USE_NOTHING_LINE, USE_CLOSE_LINE}));
-    // Without the managers nothing is listed, and nothing breaks.
-    EXPECT_TRUE(usable_now(game_->player(), nullptr, nullptr).empty());
-}
 
 // (U)se pauses the clock; the screen must show why: the use panel stands where the equipment was.
 TEST_F(UsePanelTest, PressingUseChangesTheRightPanel) {
@@ -91,6 +65,87 @@ TEST_F(UsePanelTest, PressingUseChangesTheRightPanel) {
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(changed_pixels(before, after), 0);
     for (SDL_Surface* s : {before, during, after}) SDL_FreeSurface(s);
+}
+
+// ---- The model and what a use does ----
+
+std::vector<std::string> labels(const std::vector<UseSection>& sections) {
+    std::vector<std::string> out;
+    for (const UseSection& s : sections)
+        for (const UseEntry& e : s.entries) out.push_back(s.title + ": " + e.label);
+    return out;
+}
+
+TEST(UseItemLabel, NamesLevelCountAndDropsTheScrollPrefix) {
+    EXPECT_EQ(use_item_label("red salve", "POTION", 2, 1), "Red salve L2");
+    EXPECT_EQ(use_item_label("red salve", "POTION", 2, 3), "Red salve L2 x3");
+    EXPECT_EQ(use_item_label("Scroll of Sparks", "SCROLL", 1, 1), "Sparks L1");
+    EXPECT_EQ(use_item_label("scroll of sparks", "POTION", 1, 1), "Scroll of sparks L1");
+}
+
+class UseModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        w.start();
+        w.player().inventory.clear();
+    }
+    test::ItemWorld w;
+};
+
+TEST_F(UseModelTest, ListsSkillsByKindAndUsableItemsStackedBySection) {
+    for (int i = 0; i < 3; ++i)
+        w.give(R"({"id": "p)" + std::to_string(i) + R"(", "name": "red salve", "item_type": "POTION", "skills": [{"skill_id": "mend", "skill_level": 2}]})");
+    w.give(R"({"id": "s1", "name": "scroll of sparks", "item_type": "SCROLL", "skills": [{"skill_id": "bolt"}]})");
+    w.give(R"({"id": "w1", "name": "oak wand", "item_type": "WAND", "skills": [{"skill_id": "bolt", "charges": 3}]})");
+    w.give(R"({"id": "h1", "name": "ghost draught", "item_type": "POTION", "traits": ["invisible"], "skills": [{"skill_id": "mend"}]})");
+    w.give(R"({"id": "x1", "name": "lamp", "item_type": "MISC"})");
+    UseModel m = use_panel_model(w.game().services());
+    EXPECT_EQ(labels(m.items), (std::vector<std::string>{"Potions: Red salve L2 x3", "Scrolls: Sparks L1", "Wands: Oak wand L1"}));
+    std::vector<std::string> skills = labels(m.skills);
+    EXPECT_NE(std::find(skills.begin(), skills.end(), "Damage: Bolt"), skills.end()) << ::testing::PrintToString(skills);
+}
+
+TEST_F(UseModelTest, ATargetedSpellKeepsThePanelOpenAndAPotionClosesIt) {
+    w.give(R"({"id": "p1", "name": "red salve", "item_type": "POTION", "skills": [{"skill_id": "mend"}]})");
+    UseModel m = use_panel_model(w.game().services());
+    const UseEntry* bolt = nullptr;
+    for (const UseSection& s : m.skills)
+        for (const UseEntry& e : s.entries)
+            if (e.label == "Bolt") bolt = &e;
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_EQ(use_panel_entry(w.game().services(), *bolt), UseOutcome::stays);
+    EXPECT_TRUE(w.said("Click on a target to use Bolt."));
+    ASSERT_NE(w.game().services().skill_targeting(), nullptr);
+    EXPECT_TRUE(w.game().services().skill_targeting()->active);
+    w.game().services().skill_targeting()->handle_escape();
+    ASSERT_FALSE(m.items.empty());
+    EXPECT_EQ(use_panel_entry(w.game().services(), m.items[0].entries[0]), UseOutcome::closes);
+    bolt->skill->ticks_remaining = 2;
+    EXPECT_EQ(use_panel_entry(w.game().services(), *bolt), UseOutcome::stays);
+    EXPECT_EQ(w.last_message(), "Bolt is on cooldown (2 ticks remaining).");
+}
+
+TEST_F(UseModelTest, TheLayoutStacksHeadingsAndEntriesAndScrollsWithinTheContent) {
+    for (int i = 0; i < 40; ++i)
+        w.give(R"({"id": "p)" + std::to_string(i) + R"(", "name": "salve )" + std::to_string(i) +
+               R"(", "item_type": "POTION", "skills": [{"skill_id": "mend", "skill_level": )" + std::to_string(i + 1) + "}]}");
+    UseModel m = use_panel_model(w.game().services());
+    SDL_Rect panel{764, 0, 260, 640};
+    UseLayout lay = layout_use_panel(m, panel);
+    EXPECT_EQ(lay.content.x, panel.x + 10);
+    EXPECT_EQ(lay.content.y, panel.y + 35);
+    EXPECT_EQ(lay.content.h, panel.h - 85);
+    EXPECT_EQ(lay.cancel.y + lay.cancel.h, panel.y + panel.h - 10);
+    EXPECT_GT(max_use_scroll(lay), 0);
+    int last_y = -1;
+    for (const UseRow& row : lay.rows) {
+        EXPECT_GT(row.rect.y, last_y);
+        last_y = row.rect.y;
+        if (row.kind == UseRow::Kind::entry) {
+            EXPECT_EQ(row.rect.x, lay.content.x + 15);
+            EXPECT_EQ(row.rect.x + row.rect.w, lay.content.x + lay.content.w - 10);
+        }
+    }
 }
 
 }  // namespace
