@@ -282,9 +282,9 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     // A grave clicked on, beside, or walked to from afar gives back its experience.
     input_handler_->on_grave_reached = [this](const PendingGrave&) { level_manager_->reclaim_grave(); };
     // A shrine reached opens its menu; without a window the rest happens at once. The shrine save is
-    // the save coordinator's; until it is built no save is claimed.
+    // the save coordinator's restore point (it rotates with the autosaves).
     input_handler_->on_shrine_reached = [this](const PendingShrine& s) {
-        ShrineSave save = [] { return false; };
+        ShrineSave save = [this] { return save_coordinator_ && save_coordinator_->save_at_shrine(); };
         if (!headless && ui_ && service_dialogs_ &&
             service_dialogs_->shrine.open(s.area_id, shrine_menu_entries(*services_, s.area_id), save))
             return;

@@ -59,6 +59,16 @@ void save_figures() {
     double whole_with_picture = median_of([&] { path = saves.store().save(tw::SAVE_AUTO, game.save_picture_png()); }, 15);
     uintmax_t bytes = path ? std::filesystem::file_size(*path) : 0;
     double load = median_of([&] { saves.store().load(*path); }, 9);
+    // A frame that autosaves: a level gained since the last frame makes the game's own update save
+    // (with its picture) before anything else of the frame.
+    game.run_save_policy = true;
+    int64_t now = hour_ms;
+    game.update(now);
+    double autosave_frame = median_of([&] {
+        game.player().level += 1;
+        game.update(now += 16);
+    }, 9);
+    double plain_frame = median_of([&] { game.update(now += 16); }, 9);
     size_t areas = game.world().areas().size();
 
     std::printf("save after an hour of play (%zu areas live; the hour took %.1f s to play):\n", areas, played_s);
@@ -68,6 +78,8 @@ void save_figures() {
     std::printf("  the same with its picture (world view drawn off-screen, scaled, PNG, %zu bytes): %.2f ms (the picture alone %.2f ms)\n",
                 picture ? picture->size() : size_t{0}, whole_with_picture, picture_ms);
     std::printf("  load (read, parse, check, apply): %.2f ms (goal 100 ms)\n", load);
+    std::printf("  a frame whose update autosaves (with its picture): %.2f ms, against %.2f ms for a plain update (goal: the pause under 50 ms)\n",
+                autosave_frame, plain_frame);
 }
 
 }  // namespace bench

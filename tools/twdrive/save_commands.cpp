@@ -8,6 +8,7 @@
 #include "driver.hpp"
 #include "persistence/save_coordinator.hpp"
 #include "persistence/save_manager.hpp"
+#include "ui/dialogs/save_prompts.hpp"
 
 namespace twdrive {
 
@@ -164,6 +165,35 @@ Answer hall(Driver& d, const Args&) {
     return a;
 }
 
+// Opens one of the save policy's modal screens as the game would (for pictures and event tests).
+Answer open_screen(Driver& d, const Args& args) {
+    if (args.empty()) throw std::invalid_argument("give label, hardcore or death");
+    tw::Game& g = d.game();
+    tw::Player& p = g.player();
+    if (args[0] == "label") {
+        saves(d).open_save_label_prompt();
+        std::string text;
+        for (size_t i = 1; i < args.size(); ++i) text += (text.empty() ? "" : " ") + args[i];
+        g.save_name_prompt()->text = text;
+    } else if (args[0] == "hardcore") {
+        g.hardcore_prompt()->show(saves(d).store().summary(), [&d](bool carry_on) { saves(d).resolve_hardcore_death(carry_on); });
+    } else if (args[0] == "death") {
+        tw::Json death = g.combat_manager() && g.combat_manager()->last_death.is_object()
+                             ? g.combat_manager()->last_death
+                             : tw::Json{{"name", p.name}, {"level", p.level}, {"xp_lost", 120}, {"killer", "a grey wolf"},
+                                        {"cause", "a savage bite"}, {"grave_area", "Ashgrove"}, {"grave_xp", 60}};
+        g.death_screen()->show(death);
+    } else {
+        throw std::invalid_argument("give label, hardcore or death");
+    }
+    Answer a;
+    a["ok"] = true;
+    a["label"] = g.save_name_prompt()->active;
+    a["hardcore"] = g.hardcore_prompt()->active;
+    a["death"] = g.death_screen()->active;
+    return a;
+}
+
 }  // namespace
 
 void add_save_commands(Driver& driver) {
@@ -184,6 +214,7 @@ void add_save_commands(Driver& driver) {
     driver.add("hardcore", "hardcore <on|off>", hardcore);
     driver.add("resolve_death", "resolve_death <continue|accept>", resolve_death);
     driver.add("hall", "hall", hall);
+    driver.add("save_screen", "save_screen <label [text]|hardcore|death>", open_screen);
 }
 
 }  // namespace twdrive
