@@ -53,6 +53,7 @@
 #include "ui/dialogs/save_prompts.hpp"
 #include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
+#include "ui/overlays.hpp"
 #include "ui/ui.hpp"
 #include "ui/ui_style.hpp"
 #include "ui/widgets/tooltip.hpp"
@@ -312,6 +313,12 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
         *services_, *save_manager_, saves_dir_, SaveTuning::from_config(config_.get_section("gameplay").value("save", Json::object())));
     if (headless) save_coordinator_->use_scratch_dir(saves_dir_);
     save_coordinator_->hooks.picture = [this] { return save_picture_png(); };
+    // The preferences live beside the saves, shared by every character; the scheme read from them
+    // applies at once.
+    if (!saves_dir_.empty()) {
+        prefs_->attach_file(saves_dir_ / "preferences.json");
+        apply_color_scheme(prefs_->get_string("color_scheme", "standard"));
+    }
 
     // 17. Prompts: the transition question, then the save policy's label prompt, hardcore death
     // prompt and death screen.
@@ -325,6 +332,10 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     save_coordinator_->hooks.open_label_prompt = [this] {
         save_name_prompt_->show([this](const std::string& label) { save_coordinator_->save_manual(label); });
     };
+    overlays_ = std::make_unique<Overlays>(*services_, *prefs_);
+    // The game menu's "Save Game" opens the label prompt; its two "Save & Quit" entries make a manual save.
+    overlays_->save_hooks.open_save_prompt = [this] { save_coordinator_->open_save_label_prompt(); };
+    overlays_->save_hooks.manual_save = [this] { return save_coordinator_->save_manual(""); };
 
     // 18.
     add_message("Welcome to Tarnwick! (v" + display_version() + ")");
@@ -486,6 +497,8 @@ void Game::update(std::optional<int64_t> current_time) {
         }
         return;
     }
+    // Help, settings, the game menu, the map and the journal stop the world, held keys included.
+    if (overlays_ && overlays_->any_open()) return;
     // Modal screens that stop the world before the clock is reached join these gates as they are built.
     // Held keys: the real keyboard in a window; headless only when a driver holds keys.
     if (input_handler_) {
@@ -513,12 +526,15 @@ void Game::render() {
     SDL_Renderer* r = display_->renderer();
     // The black ground shows only where no panel covers the window (nowhere, at any size the window
     // takes): the panels are not painted twice.
-    if (!ui_ || !ui_->panels_cover_window()) draw::fill_rect(r, SDL_Rect{0, 0, screen_width, screen_height}, colors::black);
     FrameNotes notes;
     Canvas canvas{r, text_.get(), &notes};
+    // Under an open overlay the world stands still: the picture of it kept at the opening serves.
+    bool backdrop = overlays_ && overlays_->draw_backdrop(canvas);
+    if (!backdrop && (!ui_ || !ui_->panels_cover_window()))
+        draw::fill_rect(r, SDL_Rect{0, 0, screen_width, screen_height}, colors::black);
     // The game's clock, so a driver's virtual time also moves the tooltip waits and the animations.
     uint64_t now = static_cast<uint64_t>(now_ms());
-    if (ui_) {
+    if (ui_ && !backdrop) {
         ui_->set_subjects(player_.get(), assets_.get(), world_->current_area());
         ui_->render_panels(canvas);
         // A window that covers the whole world view (the inventory) leaves nothing of it to see: it is
@@ -556,6 +572,10 @@ void Game::render() {
         }
         ui_->render_ui_elements(canvas, messages_, message_serial_, now);
         draw_hover_card(canvas, now);
+    }
+    if (overlays_) {
+        if (!backdrop) overlays_->keep_backdrop(canvas);
+        overlays_->draw(canvas);
     }
     if (manual_paused && text_) text_->draw_centered("PAUSED", screen_width / 2, 20, PAUSED_TEXT, 48);
     draw_save_flash();
@@ -604,6 +624,7 @@ uint64_t Game::frame_signature() const {
     sig.add(save_name_prompt_ && save_name_prompt_->active).add(std::string_view(save_name_prompt_ ? save_name_prompt_->text : ""));
     sig.add(hardcore_prompt_ && hardcore_prompt_->active).add(death_screen_ && death_screen_->active);
     if (service_dialogs_) sig.add(service_dialogs_->any_active()).add(player_ ? player_->money : 0);
+    sig.add(overlays_ && overlays_->any_open());
     if (combat_manager_) sig.add(combat_manager_->in_combat).add(static_cast<const void*>(combat_manager_->target.get()));
     if (level_manager_) sig.add(level_manager_->last_level_up_ms());
     std::optional<std::string> flash = save_coordinator_ ? save_coordinator_->flash() : std::nullopt;
@@ -617,6 +638,7 @@ std::optional<SDL_Point> Game::hovered_tile() const {
     if (ui_->skill_menu_visible() || (ui_->skill_details() && ui_->skill_details()->active)) return std::nullopt;
     if (ui_->covers_world_view()) return std::nullopt;
     if (transition_prompt_ && transition_prompt_->active) return std::nullopt;
+    if (overlays_ && overlays_->any_open()) return std::nullopt;
     if (talk_command_ && talk_command_->active) return std::nullopt;
     if (skill_targeting_ && skill_targeting_->active) return std::nullopt;
     Panel* view = ui_->get_panel("world_view");

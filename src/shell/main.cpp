@@ -22,6 +22,9 @@
 #include "shell/version.hpp"
 #include "shell/watch_args.hpp"
 #include "updates/update_service.hpp"
+#include "ui/front/front_end.hpp"
+#include "ui/overlays.hpp"
+#include "ui/panels/help_panel.hpp"
 #include "watch/watch_bot.hpp"
 #include "watch/watch_mode.hpp"
 
@@ -72,8 +75,9 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    // Until the title screen exists, the game starts with a new character named on the command line.
+    // The title screen, unless `--character=NAME,RACE,CLASS` names a new character to start with at once.
     CharacterSwitchResult character = parse_character_switch(args);
+    bool shortcut = std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.rfind(CHARACTER_SWITCH, 0) == 0; });
     int status = 0;
     if (character.error || seed.error) {
         std::cerr << (seed.error ? *seed.error : *character.error) << std::endl;
@@ -86,30 +90,27 @@ int main(int argc, char** argv) {
             // Every game of the run (a return to the title builds a new one) starts from the same root.
             uint32_t root = seed.seed ? *seed.seed : RandomSource::entropy_seed();
             std::cout << "Root seed " << root << " (the same run again: --seed " << root << ")" << std::endl;
-            // Until the title screen exists: without --character the newest living character goes on
-            // from its newest save; with it (or with none to continue) a new one starts with a first save.
-            bool wants_new = std::any_of(args.begin(), args.end(),
-                                         [](const std::string& a) { return a.rfind(CHARACTER_SWITCH, 0) == 0; });
             for (;;) {
                 Game game(false, display.get(), RootSeed{root});
-                SaveCoordinator* saves = game.save_coordinator();
-                bool continued = !wants_new && saves && saves->continue_newest();
-                if (continued) {
-                    std::cout << "Continuing the newest character (" << *saves->store().active_slug()
-                              << "); start a new one with --character=NAME,RACE,CLASS" << std::endl;
-                } else {
-                    if (std::optional<std::string> refusal =
-                            creation_refusal(game.assets(), character.choice.race_id, character.choice.class_id)) {
-                        std::cerr << *refusal << std::endl;
-                        status = 2;
-                        break;
-                    }
-                    if (create_character(game.services(), character.choice.race_id, character.choice.class_id,
-                                         character.choice.name))
-                        game.services().refill_skill_bar();
-                    if (saves) saves->start_new_character(game.player().name, false);
+                if (!shortcut) {
+                    if (!run_front_end(game.services())) break;
+                    game.run();
+                    if (!game.exit_to_menu) break;
+                    continue;
                 }
-                wants_new = false;
+                if (std::optional<std::string> refusal =
+                        creation_refusal(game.assets(), character.choice.race_id, character.choice.class_id)) {
+                    std::cerr << *refusal << std::endl;
+                    status = 2;
+                    break;
+                }
+                if (create_character(game.services(), character.choice.race_id, character.choice.class_id,
+                                     character.choice.name))
+                    game.services().refill_skill_bar();
+                // Every new character has a restore point from its first moment.
+                if (SaveCoordinator* saves = game.save_coordinator()) saves->start_new_character(game.player().name, false);
+                // A new player is greeted with the keys (unless they turned that off).
+                if (Overlays* overlays = game.overlays()) overlays->help().show_on_startup();
                 game.run();
                 if (!game.exit_to_menu) break;
             }
