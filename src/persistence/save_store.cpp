@@ -246,9 +246,10 @@ std::optional<fs::path> SaveStore::save(const std::string& kind_in, const SavePi
     FileOps& ops = manager_.file_ops();
     fs::path folder = *dir / kind;
     if (std::error_code ec = ops.make_dirs(folder)) throw FileOpError(FileOp::make_dirs, folder, ec);
-    // Whatever an interrupted save left behind goes first.
-    remove_stale_temps(ops, folder);
+    // Whatever an interrupted save left behind, in any folder of the bucket, goes first.
     remove_stale_temps(ops, *dir);
+    for (const char* k : KINDS) remove_stale_temps(ops, *dir / k);
+    remove_stale_temps(ops, *dir / SHOTS_DIR);
     std::string stem = kind == SAVE_QUICK ? "quicksave" : kind + "_" + std::to_string(next_stamp());
     fs::path target = folder / (kind == SAVE_QUICK ? std::string(QUICK_FILE) : stem + ".json");
 
@@ -257,7 +258,6 @@ std::optional<fs::path> SaveStore::save(const std::string& kind_in, const SavePi
         fs::path shots = *dir / SHOTS_DIR;
         try {
             if (std::error_code ec = ops.make_dirs(shots)) throw FileOpError(FileOp::make_dirs, shots, ec);
-            remove_stale_temps(ops, shots);
             manager_.atomic_write_bytes(picture_path_for(target), *picture);
             shot = (fs::path(SHOTS_DIR) / (stem + ".png")).string();
         } catch (const std::exception& e) {

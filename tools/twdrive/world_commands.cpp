@@ -1,5 +1,6 @@
 // Driver commands for the world and the world view: where the player is, what a tile holds (across
 // seams), moving the player for tests, peeking at areas, sight figures, and headless world renders.
+#include "data/json_reader.hpp"
 #include "driver.hpp"
 
 #include "actors/player.hpp"
@@ -115,7 +116,7 @@ void add_world_commands(Driver& driver) {
         if (args[1] == "true" || args[1] == "false") value = args[1] == "true";
         else if (!args[1].empty() && (args[1][0] == '[' || args[1][0] == '{' || args[1] == "null")) {
             try {
-                value = tw::Json::parse(args[1]);
+                value = tw::parse_json_text(args[1]);
             } catch (...) {
             }
         } else {
