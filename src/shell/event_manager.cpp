@@ -6,6 +6,8 @@
 #include "persistence/user_prefs.hpp"
 #include "commands/base_command.hpp"
 #include "shell/constants.hpp"
+#include "persistence/save_coordinator.hpp"
+#include "shell/game.hpp"
 #include "shell/game_services.hpp"
 #include "shell/input_handler.hpp"
 #include "skills/skill_targeting.hpp"
@@ -103,6 +105,7 @@ bool EventManager::handle_event(const SDL_Event& event) {
     }
     // A resize is never swallowed by a prompt: the layout must follow the window.
     if (event.type == SDL_WINDOWEVENT) return on_window(event);
+    if (services_.game().handle_save_modals(event)) return true;
     if (TransitionPrompt* prompt = services_.transition_prompt(); prompt && prompt->active)
         return prompt->handle_event(event);
     // Any key stops auto-explore and does nothing else (X, its own key, toggles it on the action bar).

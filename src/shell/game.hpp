@@ -18,6 +18,7 @@
 
 struct SDL_Surface;
 struct SDL_Rect;
+union SDL_Event;
 
 namespace tw {
 
@@ -55,10 +56,15 @@ class CombatManager;
 class LevelManager;
 class RegenManager;
 class RespawnManager;
+class SaveCoordinator;
+class SaveManager;
 class ShopkeeperManager;
 class TerrainHazardManager;
 class TimedEffectsManager;
 class TransitionPrompt;
+class SaveNamePrompt;
+class HardcoreDeathPrompt;
+class DeathScreen;
 struct ServiceDialogs;
 class Overlays;
 class UserPrefs;
@@ -192,15 +198,29 @@ public:
     std::optional<SDL_Point> hovered_tile() const;
     // The resized window's new size (called by the event manager).
     void set_screen_size(int width, int height);
-    // The world view's pixels as the last rendered frame showed them (before menus, prompts and
-    // overlays), for save thumbnails; null before the first frame and without a display.
-    const SDL_Surface* world_snapshot() const { return world_snapshot_.get(); }
+    // The save picture: the world view drawn alone off-screen now and scaled to 320 x 200, as PNG
+    // bytes; none without a renderer.
+    std::optional<std::string> save_picture_png();
+    // The one serializer of play state and the save policy (with the store and the Hall of Legends).
+    SaveManager* save_manager() { return save_manager_.get(); }
+    SaveCoordinator* save_coordinator() { return save_coordinator_.get(); }
+    // The save policy's modal screens: the save-label prompt, the hardcore death prompt, the death screen.
+    SaveNamePrompt* save_name_prompt() { return save_name_prompt_.get(); }
+    HardcoreDeathPrompt* hardcore_prompt() { return hardcore_prompt_.get(); }
+    DeathScreen* death_screen() { return death_screen_.get(); }
+    // Gives an event to the open modal screen of the save policy; true when one took it.
+    bool handle_save_modals(const SDL_Event& event);
+    // The player died and the defeat rules are done: a hardcore character's prompt, or (in a window) a
+    // normal character's death screen.
+    void after_player_death();
 
     bool headless = false;
     bool running = true;
     bool exit_to_menu = false;
     bool admin_mode = false;
     bool manual_paused = false;
+    // Whether update runs the save policy (play time, autosaves): the window does; a driver may ask for it.
+    bool run_save_policy = false;
     int screen_width = 0;
     int screen_height = 0;
     int64_t playtime_seconds = 0;
@@ -211,7 +231,7 @@ private:
     struct WorldHooks make_world_hooks();
     void open_window(Display* display);
     void draw_loading_frame();
-    void capture_world_snapshot(const SDL_Rect& view);
+    void draw_save_flash();
     void start_pending_attack();
 
     const GameConfig& config_;
@@ -249,10 +269,6 @@ private:
     std::unique_ptr<TransitionPrompt> transition_prompt_;
     std::unique_ptr<ServiceDialogs> service_dialogs_;
     std::unique_ptr<Overlays> overlays_;
-    struct SurfaceFree {
-        void operator()(SDL_Surface* surface) const;
-    };
-    std::unique_ptr<SDL_Surface, SurfaceFree> world_snapshot_;
     std::unique_ptr<LookCommand> look_command_;
     // The world view's hover: the tile under the pointer and the wait before its card shows.
     std::unique_ptr<HoverTimer> world_hover_timer_;
@@ -281,6 +297,11 @@ private:
     RedrawGate redraw_gate_;
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;
+    std::unique_ptr<SaveManager> save_manager_;
+    std::unique_ptr<SaveCoordinator> save_coordinator_;
+    std::unique_ptr<SaveNamePrompt> save_name_prompt_;
+    std::unique_ptr<HardcoreDeathPrompt> hardcore_prompt_;
+    std::unique_ptr<DeathScreen> death_screen_;
 };
 
 }  // namespace tw

@@ -9,6 +9,7 @@
 #include "commands/talk_command.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
+#include "persistence/save_coordinator.hpp"
 #include "quests/journal.hpp"
 #include "rules/saturating.hpp"
 #include "shell/game.hpp"
@@ -16,6 +17,7 @@
 #include "skills/timed_effects_manager.hpp"
 #include "ui/renderer.hpp"
 #include "ui/skill_bar.hpp"
+#include "ui/dialogs/save_prompts.hpp"
 #include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/overlays.hpp"
@@ -66,6 +68,8 @@ int64_t GameServices::get_current_tick() const { return game_.tick_manager().get
 bool GameServices::holds_pause(PauseReason reason) const {
     switch (reason) {
         case PauseReason::manual_pause: return game_.manual_paused;
+        case PauseReason::hardcore_death_prompt: return game_.hardcore_prompt() && game_.hardcore_prompt()->active;
+        case PauseReason::save_name_prompt: return game_.save_name_prompt() && game_.save_name_prompt()->active;
         case PauseReason::transition_prompt: {
             const TransitionPrompt* prompt = transition_prompt();
             return prompt && prompt->active && prompt->purpose == TransitionPrompt::Purpose::transition;
@@ -97,8 +101,8 @@ bool GameServices::holds_pause(PauseReason reason) const {
 
 int64_t GameServices::now_ms() const { return game_.now_ms(); }
 
-void GameServices::request_autosave(std::string_view) {
-    // The save coordinator's autosave (with its reason) is called from here once saving exists.
+void GameServices::request_autosave(std::string_view reason) {
+    if (SaveCoordinator* saves = game_.save_coordinator(); saves && saves->tuning().autosave_enabled) saves->autosave(reason);
 }
 
 RandomSource& GameServices::rng() { return game_.rng(); }
@@ -235,6 +239,13 @@ void GameServices::refill_skill_bar() {
     bar->assigned_skills.clear();
     bar->fill_from_recommendation();
 }
+Json GameServices::skill_bar_state() {
+    SkillBar* bar = skill_bar();
+    return bar ? bar->save_state() : Json::object();
+}
+void GameServices::restore_skill_bar(const Json& saved) {
+    if (SkillBar* bar = skill_bar()) bar->restore_state(saved);
+}
 CombatResolver* GameServices::resolver() { return game_.resolver(); }
 LevelManager* GameServices::level_manager() { return game_.level_manager(); }
 Display* GameServices::display() { return game_.display(); }
@@ -242,6 +253,16 @@ int GameServices::screen_width() const { return game_.screen_width; }
 int GameServices::screen_height() const { return game_.screen_height; }
 bool GameServices::running() const { return game_.running; }
 void GameServices::set_running(bool running) { game_.running = running; }
+void GameServices::return_to_title() {
+    game_.exit_to_menu = true;
+    game_.running = false;
+}
+SaveCoordinator* GameServices::save_coordinator() { return game_.save_coordinator(); }
+SaveManager* GameServices::save_manager() { return game_.save_manager(); }
+void GameServices::note_kill(int64_t foe_level, const std::string& foe_name) {
+    if (SaveCoordinator* saves = game_.save_coordinator()) saves->note_kill(foe_level, foe_name);
+}
+void GameServices::after_player_death() { game_.after_player_death(); }
 bool GameServices::manual_paused() const { return game_.manual_paused; }
 int64_t GameServices::playtime_seconds() const { return game_.playtime_seconds; }
 void GameServices::set_playtime_seconds(int64_t seconds) { game_.playtime_seconds = seconds; }

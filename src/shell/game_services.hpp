@@ -3,6 +3,7 @@
 // experience income, the round number, and explicit accessors for the game's members. A member the
 // game does not have (a headless run's journal, a prompt not built yet) reads as absent (nullptr).
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "data/entity_resources.hpp"
@@ -34,6 +35,8 @@ class ItemManager;
 class ItemSkillManager;
 class RandomSource;
 class RespawnManager;
+class SaveCoordinator;
+class SaveManager;
 class ShopkeeperManager;
 class SimplePathfinder;
 class SkillManager;
@@ -147,6 +150,9 @@ public:
     // Empties the skill bar and fills it with the recommended loadout of the character as it is now
     // (a newly created character's own skills, not those of the game's placeholder hero).
     void refill_skill_bar();
+    // The skill bar as saved, and restored from a save (an empty record without a bar).
+    Json skill_bar_state();
+    void restore_skill_bar(const Json& saved);
     // The game's one combat resolver, its passive-skill hook pointing at the skill manager.
     CombatResolver* resolver();
     // Levels and graves; null until built.
@@ -156,6 +162,16 @@ public:
     int screen_height() const;
     bool running() const;
     void set_running(bool running);
+    // Ends the game loop with the request to show the title screen (a fresh game follows).
+    void return_to_title();
+    // The save policy (store, Hall of Legends, indicator) and the serializer; null until built.
+    SaveCoordinator* save_coordinator();
+    SaveManager* save_manager();
+    // The defeat rules' join points with the save policy: a creature the player defeated (the
+    // mightiest-kill board), and the player's death after its cost is paid (the hardcore prompt, or
+    // a normal character's death screen).
+    void note_kill(int64_t foe_level, const std::string& foe_name);
+    void after_player_death();
     bool manual_paused() const;
     int64_t playtime_seconds() const;
     void set_playtime_seconds(int64_t seconds);

@@ -11,7 +11,9 @@
 #include "actors/character_creation.hpp"
 #include "data/assets.hpp"
 #include "data/random_source.hpp"
+#include "persistence/save_coordinator.hpp"
 #include "shell/character_switch.hpp"
+#include "actors/player.hpp"
 #include "shell/display.hpp"
 #include "shell/game.hpp"
 #include "shell/game_log.hpp"
@@ -105,6 +107,8 @@ int main(int argc, char** argv) {
                 if (create_character(game.services(), character.choice.race_id, character.choice.class_id,
                                      character.choice.name))
                     game.services().refill_skill_bar();
+                // Every new character has a restore point from its first moment.
+                if (SaveCoordinator* saves = game.save_coordinator()) saves->start_new_character(game.player().name, false);
                 // A new player is greeted with the keys (unless they turned that off).
                 if (Overlays* overlays = game.overlays()) overlays->help().show_on_startup();
                 game.run();

@@ -419,6 +419,13 @@ Area* World::load_area(const std::string& id) {
     return a;
 }
 
+bool World::unload_area(const std::string& id) {
+    auto it = areas_.find(id);
+    if (it == areas_.end() || it->second.get() == current_area_) return false;
+    areas_.erase(it);
+    return true;
+}
+
 void World::load_all_areas() {
     std::set<std::string> ids;
     for (const auto& [cell, id] : world_grid_) ids.insert(id);

@@ -127,6 +127,9 @@ public:
     // Preloads and makes the area current.
     Area* load_area(const std::string& id);
     void load_all_areas();
+    // Forgets a live area that is not current (a side area a loaded save never visited); it loads
+    // afresh from its file when next needed. False when it is current or not live.
+    bool unload_area(const std::string& id);
     void load_global_items();
     Area* current_area() const { return current_area_; }
     const std::string& current_area_id() const { return current_area_id_; }

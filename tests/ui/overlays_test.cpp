@@ -1,4 +1,5 @@
 #include "ui/overlays.hpp"
+#include "ui/dialogs/save_prompts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -169,10 +170,14 @@ TEST_F(OverlaysTest, PressesOffTheMenuButtonsAreTakenAndTheMenuStays) {
     EXPECT_TRUE(w.game->running);
 }
 
-TEST_F(OverlaysTest, WithoutASaveCoordinatorSaveGameSaysSo) {
+TEST_F(OverlaysTest, SaveGameOpensTheSaveLabelPrompt) {
     send(key_down(SDLK_ESCAPE));
     press_menu("save");
-    EXPECT_EQ(w.last_message(), "Saving is not available in this build.");
+    ASSERT_NE(w.game->save_name_prompt(), nullptr);
+    EXPECT_TRUE(w.game->save_name_prompt()->active);
+    // Escape closes the prompt without saving (and does not open the menu again).
+    send(key_down(SDLK_ESCAPE));
+    EXPECT_FALSE(w.game->save_name_prompt()->active);
 }
 
 TEST_F(OverlaysTest, WithTheStartUpPreferenceOffANewGameShowsNoHelpButHStillDoes) {

@@ -5,7 +5,7 @@
 // at 1024 x 768, 1280 x 800 and 1920 x 1080 on the software renderer (drawn and flushed, no PNG written; with
 // the figure for blending forced everywhere beside it), an idle frame whose drawing is skipped, text
 // measurement, and the worst click-to-move searches (from bench_path, run beside this tool).
-// Usage: bench [budgets|startup [BASE]|world|frame|map|text|skills|inventory|mobs|all]
+// Usage: bench [budgets|startup [BASE]|save|world|frame|map|text|skills|inventory|mobs|all]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +38,10 @@
 #include "ui/overlays.hpp"
 #include "ui/panels/map_panel.hpp"
 #include "world/world.hpp"
+
+namespace bench {
+void save_figures();
+}
 
 namespace {
 
@@ -274,6 +278,11 @@ int main(int argc, char** argv) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return 1;
     if (only == "budgets") {
         print_budgets(argv[0]);
+        SDL_Quit();
+        return 0;
+    }
+    if (only == "save") {
+        bench::save_figures();
         SDL_Quit();
         return 0;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The headless driver: a headless Game, a virtual clock, and a table of text commands that each answer
 // with one JSON object. Features add their commands with `add`.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -32,6 +33,9 @@ public:
     tw::Game& game();
     // Replaces the game with a freshly built one from the same root seed (the virtual clock keeps running).
     void rebuild_game();
+    // Saves go to `dir` instead of each game's scratch folder (`--saves DIR`), so a second run can load
+    // what the first saved.
+    void set_saves_dir(const std::filesystem::path& dir);
     // The root seed: before the game exists it seeds the game's building; afterwards every generator of
     // the running game is reseeded in place.
     void set_root_seed(uint32_t seed);
@@ -46,7 +50,10 @@ public:
     const std::map<std::string, std::pair<std::string, Command>>& commands() const { return commands_; }
 
 private:
+    void prepare_game();
+
     std::unique_ptr<tw::Game> game_;
+    std::optional<std::filesystem::path> saves_dir_;
     std::optional<uint32_t> root_seed_;
     int64_t clock_ = 0;
     bool quit_ = false;
@@ -92,6 +99,7 @@ void add_update_commands(Driver& driver);
 void add_service_commands(Driver& driver);
 void add_shop_commands(Driver& driver);
 void add_frame_commands(Driver& driver);
+void add_save_commands(Driver& driver);
 void add_inventory_commands(Driver& driver);
 void add_watch_commands(Driver& driver);
 void add_overlay_commands(Driver& driver);

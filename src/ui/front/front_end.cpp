@@ -1,5 +1,7 @@
 #include "ui/front/front_end.hpp"
 
+#include "persistence/save_coordinator.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -124,8 +126,8 @@ std::optional<bool> FrontEnd::begin() {
     std::string name = name_.text().empty() ? NAMELESS : name_.text();
     if (!create_character(game_, races_[race_index_].first, classes_[class_index_].first, name)) return std::nullopt;
     game_.refill_skill_bar();
-    // The save policy's first manual save of a new character (with the hardcore choice) joins here
-    // once saving exists.
+    // The save policy's first manual save of the new character, with the hardcore choice.
+    if (SaveCoordinator* saves = game_.save_coordinator()) saves->start_new_character(name, hardcore_);
     if (Overlays* overlays = game_.overlays()) overlays->help().show_on_startup();
     return true;
 }
@@ -564,12 +566,56 @@ bool FrontEnd::run() {
     }
 }
 
+namespace {
+
+// The title's view of the saves: the save coordinator's store and Hall.
+class CoordinatorStore : public FrontEndStore {
+public:
+    explicit CoordinatorStore(SaveCoordinator& saves) : saves_(saves) {}
+    std::vector<FrontEndCharacter> characters() override {
+        std::vector<FrontEndCharacter> out;
+        for (const Json& h : saves_.list_characters()) {
+            const Json* sum = find_key(h, "summary");
+            out.push_back(FrontEndCharacter{get_str(h, "slug"), sum ? get_str(*sum, "name", get_str(h, "slug")) : get_str(h, "slug"),
+                                            get_bool(h, "dead"), static_cast<int64_t>(get_double(h, "updated_at"))});
+        }
+        return out;
+    }
+    std::vector<SaveChoice> saves(const std::string& slug) override {
+        std::vector<SaveChoice> out;
+        for (const Json& row : saves_.list_saves(slug))
+            out.push_back(SaveChoice{get_str(row, "path"), get_str(row, "kind"), get_bool(row, "valid"),
+                                     static_cast<int64_t>(get_double(row, "saved_at"))});
+        return out;
+    }
+    std::optional<std::string> load(const std::string& path) override {
+        if (saves_.load_save(path)) return std::nullopt;
+        return std::string("That save could not be loaded.");
+    }
+    bool hall_has_entries() override {
+        if (!saves_.scoreboard().deaths().empty()) return true;
+        for (const char* board : {BOARD_LEVEL, BOARD_FORTUNE, BOARD_KILL})
+            if (!saves_.scoreboard().records(board).empty()) return true;
+        return false;
+    }
+
+private:
+    SaveCoordinator& saves_;
+};
+
+}  // namespace
+
 bool run_front_end(GameServices& game) {
     FrontEndEnv env = window_front_end_env();
     // The update banner: leftovers cleaned and the check started as the title screen opens.
     static GameUpdater updater;
     env.updater = &updater;
-    FrontEnd front(game, env);
+    std::unique_ptr<CoordinatorStore> store;
+    if (SaveCoordinator* saves = game.save_coordinator()) {
+        store = std::make_unique<CoordinatorStore>(*saves);
+        env.store = store.get();
+    }
+    FrontEnd front(game, std::move(env));
     return front.run();
 }
 

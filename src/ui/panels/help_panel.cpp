@@ -44,6 +44,8 @@ const std::vector<ControlEntry>& controls_table() {
         {"J", "The journal: your story, the creatures slain, your contracts"},
         {"X", "Explore: walk to the nearest ground you have not seen; any key stops"},
         {"H", "This help window"},
+        {"F5", "Quick save"},
+        {"F9", "Quick load: back to the last quick save"},
         {"Mouse wheel, + and -", "Zoom the world view in and out"},
     };
     return table;
