@@ -40,17 +40,20 @@ namespace tw {
 namespace {
 
 TEST(TwdriveWatch, ExploreWalksTheHubUntilNothingIsLeft) {
-    auto answers = test::run_twdrive_script(
-        "seed 2\n"
-        "new_character Ann 000 000\n"
-        "explore 600000\n");
-    ASSERT_EQ(answers.size(), 3u);
-    const nlohmann::json& done = answers[2];
-    ASSERT_TRUE(done.value("ok", false)) << done.dump();
-    EXPECT_EQ(done["stopped"], "done");
-    EXPECT_EQ(done["messages"].front(), "You set off exploring.");
-    EXPECT_EQ(done["messages"].back().get<std::string>().rfind("Done exploring. The nearest way onward", 0), 0u)
-        << done.dump();
+    // Loot or a creature coming into view stops a walk; pressing X again goes on, so a few goes explore
+    // the whole hub whatever lies about in it.
+    std::string script = "seed 2\nnew_character Ann 000 000\n";
+    constexpr int GOES = 12;
+    for (int i = 0; i < GOES; ++i) script += "explore 600000\n";
+    auto answers = test::run_twdrive_script(script);
+    ASSERT_EQ(answers.size(), 2u + GOES);
+    EXPECT_EQ(answers[2]["messages"].front(), "You set off exploring.");
+    const nlohmann::json* done = nullptr;
+    for (size_t i = 2; i < answers.size() && !done; ++i)
+        if (answers[i].value("stopped", "") == "done") done = &answers[i];
+    ASSERT_NE(done, nullptr) << answers.back().dump();
+    EXPECT_EQ((*done)["messages"].back().get<std::string>().rfind("Done exploring. The nearest way onward", 0), 0u)
+        << done->dump();
 }
 
 }  // namespace
