@@ -12,6 +12,7 @@
 #include "ui/canvas.hpp"
 #include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
+#include "ui/overlays.hpp"
 #include "ui/widgets/panel.hpp"
 #include "ui/ui.hpp"
 #include "world/movement_manager.hpp"
@@ -110,6 +111,8 @@ bool EventManager::handle_event(const SDL_Event& event) {
         if (dialogs->handle_event(event, view ? view->rect : SDL_Rect{}, services_.screen_width(), services_.screen_height()))
             return true;
     }
+    // Then the overlays: help, settings, the game menu, the map and the journal.
+    if (Overlays* overlays = services_.overlays(); overlays && overlays->handle_event(event)) return true;
     // The panel layout: action buttons (and their letters), the message log.
     if (UI* ui = services_.ui(); ui && ui->handle_event(event, static_cast<uint64_t>(services_.now_ms()))) return true;
     auto it = handlers_.find(event.type);
@@ -190,6 +193,11 @@ bool EventManager::on_escape() {
         return true;
     }
     if (SkillTargeting* targeting = services_.skill_targeting(); targeting && targeting->handle_escape()) return true;
+    // With nothing else to close, the game menu.
+    if (Overlays* overlays = services_.overlays()) {
+        overlays->open_menu();
+        return true;
+    }
     return false;
 }
 

@@ -51,6 +51,7 @@
 #include "ui/skill_bar.hpp"
 #include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
+#include "ui/overlays.hpp"
 #include "ui/ui.hpp"
 #include "ui/ui_style.hpp"
 #include "ui/widgets/tooltip.hpp"
@@ -300,9 +301,16 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     } else {
         saves_dir_ = paths::get_saves_dir();
     }
+    // The preferences live beside the saves, shared by every character; the scheme read from them
+    // applies at once.
+    if (!saves_dir_.empty()) {
+        prefs_->attach_file(saves_dir_ / "preferences.json");
+        apply_color_scheme(prefs_->get_string("color_scheme", "standard"));
+    }
 
     // 17. Prompts.
     transition_prompt_ = std::make_unique<TransitionPrompt>();
+    overlays_ = std::make_unique<Overlays>(*services_, *prefs_);
 
     // 18.
     add_message("Welcome to Tarnwick! (v" + display_version() + ")");
@@ -464,6 +472,8 @@ void Game::update(std::optional<int64_t> current_time) {
         }
         return;
     }
+    // Help, settings, the game menu, the map and the journal stop the world, held keys included.
+    if (overlays_ && overlays_->any_open()) return;
     // Modal screens that stop the world before the clock is reached join these gates as they are built.
     // Held keys: the real keyboard in a window; headless only when a driver holds keys.
     if (input_handler_) {
@@ -491,12 +501,15 @@ void Game::render() {
     SDL_Renderer* r = display_->renderer();
     // The black ground shows only where no panel covers the window (nowhere, at any size the window
     // takes): the panels are not painted twice.
-    if (!ui_ || !ui_->panels_cover_window()) draw::fill_rect(r, SDL_Rect{0, 0, screen_width, screen_height}, colors::black);
     FrameNotes notes;
     Canvas canvas{r, text_.get(), &notes};
+    // Under an open overlay the world stands still: the picture of it kept at the opening serves.
+    bool backdrop = overlays_ && overlays_->draw_backdrop(canvas);
+    if (!backdrop && (!ui_ || !ui_->panels_cover_window()))
+        draw::fill_rect(r, SDL_Rect{0, 0, screen_width, screen_height}, colors::black);
     // The game's clock, so a driver's virtual time also moves the tooltip waits and the animations.
     uint64_t now = static_cast<uint64_t>(now_ms());
-    if (ui_) {
+    if (ui_ && !backdrop) {
         ui_->set_subjects(player_.get(), assets_.get(), world_->current_area());
         ui_->render_panels(canvas);
         // A window that covers the whole world view (the inventory) leaves nothing of it to see: it is
@@ -535,6 +548,10 @@ void Game::render() {
         }
         ui_->render_ui_elements(canvas, messages_, message_serial_, now);
         draw_hover_card(canvas, now);
+    }
+    if (overlays_) {
+        if (!backdrop) overlays_->keep_backdrop(canvas);
+        overlays_->draw(canvas);
     }
     if (manual_paused && text_) text_->draw_centered("PAUSED", screen_width / 2, 20, PAUSED_TEXT, 48);
     if (service_dialogs_ && service_dialogs_->any_active()) {
@@ -577,6 +594,7 @@ uint64_t Game::frame_signature() const {
     sig.add(skill_targeting_ && skill_targeting_->active);
     sig.add(transition_prompt_ && transition_prompt_->active);
     if (service_dialogs_) sig.add(service_dialogs_->any_active()).add(player_ ? player_->money : 0);
+    sig.add(overlays_ && overlays_->any_open());
     if (combat_manager_) sig.add(combat_manager_->in_combat).add(static_cast<const void*>(combat_manager_->target.get()));
     if (level_manager_) sig.add(level_manager_->last_level_up_ms());
     return sig.value();
@@ -588,6 +606,7 @@ std::optional<SDL_Point> Game::hovered_tile() const {
     if (ui_->skill_menu_visible() || (ui_->skill_details() && ui_->skill_details()->active)) return std::nullopt;
     if (ui_->covers_world_view()) return std::nullopt;
     if (transition_prompt_ && transition_prompt_->active) return std::nullopt;
+    if (overlays_ && overlays_->any_open()) return std::nullopt;
     if (talk_command_ && talk_command_->active) return std::nullopt;
     if (skill_targeting_ && skill_targeting_->active) return std::nullopt;
     Panel* view = ui_->get_panel("world_view");

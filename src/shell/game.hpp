@@ -59,6 +59,7 @@ class TerrainHazardManager;
 class TimedEffectsManager;
 class TransitionPrompt;
 struct ServiceDialogs;
+class Overlays;
 class UserPrefs;
 class World;
 class TextCache;
@@ -141,6 +142,8 @@ public:
     TransitionPrompt* transition_prompt() const { return transition_prompt_.get(); }
     // The service characters' dialogs and the shrine menu (null until built).
     ServiceDialogs* service_dialogs() const { return service_dialogs_.get(); }
+    // Help, settings, the game menu, the map and the journal.
+    Overlays* overlays() const { return overlays_.get(); }
     // The five map commands.
     LookCommand* look_command() const { return look_command_.get(); }
     TalkCommand* talk_command() const { return talk_command_.get(); }
@@ -239,6 +242,7 @@ private:
     std::unique_ptr<SimplePathfinder> flexible_pathfinder_;
     std::unique_ptr<TransitionPrompt> transition_prompt_;
     std::unique_ptr<ServiceDialogs> service_dialogs_;
+    std::unique_ptr<Overlays> overlays_;
     struct SurfaceFree {
         void operator()(SDL_Surface* surface) const;
     };

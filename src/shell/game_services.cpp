@@ -18,6 +18,12 @@
 #include "ui/skill_bar.hpp"
 #include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
+#include "ui/overlays.hpp"
+#include "ui/panels/game_menu.hpp"
+#include "ui/panels/help_panel.hpp"
+#include "ui/panels/journal_panel.hpp"
+#include "ui/panels/map_panel.hpp"
+#include "ui/panels/settings_panel.hpp"
 #include "ui/ui.hpp"
 #include "trade/shopkeeper_manager.hpp"
 #include "world/doors.hpp"
@@ -76,6 +82,11 @@ bool GameServices::holds_pause(PauseReason reason) const {
         case PauseReason::trainer_dialog: return game_.service_dialogs() && game_.service_dialogs()->trainer.active;
         case PauseReason::healer_dialog: return game_.service_dialogs() && game_.service_dialogs()->healer.active;
         case PauseReason::shrine_menu: return game_.service_dialogs() && game_.service_dialogs()->shrine.active;
+        case PauseReason::game_menu: return game_.overlays() && game_.overlays()->menu().visible;
+        case PauseReason::settings_panel: return game_.overlays() && game_.overlays()->settings().visible;
+        case PauseReason::map_panel: return game_.overlays() && game_.overlays()->map().visible;
+        case PauseReason::journal_panel: return game_.overlays() && game_.overlays()->journal().visible;
+        case PauseReason::help_panel: return game_.overlays() && game_.overlays()->help().visible;
         default: return false;  // screens not built yet count as closed
     }
 }
@@ -193,6 +204,9 @@ ItemManager* GameServices::item_manager() { return game_.item_manager(); }
 ItemSkillManager* GameServices::item_skill_manager() { return game_.item_skill_manager(); }
 World* GameServices::world() { return &game_.world(); }
 UserPrefs* GameServices::prefs() { return game_.prefs_ptr(); }
+Overlays* GameServices::overlays() { return game_.overlays(); }
+TextCache* GameServices::text() { return game_.text(); }
+void GameServices::set_exit_to_menu(bool value) { game_.exit_to_menu = value; }
 MovementManager* GameServices::movement_manager() { return game_.movement_manager(); }
 MobManager* GameServices::mob_manager() { return game_.mob_manager(); }
 InputHandler* GameServices::input_handler() { return game_.input_handler(); }

@@ -46,6 +46,8 @@ class TransitionPrompt;
 struct ServiceDialogs;
 class UI;
 class UserPrefs;
+class Overlays;
+class TextCache;
 class World;
 struct CombatGround;
 
@@ -172,6 +174,11 @@ public:
     void close_all_world_panels();
     bool perform_action(const std::string& action);
     UI* ui();
+    // The overlays (help, settings, game menu, map, journal) and the text cache; null until built.
+    Overlays* overlays();
+    TextCache* text();
+    // Asks the main loop to return to the title screen once the game loop stops.
+    void set_exit_to_menu(bool value);
     // The item-state registry with its respawn clock, and the shops; null until built.
     RespawnManager* respawn_manager();
     ShopkeeperManager* shopkeeper_manager();

@@ -1,4 +1,5 @@
 // Entry point: folders, the run log, SDL, then games until the player quits.
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -19,6 +20,9 @@
 #include "shell/version.hpp"
 #include "shell/watch_args.hpp"
 #include "updates/update_service.hpp"
+#include "ui/front/front_end.hpp"
+#include "ui/overlays.hpp"
+#include "ui/panels/help_panel.hpp"
 #include "watch/watch_bot.hpp"
 #include "watch/watch_mode.hpp"
 
@@ -69,8 +73,9 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    // Until the title screen exists, the game starts with a new character named on the command line.
+    // The title screen, unless `--character=NAME,RACE,CLASS` names a new character to start with at once.
     CharacterSwitchResult character = parse_character_switch(args);
+    bool shortcut = std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.rfind(CHARACTER_SWITCH, 0) == 0; });
     int status = 0;
     if (character.error || seed.error) {
         std::cerr << (seed.error ? *seed.error : *character.error) << std::endl;
@@ -85,6 +90,12 @@ int main(int argc, char** argv) {
             std::cout << "Root seed " << root << " (the same run again: --seed " << root << ")" << std::endl;
             for (;;) {
                 Game game(false, display.get(), RootSeed{root});
+                if (!shortcut) {
+                    if (!run_front_end(game.services())) break;
+                    game.run();
+                    if (!game.exit_to_menu) break;
+                    continue;
+                }
                 if (std::optional<std::string> refusal =
                         creation_refusal(game.assets(), character.choice.race_id, character.choice.class_id)) {
                     std::cerr << *refusal << std::endl;
@@ -94,6 +105,8 @@ int main(int argc, char** argv) {
                 if (create_character(game.services(), character.choice.race_id, character.choice.class_id,
                                      character.choice.name))
                     game.services().refill_skill_bar();
+                // A new player is greeted with the keys (unless they turned that off).
+                if (Overlays* overlays = game.overlays()) overlays->help().show_on_startup();
                 game.run();
                 if (!game.exit_to_menu) break;
             }

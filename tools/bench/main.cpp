@@ -5,7 +5,7 @@
 // at 1024 x 768, 1280 x 800 and 1920 x 1080 on the software renderer (drawn and flushed, no PNG written; with
 // the figure for blending forced everywhere beside it), an idle frame whose drawing is skipped, text
 // measurement, and the worst click-to-move searches (from bench_path, run beside this tool).
-// Usage: bench [budgets|startup [BASE]|world|frame|text|skills|inventory|mobs|all]
+// Usage: bench [budgets|startup [BASE]|world|frame|map|text|skills|inventory|mobs|all]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,6 +35,8 @@
 #include "ui/renderer.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/ui.hpp"
+#include "ui/overlays.hpp"
+#include "ui/panels/map_panel.hpp"
 #include "world/world.hpp"
 
 namespace {
@@ -186,6 +188,82 @@ void print_budgets(const char* self) {
     for (const std::string& line : path_search_worst(self)) std::printf("  path search: %s\n", line.c_str());
 }
 
+
+// A content folder beside the shipped one whose main grid is `cols` x `rows` areas of mixed terrain
+// (the hub at cell 0,0), with the shipped data and images: the map's worst case, a grown world.
+std::filesystem::path grown_world(int cols, int rows) {
+    namespace fs = std::filesystem;
+    fs::path base = fs::temp_directory_path() / "tw_bench_grown_world";
+    fs::path shipped = tw::paths::get_base_dir();
+    std::error_code ec;
+    fs::remove_all(base, ec);
+    fs::create_directories(base / "areas");
+    fs::create_directory_symlink(shipped / "data", base / "data", ec);
+    fs::create_directory_symlink(shipped / "assets", base / "assets", ec);
+    std::string world = "{\"areas\": {";
+    const char* terrain[] = {"000", "002", "003", "005", "006", "009", "019", "024"};
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            std::string id = x == 0 && y == 0 ? "test-hub" : "grown-" + std::to_string(x) + "-" + std::to_string(y);
+            world += std::string(x || y ? ", " : "") + "\"" + std::to_string(x) + "," + std::to_string(y) + "\": \"" + id + "\"";
+            std::string area = "{\"area_name\": \"Grown\", \"grid_size\": 40, \"terrain_data\": [";
+            for (int ty = 0; ty < 40; ++ty) {
+                area += ty ? ",[" : "[";
+                for (int tx = 0; tx < 40; ++tx)
+                    area += std::string(tx ? "," : "") + "\"" + terrain[(tx / 5 + ty / 7 + x + y) % 8] + "\"";
+                area += "]";
+            }
+            area += "], \"items\": [], \"mobs\": []}";
+            std::FILE* f = std::fopen((base / "areas" / (id + ".area")).c_str(), "w");
+            if (f) std::fputs(area.c_str(), f), std::fclose(f);
+        }
+    world += "}}";
+    std::FILE* f = std::fopen((base / "areas" / "tarnwick.world").c_str(), "w");
+    if (f) std::fputs(world.c_str(), f), std::fclose(f);
+    f = std::fopen((base / "areas" / "limbo.world").c_str(), "w");
+    if (f) std::fputs("{\"areas\": {}}", f), std::fclose(f);
+    return base;
+}
+
+// A full frame with the map open over a grown world of 300 explored areas, at 1280 x 800, at zoom 1
+// (the whole world in view) and 24 (a corner of it), and the opening itself (collecting and baking).
+void map_frames() {
+    std::filesystem::path shipped = tw::paths::get_base_dir();
+    std::filesystem::path base = grown_world(20, 15);
+    tw::paths::set_base_dir(base);
+    {
+        tw::Game game(true);
+        size_t explored = 0;
+        for (const auto& [id, area] : game.world().areas()) {
+            for (int y = 0; y < area->grid_size; ++y)
+                for (int x = 0; x < area->grid_size; ++x) area->remember_explored(x, y);
+            ++explored;
+        }
+        game.set_screen_size(1280, 800);
+        tw::Overlays& overlays = *game.overlays();
+        overlays.toggle("map");
+        tw::MapPanel& map = overlays.map();
+        double open_ms = median_ms([&] {
+            map.show();
+            map.prepare();
+        }, 9, 1);
+        game.render();
+        for (double zoom : {1.0, 24.0}) {
+            tw::MapLayout l = map.scene().layout;
+            const tw::TileBox& b = map.picture().box;
+            map.set_view(tw::centre_map_on((b.min_x + b.max_x) / 2.0, (b.min_y + b.max_y) / 2.0, l.content.w, l.content.h, zoom));
+            double ms = median_cpu_ms([&] { game.render(); });
+            std::printf("frame 1280x800 with the map open (%zu explored areas) at zoom %.0f: %.3f ms processor time\n",
+                        explored, zoom, ms);
+        }
+        std::printf("opening the map (collecting the areas, baking the %dx%d picture): %.2f ms\n", map.picture().width,
+                    map.picture().height, open_ms);
+    }
+    tw::paths::set_base_dir(shipped);
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,6 +293,13 @@ int main(int argc, char** argv) {
                     areas ? world_ms / static_cast<double>(areas) : 0.0);
         SDL_Quit();
         return 0;
+    }
+    if (only.empty() || only == "map") {
+        map_frames();
+        if (!only.empty()) {
+            SDL_Quit();
+            return 0;
+        }
     }
     {
         tw::Game game(true);

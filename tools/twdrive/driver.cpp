@@ -98,6 +98,8 @@ Driver::Driver() {
     add_frame_commands(*this);
     add_inventory_commands(*this);
     add_watch_commands(*this);
+    add_overlay_commands(*this);
+    add_front_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {
         Answer a;
         a["ok"] = true;

@@ -94,5 +94,7 @@ void add_shop_commands(Driver& driver);
 void add_frame_commands(Driver& driver);
 void add_inventory_commands(Driver& driver);
 void add_watch_commands(Driver& driver);
+void add_overlay_commands(Driver& driver);
+void add_front_commands(Driver& driver);
 
 }  // namespace twdrive

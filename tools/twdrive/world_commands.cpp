@@ -1,5 +1,6 @@
 // Driver commands for the world and the world view: where the player is, what a tile holds (across
 // seams), moving the player for tests, peeking at areas, sight figures, and headless world renders.
+#include "data/json_reader.hpp"
 #include "driver.hpp"
 
 #include "actors/player.hpp"
@@ -109,10 +110,16 @@ void add_world_commands(Driver& driver) {
 
     driver.add("pref", "pref <key> <value>", [](Driver& d, const Args& args) {
         if (args.size() < 2) throw std::invalid_argument("missing arguments");
-        // Numbers and true/false are stored as such; anything else as text.
+        // Numbers and true/false are stored as such, so is any other JSON value ([...], {...}, null);
+        // anything else as text.
         tw::Json value = args[1];
         if (args[1] == "true" || args[1] == "false") value = args[1] == "true";
-        else {
+        else if (!args[1].empty() && (args[1][0] == '[' || args[1][0] == '{' || args[1] == "null")) {
+            try {
+                value = tw::parse_json_text(args[1]);
+            } catch (...) {
+            }
+        } else {
             try {
                 size_t used = 0;
                 double v = std::stod(args[1], &used);
@@ -120,10 +127,12 @@ void add_world_commands(Driver& driver) {
             } catch (...) {
             }
         }
-        d.game().prefs().set(args[0], value);
+        // The store answers with what it kept: a value that would break its reader gives the default.
+        tw::Json stored = d.game().prefs().set_pref(args[0], value);
         Answer a;
         a["ok"] = true;
-        a[args[0]] = value;
+        a[args[0]] = stored;
+        a["accepted"] = stored == value;
         return a;
     });
 
