@@ -30,7 +30,7 @@ namespace {
 constexpr Color BG = rgb(18, 18, 24);
 constexpr Color TEXT = rgb(230, 230, 235);
 constexpr Color DIM = rgb(140, 140, 150);
-constexpr Color HIGHLIGHT = rgb(255, 215, 90);
+constexpr Color HIGHLIGHT = colors::overlay_title;
 constexpr Color PANEL = rgb(34, 34, 44);
 constexpr Color GREEN = rgb(150, 220, 160);
 constexpr Color RED = rgb(235, 110, 100);

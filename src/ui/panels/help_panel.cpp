@@ -12,10 +12,10 @@ namespace tw {
 
 namespace {
 
-constexpr Color BOX_FILL = rgb(18, 18, 26);
-constexpr Color GOLD = rgb(255, 215, 90);
-constexpr Color PARAGRAPH = rgb(228, 228, 234);
-constexpr Color GREY = rgb(150, 150, 160);
+constexpr Color BOX_FILL = colors::overlay_fill;
+constexpr Color GOLD = colors::overlay_title;
+constexpr Color PARAGRAPH = colors::overlay_text;
+constexpr Color GREY = colors::overlay_hint;
 constexpr int MAX_W = 860;
 constexpr int MAX_H = 700;
 constexpr int MARGIN = 24;

@@ -21,11 +21,11 @@ namespace tw {
 
 namespace {
 
-constexpr Color FILL = rgb(18, 18, 26);
+constexpr Color FILL = colors::overlay_fill;
 constexpr Color FRAME = rgb(90, 90, 110);
-constexpr Color GOLD = rgb(255, 215, 90);
-constexpr Color GREY = rgb(150, 150, 160);
-constexpr Color PARAGRAPH = rgb(228, 228, 234);
+constexpr Color GOLD = colors::overlay_title;
+constexpr Color GREY = colors::overlay_hint;
+constexpr Color PARAGRAPH = colors::overlay_text;
 constexpr Color TAB_ON = rgb(44, 44, 58);
 constexpr Color TAB_OFF = rgb(28, 28, 38);
 constexpr int MARGIN = 24;

@@ -19,9 +19,9 @@ namespace tw {
 
 namespace {
 
-constexpr Color BACKGROUND = rgb(18, 18, 26);
-constexpr Color GOLD = rgb(255, 215, 90);
-constexpr Color GREY = rgb(150, 150, 160);
+constexpr Color BACKGROUND = colors::overlay_fill;
+constexpr Color GOLD = colors::overlay_title;
+constexpr Color GREY = colors::overlay_hint;
 constexpr Color UNKNOWN_TERRAIN = rgb(60, 60, 70);
 constexpr Color SHRINE_FILL = rgb(255, 205, 60);
 constexpr Color SHRINE_EDGE = rgb(60, 45, 0);
