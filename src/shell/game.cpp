@@ -286,7 +286,7 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     // A shrine reached opens its menu; without a window the rest happens at once. The shrine save is
     // the save coordinator's restore point (it rotates with the autosaves).
     input_handler_->on_shrine_reached = [this](const PendingShrine& s) {
-        ShrineSave save = [this] { return save_coordinator_ && save_coordinator_->save_at_shrine(); };
+        ShrineSave save = [this] { return save_at_shrine(); };
         if (!headless && ui_ && service_dialogs_ &&
             service_dialogs_->shrine.open(s.area_id, shrine_menu_entries(*services_, s.area_id), save))
             return;
@@ -852,5 +852,7 @@ void Game::close_all_world_panels() {
     if (ui_) ui_->close_item_windows();
     if (service_dialogs_) service_dialogs_->close_all();
 }
+
+bool Game::save_at_shrine() { return save_coordinator_ && save_coordinator_->save_at_shrine(); }
 
 }  // namespace tw

@@ -215,7 +215,9 @@ TEST(SaveStore, FailingEachFileOperationOfASaveLeavesEveryFileWhole) {
         } else {
             EXPECT_EQ(saves_after, saves_before + 1) << "operation " << k << " failed silently";
         }
-        if (!threw) EXPECT_TRUE(written.has_value());
+        if (!threw) {
+            EXPECT_TRUE(written.has_value());
+        }
     }
     w.manager().set_file_ops(nullptr);
     for (const Json& row : w.store().list_saves("wren")) EXPECT_TRUE(w.load(get_str(row, "path"))) << row["path"];
