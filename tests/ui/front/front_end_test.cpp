@@ -16,21 +16,51 @@ namespace {
 
 using test::key_down;
 
-// A store with characters and saves written by the test; `load` records what it was asked for.
+FrontEndCharacter hero(const char* slug, const char* name, bool fallen, int64_t updated_at) {
+    FrontEndCharacter c;
+    c.slug = slug;
+    c.name = name;
+    c.fallen = fallen;
+    c.updated_at = updated_at;
+    return c;
+}
+
+SaveChoice save_at(const char* path, const char* kind, bool valid, int64_t at) {
+    SaveChoice s;
+    s.path = path;
+    s.kind = kind;
+    s.valid = valid;
+    s.saved_at = at;
+    return s;
+}
+
+// A store with characters and saves written by the test; it records what it was asked to load and delete.
 class FakeStore : public FrontEndStore {
 public:
     std::vector<FrontEndCharacter> chars;
     std::map<std::string, std::vector<SaveChoice>> by_slug;
-    std::vector<std::string> loaded;
+    std::vector<std::string> loaded, deleted_saves, deleted_characters;
     std::optional<std::string> refuse;
-    bool hall = false;
+    HallSnapshot hall_now;
     std::vector<FrontEndCharacter> characters() override { return chars; }
     std::vector<SaveChoice> saves(const std::string& slug) override { return by_slug[slug]; }
     std::optional<std::string> load(const std::string& path) override {
         loaded.push_back(path);
         return refuse;
     }
-    bool hall_has_entries() override { return hall; }
+    HallSnapshot hall() override { return hall_now; }
+    bool delete_save(const std::string& path) override {
+        deleted_saves.push_back(path);
+        for (auto& [slug, list] : by_slug)
+            std::erase_if(list, [&](const SaveChoice& s) { return s.path == path; });
+        return true;
+    }
+    bool delete_character(const std::string& slug) override {
+        deleted_characters.push_back(slug);
+        std::erase_if(chars, [&](const FrontEndCharacter& c) { return c.slug == slug; });
+        by_slug.erase(slug);
+        return true;
+    }
 };
 
 class FakeUpdater : public FrontEndUpdater {
@@ -92,8 +122,8 @@ TEST_F(FrontEndTest, WithNothingSavedTheMenuIsNewGameSettingsQuit) {
 
 TEST_F(FrontEndTest, MenuEntriesFollowTheStore) {
     FakeStore store;
-    store.chars.push_back({"wren", "Wren", false, 10});
-    store.hall = true;
+    store.chars.push_back(hero("wren", "Wren", false, 10));
+    store.hall_now.deaths.push_back(Json{{"name", "Ash"}, {"level", 9}});
     env.store = &store;
     EXPECT_EQ(front().menu(), (std::vector<std::string>{"New Game", "Continue", "Load Game", "Hall of Legends", "Settings", "Quit"}));
 }
@@ -182,9 +212,9 @@ TEST_F(FrontEndTest, AReadyUpdaterEndsTheProgramAndClicksWaitDuringAnUpdate) {
 
 TEST_F(FrontEndTest, ContinueLoadsTheNewestKeptSaveOfTheNewestCharacter) {
     FakeStore store;
-    store.chars = {{"old", "Old", false, 5}, {"wren", "Wren", false, 50}};
-    store.by_slug["wren"] = {{"wren/auto_9", "auto", true, 900}, {"wren/manual_1", "manual", true, 100}};
-    store.by_slug["old"] = {{"old/manual_5", "manual", true, 999}};
+    store.chars = {hero("old", "Old", false, 5), hero("wren", "Wren", false, 50)};
+    store.by_slug["wren"] = {save_at("wren/auto_9", "auto", true, 900), save_at("wren/manual_1", "manual", true, 100)};
+    store.by_slug["old"] = {save_at("old/manual_5", "manual", true, 999)};
     env.store = &store;
     std::optional<bool> decided = press("Continue");
     ASSERT_TRUE(decided);
@@ -194,8 +224,8 @@ TEST_F(FrontEndTest, ContinueLoadsTheNewestKeptSaveOfTheNewestCharacter) {
 
 TEST_F(FrontEndTest, AFailedContinueStaysOnTheTitleAndSaysWhy) {
     FakeStore store;
-    store.chars = {{"wren", "Wren", false, 50}};
-    store.by_slug["wren"] = {{"wren/manual_1", "manual", true, 100}};
+    store.chars = {hero("wren", "Wren", false, 50)};
+    store.by_slug["wren"] = {save_at("wren/manual_1", "manual", true, 100)};
     store.refuse = "the save is damaged (bad checksum)";
     env.store = &store;
     EXPECT_FALSE(press("Continue"));

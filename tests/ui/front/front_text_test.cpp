@@ -135,12 +135,21 @@ TEST(NameField, EighteenCodePointsAndABackspaceThatKeepsTextWhole) {
     EXPECT_EQ(name.text(), "");
 }
 
+SaveChoice save_at(const char* path, const char* kind, bool valid, int64_t at) {
+    SaveChoice s;
+    s.path = path;
+    s.kind = kind;
+    s.valid = valid;
+    s.saved_at = at;
+    return s;
+}
+
 TEST(ContinueChoice, PrefersTheNewestKeptSaveAndSkipsInvalidOnes) {
     std::vector<SaveChoice> saves{
-        {"auto_new", "auto", true, 500},
-        {"manual_old", "manual", true, 100},
-        {"quick_bad", "quick", false, 900},
-        {"quick_mid", "quick", true, 300},
+        save_at("auto_new", "auto", true, 500),
+        save_at("manual_old", "manual", true, 100),
+        save_at("quick_bad", "quick", false, 900),
+        save_at("quick_mid", "quick", true, 300),
     };
     EXPECT_EQ(choose_continue_save(saves)->path, "quick_mid");
     saves[3].valid = false;
