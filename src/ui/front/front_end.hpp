@@ -118,6 +118,7 @@ public:
     const std::vector<SaveChoice>& bucket_saves() const { return bucket_saves_; }
     const std::optional<FrontEndCharacter>& pending_delete() const { return pending_delete_; }
     const HallSnapshot& hall() const { return hall_; }
+    int hall_scroll() const { return hall_scroll_; }
     // The setup warning shown above the title, empty when there is none.
     const std::string& setup_warning() const { return setup_warning_; }
     void set_setup_warning(std::string text) { setup_warning_ = std::move(text); }
