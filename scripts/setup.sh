@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
   nlohmann-json3-dev libpugixml-dev libvalijson-dev
-  libcurl4-openssl-dev libssl-dev libzip-dev
+  libcurl4-openssl-dev libssl-dev libzip-dev openssl python3
   libfontconfig-dev fontconfig fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth nodejs npm

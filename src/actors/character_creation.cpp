@@ -1,12 +1,14 @@
 #include "actors/character_creation.hpp"
 
 #include <algorithm>
+#include <set>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "actors/player.hpp"
 #include "data/assets.hpp"
+#include "data/json_reader.hpp"
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
 #include "items/item_generator.hpp"
@@ -14,7 +16,9 @@
 #include "rules/combat_formulas.hpp"
 #include "shell/game_config.hpp"
 #include "shell/game_services.hpp"
+#include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
+#include "skills/skill_types.hpp"
 #include "world/movement_manager.hpp"
 #include "world/world.hpp"
 
@@ -79,14 +83,21 @@ void grant(Player& player, ItemManager* items, const Json& item, bool wear) {
 
 StarterKitTable load_starter_kits(const std::filesystem::path& file, std::vector<std::string>* warnings) {
     StarterKitTable table;
-    std::ifstream in(file);
-    if (!in) {
+    std::string text;
+    try {
+        text = read_text_file(file);
+    } catch (const std::exception&) {
         warn(warnings, file.string() + ": not found; every class starts with the graduate's sword");
         return table;
     }
-    std::stringstream buf;
-    buf << in.rdbuf();
-    Json doc = Json::parse(buf.str(), nullptr, false);
+    // The shared reader: a document nested too deep is refused like any other broken file.
+    Json doc;
+    try {
+        doc = parse_json_text(text);
+    } catch (const std::exception& e) {
+        warn(warnings, file.string() + ": not readable JSON (" + e.what() + "); every class starts with the graduate's sword");
+        return table;
+    }
     const Json* kits = doc.is_object() ? find_key(doc, "kits") : nullptr;
     if (!kits || !kits->is_object()) {
         warn(warnings, file.string() + ": no \"kits\" table; every class starts with the graduate's sword");
@@ -278,6 +289,139 @@ Player* create_character(GameServices& services, const std::string& race_id, con
     if (ItemGenerator* generator = services.item_generator())
         generator->set_potion_color_seed(std::to_string(services.rng().randint(0, MAX_APPEARANCE_SEED)));
     return &p;
+}
+
+}  // namespace tw
+
+namespace tw {
+
+namespace {
+
+// "4-9 slash dmg, rng 1, 12 mp": the one-line summary of a skill on the creation page.
+std::string skill_info(const Skill& s) {
+    std::vector<std::string> parts;
+    auto range_text = [&] {
+        return std::to_string(truncate_to_int(s.min_value)) + "-" + std::to_string(truncate_to_int(s.max_value));
+    };
+    if (s.effect == EFFECT_DAMAGE || s.effect == EFFECT_DOT) {
+        std::string p = range_text() + " " + s.damage_type + " dmg";
+        if (s.effect == EFFECT_DOT) p += " over " + std::to_string(s.duration_ticks) + "r";
+        parts.push_back(p);
+    } else if (s.effect == EFFECT_HEAL || s.effect == EFFECT_HOT) {
+        parts.push_back("heal " + range_text());
+    } else if (s.effect == EFFECT_BUFF) {
+        parts.push_back("buff " + s.effect_type.value_or(""));
+    } else if (s.effect == EFFECT_DEBUFF) {
+        parts.push_back("debuff");
+    } else if (s.effect == EFFECT_CONTROL) {
+        parts.push_back("control " + std::to_string(s.duration_ticks) + "r");
+    } else if (!s.effect.empty()) {
+        parts.push_back(s.effect);
+    }
+    if (s.range != 0) parts.push_back("rng " + std::to_string(s.range));
+    if (s.resource_cost != 0) parts.push_back(std::to_string(s.resource_cost) + " " + s.resource_type.value_or("mp"));
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;
+    return out;
+}
+
+}  // namespace
+
+Json character_preview(AssetManager& assets, SkillManager* skills, std::string_view race_id,
+                       std::string_view class_id) {
+    static const char* STATS[] = {"brawn", "agility", "fitness", "smarts", "sense", "presence", "fortune"};
+    static const Json none = Json::object();
+    const Json* race_rec = assets.get_race(race_id);
+    const Json* cls_rec = assets.get_class(class_id);
+    const Json& race = race_rec && race_rec->is_object() ? *race_rec : none;
+    const Json& cls = cls_rec && cls_rec->is_object() ? *cls_rec : none;
+    Json out = Json::object();
+    out["race_name"] = get_str(race, "name", race_id);
+    out["class_name"] = get_str(cls, "name", class_id);
+    StatMap stats = assets.base_stats_for(race_id, class_id);
+    Json stat_block = Json::object(), caps = Json::object(), desc = Json::object();
+    for (const char* id : STATS) {
+        auto it = stats.find(id);
+        stat_block[id] = it == stats.end() ? Json() : Json(it->second);
+        caps[id] = assets.creation_stat_cap(race_id, class_id, id);
+        const Json* def = find_key(assets.stat_definitions, id);
+        desc[id] = def ? get_str(*def, "description") : "";
+    }
+    out["stats"] = stat_block;
+    out["stat_caps"] = caps;
+    out["stat_desc"] = desc;
+    // The pools as the live game works them out, on a hero of that race, class and level.
+    Player sample;
+    sample.race = std::string(race_id);
+    sample.char_class = std::string(class_id);
+    sample.level = GRADUATE_LEVEL;
+    sample.stats = stats;
+    int64_t hp = assets.max_hp(sample);
+    int64_t mp = assets.max_mp(sample);
+    out["hp"] = hp;
+    out["mp"] = mp;
+    out["uses_mana"] = mp > 0;
+    const Json* crit_section = find_key(assets.combat_config, "critical_hits");
+    const Json& crit = crit_section ? *crit_section : none;
+    auto stat_of = [&](const char* id) { return static_cast<double>(stats.count(id) ? stats.at(id) : 10); };
+    out["crit"] = crit_chance_pct(get_double(crit, "base_crit_chance", 5), get_double(crit, "max_crit_chance", 50),
+                                  stat_of("agility"), assets.stat_bonus_per_point("agility", "crit_chance_pct", 0.5),
+                                  stat_of("fortune"), assets.stat_bonus_per_point("fortune", "crit_chance_pct", 0.15));
+    std::string role = get_str(cls, "archetype");
+    if (role.empty()) role = mp == 0 ? "Martial" : get_double(cls, "hp_per_level", 0) >= 2 ? "Hybrid" : "Caster";
+    out["role"] = role;
+    std::string race_desc = get_str(race, "lore");
+    out["race_desc"] = race_desc.empty() ? get_str(race, "description") : race_desc;
+    std::string class_desc = get_str(cls, "playstyle");
+    out["class_desc"] = class_desc.empty() ? get_str(cls, "description") : class_desc;
+    const Json* resists = find_key(race, "resistances");
+    out["resists"] = resists && resists->is_object() ? *resists : Json::object();
+    // Traits: the race's then the class's, each once.
+    Json traits = Json::array(), detail = Json::array();
+    for (const Json* rec : {&race, &cls})
+        if (const Json* list = find_key(*rec, "traits"); list && list->is_array())
+            for (const Json& t : *list)
+                if (t.is_string() && std::find(traits.begin(), traits.end(), t) == traits.end()) {
+                    traits.push_back(t);
+                    auto [name, text] = assets.trait_info(t.get<std::string>());
+                    detail.push_back(Json::array({t, name, text}));
+                }
+    out["traits"] = traits;
+    out["traits_detail"] = detail;
+    // The kit as creation grants it.
+    Json kit = Json::array();
+    StarterKitTable table = load_starter_kits(assets.data_dir / "starter_kits.json");
+    if (auto row = table.find(class_id); row != table.end()) {
+        const StarterKit& k = row->second;
+        kit.push_back(Json::array({k.weapon_name, std::to_string(k.min_damage) + "-" + std::to_string(k.max_damage) + " " +
+                                                      k.damage_type + ", " + (k.two_handed ? "two-handed" : "one-handed")}));
+        kit.push_back(Json::array({k.torso_name, "armor " + std::to_string(k.armor_value) + ", +1 " + k.stat}));
+    }
+    const std::pair<std::string_view, std::pair<const char*, const char*>> authored[] = {
+        {KIT_CHARM, {"lucky charm", "+1 fortune (amulet)"}},
+        {KIT_HEAL, {"healing potion", "x2 \u2014 restores HP"}},
+        {KIT_RECALL, {"recall orb", "x2 \u2014 teleport to your shrine"}},
+        {KIT_SHIELD, {"shield potion", "a starter protective buff"}}};
+    for (const auto& [id, fallback] : authored) {
+        RecordPtr item = assets.get_item_data(id);
+        kit.push_back(Json::array({item ? get_str(*item, "name", fallback.first) : fallback.first, fallback.second}));
+    }
+    out["kit"] = kit;
+    Json list = Json::array();
+    if (skills) {
+        std::set<std::string> seen;
+        for (const SkillPtr& s : skills->get_skills_for_character(class_id, race_id, MAX_TRACK_LEVEL_FOR_PREVIEW)) {
+            if (!s || !seen.insert(s->name).second) continue;
+            list.push_back({{"level", std::max<int64_t>(1, s->required_level)}, {"name", s->name}, {"desc", s->description},
+                            {"info", skill_info(*s)}});
+        }
+        std::stable_sort(list.begin(), list.end(), [](const Json& a, const Json& b) {
+            if (a["level"] != b["level"]) return a["level"].get<int64_t>() < b["level"].get<int64_t>();
+            return a["name"].get<std::string>() < b["name"].get<std::string>();
+        });
+    }
+    out["skills"] = list;
+    return out;
 }
 
 }  // namespace tw

@@ -31,6 +31,8 @@ inline constexpr std::string_view HOME_SHRINE_NAME = "Tarnwick";
 // The longest name a character may carry, in characters.
 inline constexpr size_t MAX_CHARACTER_NAME = 18;
 inline constexpr std::string_view DEFAULT_CHARACTER_NAME = "Adventurer";
+// The preview lists the skills a character reaches by this level.
+inline constexpr int64_t MAX_TRACK_LEVEL_FOR_PREVIEW = 65;
 
 // The ids of the authored kit items (in limbo.area).
 inline constexpr std::string_view KIT_CHARM = "kit_charm";
@@ -72,6 +74,15 @@ std::vector<std::pair<std::string, std::string>> player_classes(const AssetManag
 // none when they can.
 std::optional<std::string> creation_refusal(const AssetManager& assets, std::string_view race_id,
                                             std::string_view class_id);
+
+// What the creation page shows for a race and class before anything is made: race_name, class_name,
+// role, hp, mp, crit, uses_mana, stats, stat_caps, stat_desc, resists, race_desc, class_desc, traits,
+// traits_detail ([id, name, description]), kit ([name, note]) and skills ({level, name, desc, info} to
+// level 65, by level then name). A piece that cannot be worked out is left empty (a number null).
+// `skills` may be null (no skill list then).
+class SkillManager;
+Json character_preview(AssetManager& assets, SkillManager* skills, std::string_view race_id,
+                       std::string_view class_id);
 
 // Builds the hero on the game's player and returns it; null (nothing changed) when the choice is
 // refused. `kits` defaults to the table in the data folder.

@@ -63,7 +63,12 @@ int64_t chebyshev(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
 }
 
 std::pair<int, int> tile_of(const Json& mob) {
-    return {static_cast<int>(get_int(mob, "grid_x", 0)), static_cast<int>(get_int(mob, "grid_y", 0))};
+    // Held far inside int: a position from anywhere (a save, a tool) never wraps when a step is added.
+    constexpr int64_t LIMIT = int64_t{1} << 24;
+    auto coordinate = [&](const char* key) {
+        return static_cast<int>(std::clamp<int64_t>(get_int(mob, key, 0), -LIMIT, LIMIT));
+    };
+    return {coordinate("grid_x"), coordinate("grid_y")};
 }
 
 void set_tile(Json& mob, int x, int y) {
@@ -453,8 +458,10 @@ bool MobManager::is_valid_mob_position(const Area& area, const Json& mob, int x,
     if (blocking_door_at(area, x, y)) return false;
     for (const RecordPtr& other : area.mobs) {
         if (!other || other.get() == &mob || !other->is_object()) continue;
-        auto [ox, oy] = tile_of(*other);
-        if (ox == x && oy == y && get_str(*other, "id") != get_str(mob, "id")) return false;
+        // The column first: it rules out almost every creature with one lookup. (A position beyond int
+        // never equals a tile of the area, held or not.)
+        if (get_int(*other, "grid_x", 0) != x || get_int(*other, "grid_y", 0) != y) continue;
+        if (get_str(*other, "id") != get_str(mob, "id")) return false;
     }
     World* w = world();
     Player* p = player();

@@ -78,6 +78,8 @@ public:
                                                            const std::string& to_area);
     const std::vector<PendingTransfer>& pending_transfers() const { return pending_; }
     void queue_transfer(PendingTransfer transfer) { pending_.push_back(std::move(transfer)); }
+    // A loaded game drops crossings that were under way when it was replaced.
+    void clear_pending_transfers() { pending_.clear(); }
 
     // Rules, exposed for tests and tools
     // May the creature stand on (x, y) of `area`? `allow_transition` lets explorers onto portals.

@@ -143,6 +143,9 @@ public:
     void append_to_list(std::string_view key, const Json& value);
     // A typed list as JSON (the permanent traits only, without those buffs grant).
     Json typed_list(std::string_view key) const;
+    // The keys kept in the side record (regeneration carries, immunity rounds ...), for saving.
+    const Json& side_fields() const { return extra_; }
+    void set_side_fields(const Json& fields) { extra_ = fields.is_object() ? fields : Json::object(); }
 
     // Stats from race and class: baseline stats, equipment layout, full pools, traits.
     void update_stats(AssetManager& assets);

@@ -9,6 +9,7 @@
 #include "art/art_manifest.hpp"
 #include "art/icon_painter.hpp"
 #include "art/terrain_painter.hpp"
+#include "data/json_reader.hpp"
 
 namespace tw::art {
 
@@ -62,7 +63,7 @@ std::string art_stamp(const ArtBuildOptions& options, std::vector<std::string>& 
     }
     std::vector<std::string> parse_errors;
     const ArtManifest manifest = parse_art_manifest(
-        nlohmann::ordered_json::parse(*manifest_text, nullptr, false), parse_errors);
+        tw::parse_json_or_discarded(*manifest_text), parse_errors);
     uint64_t h = fnv1a(*manifest_text);
     h = fnv1a(read_file(options.root / "data/terrain_types.json").value_or(""), h);
     std::ostringstream stamp;
@@ -73,7 +74,7 @@ std::string art_stamp(const ArtBuildOptions& options, std::vector<std::string>& 
             continue;
         }
         std::string version = "unknown";
-        auto package = nlohmann::json::parse(read_file(options.root / dir / "package.json").value_or(""), nullptr, false);
+        auto package = tw::parse_json_or_discarded(read_file(options.root / dir / "package.json").value_or(""));
         if (package.is_object() && package.contains("version") && package["version"].is_string()) {
             version = package["version"].get<std::string>();
         }
@@ -90,7 +91,7 @@ ArtBuildReport build_art(const ArtBuildOptions& options) {
 
     ArtManifest manifest = load_art_manifest(options.root / options.manifest, report.errors);
     nlohmann::ordered_json terrain_types =
-        nlohmann::ordered_json::parse(read_file(options.root / "data/terrain_types.json").value_or("[]"), nullptr, false);
+        tw::parse_json_or_discarded(read_file(options.root / "data/terrain_types.json").value_or("[]"));
     check_terrain_coverage(manifest, terrain_types, report.errors);
     if (!report.errors.empty()) return report;
 

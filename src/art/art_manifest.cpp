@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/json_reader.hpp"
+
 namespace tw::art {
 
 namespace {
@@ -230,7 +232,9 @@ ArtManifest load_art_manifest(const std::filesystem::path& path, std::vector<std
         errors.push_back("manifest: cannot open " + path.string());
         return {};
     }
-    json doc = json::parse(in, nullptr, false);
+    std::ostringstream text;
+    text << in.rdbuf();
+    json doc = tw::parse_json_or_discarded(text.str());
     if (doc.is_discarded()) {
         errors.push_back("manifest: " + path.string() + " is not valid JSON");
         return {};

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/json_reader.hpp"
+
 namespace tw::art {
 
 namespace {
@@ -17,7 +19,9 @@ std::optional<json> read_json(const std::filesystem::path& path, std::string* er
         if (error) *error = "cannot open " + path.string();
         return std::nullopt;
     }
-    json doc = json::parse(in, nullptr, false);
+    std::ostringstream text;
+    text << in.rdbuf();
+    json doc = tw::parse_json_or_discarded(text.str());
     if (doc.is_discarded() || !doc.is_object()) {
         if (error) *error = path.string() + " is not a JSON object";
         return std::nullopt;

@@ -108,7 +108,7 @@ void CombatManager::handle_mob_defeat(const RecordPtr& mob_in) {
     Player* p = attacker ? attacker : services_.player();
     say(colored_entity_ref(Entity(p), "you") + " have defeated " + ref(m) + "!");
     award_xp_for_mob(get_level(m), Entity(), mob);
-    // The save coordinator's best-kill record joins here once saving exists.
+    services_.note_kill(get_level(m), get_str(*mob, "name"));
     handle_mob_drops(mob);
     respawn_handover(mob);
     remove_from_world(mob);
@@ -405,8 +405,9 @@ void CombatManager::handle_player_defeat() {
                       {"cause", cause},
                       {"grave_area", p->grave.is_object() ? grave_area : Json(nullptr)},
                       {"grave_xp", reclaimable}};
-    // The death screen shows this record once it exists (not for a hardcore character).
     end_combat();
+    // The save policy takes over: a hardcore death's prompt, or a normal character's death screen.
+    services_.after_player_death();
 }
 
 }  // namespace tw

@@ -203,18 +203,28 @@ std::vector<Entity> gather_aoe_targets(const CombatGround& ground, const Entity&
         }
     } else if (shape == AOE_CHAIN && !placed.empty()) {
         int64_t jump = std::max<int64_t>(1, size);
-        std::vector<bool> taken(placed.size(), false);
-        size_t current = 0;
-        for (size_t i = 0; i < placed.size(); ++i) {
-            if (placed[i].first == anchor) {
-                current = i;
-                break;
+        // The first link: the anchor when it is an enemy, else the enemy nearest the aimed tile within one
+        // jump of it (first in list order on a tie). With none that near the chain catches nobody: a
+        // chain aimed at empty ground never leaps to some creature far off.
+        std::optional<size_t> first;
+        for (size_t i = 0; i < placed.size() && !first; ++i)
+            if (placed[i].first == anchor) first = i;
+        if (!first) {
+            int64_t nearest = 0;
+            for (size_t i = 0; i < placed.size(); ++i) {
+                int64_t d = chebyshev(placed[i].second, a);
+                if (d <= jump && (!first || d < nearest)) {
+                    first = i;
+                    nearest = d;
+                }
             }
         }
-        taken[current] = true;
-        caught.push_back(placed[current].first);
-        for (;;) {
-            std::optional<size_t> next;
+        std::vector<bool> taken(placed.size(), false);
+        for (std::optional<size_t> next = first; next;) {
+            size_t current = *next;
+            taken[current] = true;
+            caught.push_back(placed[current].first);
+            next.reset();
             int64_t best = 0;
             for (size_t i = 0; i < placed.size(); ++i) {
                 if (taken[i]) continue;
@@ -224,10 +234,6 @@ std::vector<Entity> gather_aoe_targets(const CombatGround& ground, const Entity&
                     best = d;
                 }
             }
-            if (!next) break;
-            current = *next;
-            taken[current] = true;
-            caught.push_back(placed[current].first);
         }
     } else if (shape != AOE_CHAIN) {
         return anchor_alone();

@@ -9,6 +9,7 @@
 #include "combat/combat_manager.hpp"
 #include "combat/resolver.hpp"
 #include "data/utilities.hpp"
+#include "rules/saturating.hpp"
 #include "shell/game_services.hpp"
 #include "skills/skill_manager.hpp"
 #include "world/world.hpp"
@@ -80,14 +81,20 @@ void RegenManager::on_tick(int64_t) {
     if (!world) return;
     for (const auto& [id, area] : world->areas()) {
         if (!area) continue;
-        const std::vector<RecordPtr> mobs = area->mobs;
-        for (const RecordPtr& mob : mobs) {
-            if (!mob || !mob->is_object() || mob == fight_target || is_truthy(*mob, "in_combat")) continue;
+        // By index, without a copy of the list (regenerating changes pools, never the list). Whole
+        // creatures are the common case, so the pools are read first and the fight flag (a key most
+        // records lack, whose search reads every key) only for the few that could regenerate.
+        const std::vector<RecordPtr>& mobs = area->mobs;
+        for (size_t i = 0; i < mobs.size(); ++i) {
+            const RecordPtr& mob = mobs[i];
+            if (!mob || !mob->is_object() || mob == fight_target) continue;
             int64_t hp = get_int(*mob, "hp", 0), max_hp = get_int(*mob, "max_hp", 0);
-            int64_t mp = get_int(*mob, "mp", 0), max_mp = get_int(*mob, "max_mp", 0);
             bool hurt = hp > 0 && hp < max_hp;
-            bool short_of_mana = max_mp > 0 && mp < max_mp;
-            if (hurt || short_of_mana) regenerate(Entity(mob), r.ooc_hp, r.ooc_mp, false);
+            int64_t max_mp = get_int(*mob, "max_mp", 0);
+            bool short_of_mana = max_mp > 0 && get_int(*mob, "mp", 0) < max_mp;
+            if (!hurt && !short_of_mana) continue;
+            if (is_truthy(*mob, "in_combat")) continue;
+            regenerate(Entity(mob), r.ooc_hp, r.ooc_mp, false);
         }
     }
 }
@@ -113,12 +120,12 @@ void RegenManager::regenerate(const Entity& entity, double h, double m, bool in_
     int64_t hp = get_hp(entity), max_hp = get_max_hp(entity);
     if (hp > 0 && hp < max_hp && h > 0.0) {
         int64_t gained = accrue(entity, "_regen_hp_carry", max_hp, h);
-        if (gained > 0) set_hp(entity, std::min(max_hp, hp + gained));
+        if (gained > 0) set_hp(entity, std::min(max_hp, saturating_add(hp, gained)));
     }
     int64_t mp = get_mp(entity), max_mp = get_max_mp(entity);
     if (max_mp > 0 && mp < max_mp && m > 0.0) {
         int64_t gained = accrue(entity, "_regen_mp_carry", max_mp, m);
-        if (gained > 0) set_mp(entity, std::min(max_mp, mp + gained));
+        if (gained > 0) set_mp(entity, std::min(max_mp, saturating_add(mp, gained)));
     }
 }
 

@@ -541,12 +541,47 @@ const CompiledSchema& compiled_schema(const std::string& text) {
     return compiled.emplace(text, std::move(entry)).first->second;
 }
 
+// The longest text (a value or a key) a data file may hold where its schema checks it. The validator
+// matches patterns with the standard library's regex, which recurses once per character, so an unbounded
+// text would exhaust the stack; no authored text comes near this.
+constexpr size_t MAX_SCHEMA_TEXT = 2000;
+
+// The place of the first text longer than MAX_SCHEMA_TEXT ("wear_types/3", a key's own place for a key),
+// with its length; nothing when every text is short enough. Walks without recursion, however deep.
+std::optional<std::pair<std::string, size_t>> find_overlong_text(const Json& data) {
+    std::vector<std::pair<const Json*, std::string>> stack{{&data, ""}};
+    auto join = [](const std::string& at, const std::string& part) { return at.empty() ? part : at + "/" + part; };
+    while (!stack.empty()) {
+        auto [node, at] = std::move(stack.back());
+        stack.pop_back();
+        if (node->is_string()) {
+            size_t n = node->get_ref<const std::string&>().size();
+            if (n > MAX_SCHEMA_TEXT) return std::make_pair(at.empty() ? std::string("<root>") : at, n);
+        } else if (node->is_object()) {
+            for (auto it = node->begin(); it != node->end(); ++it) {
+                if (it.key().size() > MAX_SCHEMA_TEXT)
+                    return std::make_pair(join(at, it.key().substr(0, 40) + "… (a key)"), it.key().size());
+                stack.emplace_back(&it.value(), join(at, it.key()));
+            }
+        } else if (node->is_array()) {
+            for (size_t i = 0; i < node->size(); ++i) stack.emplace_back(&(*node)[i], join(at, std::to_string(i)));
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void AssetManager::validate_schema(const Json& data, const fs::path& source) const {
     std::string name = source.stem().string();
     fs::path schema_path = data_dir / "schemas" / (name + ".schema.json");
     if (!fs::exists(schema_path)) return;
+    if (auto overlong = find_overlong_text(data)) {
+        report(cat("[schema] ", source.string(), ": the text at ", overlong->first, " is ", overlong->second,
+                   " characters long, over the limit of ", MAX_SCHEMA_TEXT, "; the file is not checked against ",
+                   name, ".schema.json"));
+        return;
+    }
     try {
         std::string text;
         try {

@@ -204,6 +204,18 @@ std::string gear_id(const Json& entry) {
     return {};
 }
 
+// Whether two authored coordinates are whole numbers naming a tile of the area, judged as the 64-bit
+// (or unsigned) numbers they are, never narrowed first.
+bool in_area(const Area& area, const Json& x, const Json& y) {
+    auto inside = [&](const Json& v) {
+        if (!v.is_number_integer()) return false;
+        if (v.is_number_unsigned()) return v.get<uint64_t>() < static_cast<uint64_t>(area.grid_size);
+        int64_t c = v.get<int64_t>();
+        return c >= 0 && c < area.grid_size;
+    };
+    return inside(x) && inside(y);
+}
+
 // One pass over the authored world; problems are collected in the order they are met.
 class WorldAudit {
 public:
@@ -389,7 +401,12 @@ private:
                 problem(label + ": no landing tile (dest_x, dest_y)");
                 continue;
             }
-            int x = dx->get<int>(), y = dy->get<int>();
+            // Bounded as the 64-bit numbers they are: narrowed first, 2^40 wrapped to a tile of the area.
+            if (!in_area(*target, *dx, *dy)) {
+                problem(label + ": landing tile (" + dx->dump() + ", " + dy->dump() + ") is outside " + in_quotes(*dest));
+                continue;
+            }
+            int x = static_cast<int>(dx->get<int64_t>()), y = static_cast<int>(dy->get<int64_t>());
             if (!walkable(*target, x, y))
                 problem(label + ": landing tile (" + std::to_string(x) + ", " + std::to_string(y) + ") in " +
                         in_quotes(*dest) + " is not passable");
@@ -400,7 +417,7 @@ private:
         const Json* gx = find_key(rec, "grid_x");
         const Json* gy = find_key(rec, "grid_y");
         if (!gx || !gy || gx->is_null() || gy->is_null()) return;
-        if (!gx->is_number_integer() || !gy->is_number_integer() || !area.in_bounds(gx->get<int>(), gy->get<int>()))
+        if (!in_area(area, *gx, *gy))
             problem(label + ": position (" + gx->dump() + ", " + gy->dump() + ") is outside the area");
     }
 

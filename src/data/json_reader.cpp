@@ -66,6 +66,14 @@ Json parse_json_text(std::string_view text, bool allow_comments) {
     return result;
 }
 
+Json parse_json_or_discarded(std::string_view text, bool allow_comments) {
+    try {
+        return parse_json_text(text, allow_comments);
+    } catch (const std::exception&) {
+        return Json(Json::value_t::discarded);
+    }
+}
+
 std::string read_text_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path.string());

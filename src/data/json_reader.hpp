@@ -26,6 +26,10 @@ public:
 // nlohmann's parse_error for text that is not JSON.
 Json parse_json_text(std::string_view text, bool allow_comments = false);
 
+// parse_json_text for callers that only ask whether the text is JSON: a discarded value (is_discarded)
+// for text that is not JSON or nests too deep, never an exception.
+Json parse_json_or_discarded(std::string_view text, bool allow_comments = false);
+
 // The bytes of a file; throws std::runtime_error ("cannot open {path}") when it cannot be read.
 std::string read_text_file(const std::filesystem::path& path);
 

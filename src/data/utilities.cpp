@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cxxabi.h>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <SDL.h>
@@ -17,9 +18,15 @@ namespace tw {
 
 const Json* find_key(const Json& rec, std::string_view key) {
     if (!rec.is_object()) return nullptr;
-    auto it = rec.find(key);
-    if (it == rec.end()) return nullptr;
-    return &*it;
+    // The hottest lookup of the game (creature records hold dozens of keys, searched in order): the
+    // length and the first letter rule out almost every other key before any comparison of bytes.
+    const Json::object_t& fields = rec.get_ref<const Json::object_t&>();
+    const size_t n = key.size();
+    for (const auto& [name, value] : fields) {
+        if (name.size() != n) continue;
+        if (n == 0 || (name[0] == key[0] && std::memcmp(name.data(), key.data(), n) == 0)) return &value;
+    }
+    return nullptr;
 }
 
 int64_t as_int(const Json& v, int64_t def) {

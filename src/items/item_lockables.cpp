@@ -7,6 +7,7 @@
 
 #include "actors/player.hpp"
 #include "data/assets.hpp"
+#include "data/entity_resources.hpp"
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
 #include "items/item_manager.hpp"
@@ -390,6 +391,19 @@ bool ItemManager::close_door(const std::string& door_id) {
     if (!door || !get_bool(*door, "is_open")) return false;
     if (const Json* hp = find_key(*door, "current_hp"); hp && hp->is_number() && as_int(*hp) <= 0) {
         say("The " + lock_name(*door) + " is smashed off its hinges -- it won't close.");
+        return false;
+    }
+    // A door never shuts on someone standing in the doorway (it would leave them on a tile they may
+    // not stand on).
+    const int64_t x = get_int(*door, "grid_x", INT64_MIN), y = get_int(*door, "grid_y", INT64_MIN);
+    if (Area* area = current_area()) {
+        if (RecordPtr mob = area->creature_on(x, y)) {
+            say(The_mob(Entity(mob)) + " stands in the doorway; the " + lock_name(*door) + " will not close.");
+            return false;
+        }
+    }
+    if (player().x == x && player().y == y) {
+        say("You are standing in the doorway; the " + lock_name(*door) + " will not close.");
         return false;
     }
     (*door)["is_open"] = false;

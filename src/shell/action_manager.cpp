@@ -9,13 +9,14 @@
 #include "commands/open_command.hpp"
 #include "commands/talk_command.hpp"
 #include "data/utilities.hpp"
-#include "quests/quest_manager.hpp"
 #include "items/item_skill_manager.hpp"
 #include "shell/game_services.hpp"
 #include "shell/input_handler.hpp"
 #include "shell/tick_manager.hpp"
 #include "skills/skill_targeting.hpp"
+#include "ui/overlays.hpp"
 #include "ui/ui.hpp"
+#include "world/auto_explore.hpp"
 
 namespace tw {
 
@@ -68,17 +69,21 @@ bool ActionManager::perform_action(const std::string& action) {
         }
         return true;
     }
+    if (action == "explore") {
+        if (AutoExplore* explore = services_.auto_explore()) {
+            services_.close_all_world_panels();
+            explore->toggle();
+        }
+        return true;
+    }
     if (action == "exit") {
         services_.add_message("Exiting game...");
         services_.set_running(false);
         return true;
     }
-    // The game menu and the map are overlays that join here once they are built.
-    if (action == "menu" || action == "map") return true;
-    if (action == "journal") {
-        // Until the journal overlay exists, the contracts and their progress are told in the log.
-        if (const QuestManager* quests = services_.quest_manager())
-            for (const std::string& line : quests->contract_summary()) services_.add_message(line);
+    // The game menu, the map and the journal are overlays over the game.
+    if (action == "menu" || action == "map" || action == "journal") {
+        if (Overlays* overlays = services_.overlays()) overlays->toggle(action);
         return true;
     }
     if (action.rfind(USE_ITEM_PREFIX, 0) == 0) return use_item(action.substr(USE_ITEM_PREFIX.size()));

@@ -6,13 +6,18 @@
 #include "persistence/user_prefs.hpp"
 #include "commands/base_command.hpp"
 #include "shell/constants.hpp"
+#include "persistence/save_coordinator.hpp"
+#include "shell/game.hpp"
 #include "shell/game_services.hpp"
 #include "shell/input_handler.hpp"
 #include "skills/skill_targeting.hpp"
 #include "ui/canvas.hpp"
+#include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
+#include "ui/overlays.hpp"
 #include "ui/widgets/panel.hpp"
 #include "ui/ui.hpp"
+#include "world/auto_explore.hpp"
 #include "world/movement_manager.hpp"
 
 namespace tw {
@@ -100,8 +105,24 @@ bool EventManager::handle_event(const SDL_Event& event) {
     }
     // A resize is never swallowed by a prompt: the layout must follow the window.
     if (event.type == SDL_WINDOWEVENT) return on_window(event);
+    if (services_.game().handle_save_modals(event)) return true;
     if (TransitionPrompt* prompt = services_.transition_prompt(); prompt && prompt->active)
         return prompt->handle_event(event);
+    // Any key stops auto-explore and does nothing else (X, its own key, toggles it on the action bar).
+    if (AutoExplore* explore = services_.auto_explore();
+        explore && explore->active() && event.type == SDL_KEYDOWN && event.key.keysym.sym != SDLK_x) {
+        explore->interrupt();
+        return true;
+    }
+    // A service dialog or the shrine menu is modal over the world view.
+    if (ServiceDialogs* dialogs = services_.service_dialogs(); dialogs && dialogs->any_active()) {
+        UI* ui = services_.ui();
+        Panel* view = ui ? ui->get_panel("world_view") : nullptr;
+        if (dialogs->handle_event(event, view ? view->rect : SDL_Rect{}, services_.screen_width(), services_.screen_height()))
+            return true;
+    }
+    // Then the overlays: help, settings, the game menu, the map and the journal.
+    if (Overlays* overlays = services_.overlays(); overlays && overlays->handle_event(event)) return true;
     // The panel layout: action buttons (and their letters), the message log.
     if (UI* ui = services_.ui(); ui && ui->handle_event(event, static_cast<uint64_t>(services_.now_ms()))) return true;
     auto it = handlers_.find(event.type);
@@ -182,6 +203,11 @@ bool EventManager::on_escape() {
         return true;
     }
     if (SkillTargeting* targeting = services_.skill_targeting(); targeting && targeting->handle_escape()) return true;
+    // With nothing else to close, the game menu.
+    if (Overlays* overlays = services_.overlays()) {
+        overlays->open_menu();
+        return true;
+    }
     return false;
 }
 

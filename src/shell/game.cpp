@@ -36,8 +36,10 @@
 #include "shell/input_handler.hpp"
 #include "shell/paths.hpp"
 #include "shell/redraw_gate.hpp"
+#include "shell/scratch_dirs.hpp"
 #include "shell/tick_manager.hpp"
 #include "shell/version.hpp"
+#include "trade/shrines.hpp"
 #include "skills/skill_manager.hpp"
 #include "skills/skill_targeting.hpp"
 #include "skills/timed_effects_manager.hpp"
@@ -46,8 +48,13 @@
 #include "ui/text_cache.hpp"
 #include "ui/range_indicator.hpp"
 #include "ui/renderer.hpp"
+#include "ui/save_picture.hpp"
 #include "ui/skill_bar.hpp"
+#include "world/auto_explore.hpp"
+#include "ui/dialogs/save_prompts.hpp"
+#include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
+#include "ui/overlays.hpp"
 #include "ui/ui.hpp"
 #include "ui/ui_style.hpp"
 #include "ui/widgets/tooltip.hpp"
@@ -57,6 +64,8 @@
 #include "world/respawn_manager.hpp"
 #include "world/world.hpp"
 #include "data/random_source.hpp"
+#include "persistence/save_coordinator.hpp"
+#include "persistence/save_manager.hpp"
 #include "persistence/user_prefs.hpp"
 #include "quests/journal.hpp"
 #include "quests/quest_manager.hpp"
@@ -77,8 +86,10 @@ std::filesystem::path make_scratch_saves_dir() {
     std::error_code ec;
     std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
     if (ec) return {};
-    std::string pattern = (tmp / "tw_sim_saves_XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) return made;
+    // Once a process: the folders of headless runs that were killed before they could tidy up go.
+    static const bool swept = (remove_stale_scratch_dirs(tmp, "tw_sim_saves_"), true);
+    (void)swept;
+    if (std::filesystem::path made = make_scratch_dir(tmp, "tw_sim_saves_"); !made.empty()) return made;
     std::cerr << "Could not make a scratch saves folder: saving is off for this run" << std::endl;
     return {};
 }
@@ -227,6 +238,12 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     // Shopkeepers and the Quest Gear trader open the trading view.
     for (const char* behavior : {"SHOPKEEPER", "QUESTGEAR"})
         talk_command_->add_service(behavior, [this](const RecordPtr& mob) { services_->open_trade(mob); });
+    // The four service characters open their dialogs.
+    service_dialogs_ = std::make_unique<ServiceDialogs>(*services_);
+    talk_command_->add_service("LOREKEEPER", [this](const RecordPtr&) { service_dialogs_->lorekeeper.activate(); });
+    talk_command_->add_service("WITCH", [this](const RecordPtr&) { service_dialogs_->witch.activate(); });
+    talk_command_->add_service("TRAINER", [this](const RecordPtr& mob) { service_dialogs_->trainer.activate(mob); });
+    talk_command_->add_service("HEALER", [this](const RecordPtr& mob) { service_dialogs_->healer.activate(mob); });
     get_command_ = std::make_unique<GetCommand>(*services_);
     get_command_->on_several = [this](const std::vector<RecordPtr>& found) {
         if (ui_) ui_->open_item_menu(found);
@@ -266,10 +283,24 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     tick_manager_->register_listener(terrain_hazards_.get());
     // A grave clicked on, beside, or walked to from afar gives back its experience.
     input_handler_->on_grave_reached = [this](const PendingGrave&) { level_manager_->reclaim_grave(); };
+    // A shrine reached opens its menu; without a window the rest happens at once. The shrine save is
+    // the save coordinator's restore point (it rotates with the autosaves).
+    input_handler_->on_shrine_reached = [this](const PendingShrine& s) {
+        ShrineSave save = [this] { return save_coordinator_ && save_coordinator_->save_at_shrine(); };
+        if (!headless && ui_ && service_dialogs_ &&
+            service_dialogs_->shrine.open(s.area_id, shrine_menu_entries(*services_, s.area_id), save))
+            return;
+        rest_at_shrine(*services_, s.area_id, s.x, s.y, save);
+    };
 
     // 16. The Attack command, then the journal (a new character's is empty) and the quest givers' manager; then saves, where a
     // headless game writes to a scratch folder.
     attack_command_ = std::make_unique<AttackCommand>(*services_);
+    // Auto-explore sees what the world view shows (everything, without a renderer).
+    auto_explore_ = std::make_unique<AutoExplore>(*services_);
+    auto_explore_->hooks.sees = [this](const Area& area, int x, int y) {
+        return !renderer_ || renderer_->fov().is_seen(area, x, y);
+    };
     journal_ = std::make_unique<Journal>();
     quest_manager_ = std::make_unique<QuestManager>(*services_, QuestTuning::from_config(config_));
     quest_manager_->seed(root_seed_);
@@ -280,9 +311,37 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     } else {
         saves_dir_ = paths::get_saves_dir();
     }
+    // The serializer, then the save policy with its store and Hall (a headless game's in its scratch
+    // folder, or nowhere it could share with the player when none could be made).
+    run_save_policy = !headless;
+    save_manager_ = std::make_unique<SaveManager>(*services_);
+    save_coordinator_ = std::make_unique<SaveCoordinator>(
+        *services_, *save_manager_, saves_dir_, SaveTuning::from_config(config_.get_section("gameplay").value("save", Json::object())));
+    if (headless) save_coordinator_->use_scratch_dir(saves_dir_);
+    save_coordinator_->hooks.picture = [this] { return save_picture_png(); };
+    // The preferences live beside the saves, shared by every character; the scheme read from them
+    // applies at once.
+    if (!saves_dir_.empty()) {
+        prefs_->attach_file(saves_dir_ / "preferences.json");
+        apply_color_scheme(prefs_->get_string("color_scheme", "standard"));
+    }
 
-    // 17. Prompts.
+    // 17. Prompts: the transition question, then the save policy's label prompt, hardcore death
+    // prompt and death screen.
     transition_prompt_ = std::make_unique<TransitionPrompt>();
+    save_name_prompt_ = std::make_unique<SaveNamePrompt>();
+    hardcore_prompt_ = std::make_unique<HardcoreDeathPrompt>();
+    death_screen_ = std::make_unique<DeathScreen>();
+    save_coordinator_->hooks.open_hardcore_prompt = [this](const Json& summary) {
+        hardcore_prompt_->show(summary, [this](bool carry_on) { save_coordinator_->resolve_hardcore_death(carry_on); });
+    };
+    save_coordinator_->hooks.open_label_prompt = [this] {
+        save_name_prompt_->show([this](const std::string& label) { save_coordinator_->save_manual(label); });
+    };
+    overlays_ = std::make_unique<Overlays>(*services_, *prefs_);
+    // The game menu's "Save Game" opens the label prompt; its two "Save & Quit" entries make a manual save.
+    overlays_->save_hooks.open_save_prompt = [this] { save_coordinator_->open_save_label_prompt(); };
+    overlays_->save_hooks.manual_save = [this] { return save_coordinator_->save_manual(""); };
 
     // 18.
     add_message("Welcome to Tarnwick! (v" + display_version() + ")");
@@ -329,8 +388,6 @@ WorldHooks Game::make_world_hooks() {
     };
     return hooks;
 }
-
-void Game::SurfaceFree::operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 
 void Game::reseed(uint32_t root) {
     rng_->seed(root);
@@ -428,6 +485,8 @@ int64_t Game::now_ms() const {
 void Game::update(std::optional<int64_t> current_time) {
     if (current_time) virtual_now_ = current_time;
     int64_t now = current_time ? *current_time : static_cast<int64_t>(SDL_GetTicks64());
+    // Play time and autosaves come first, whatever the frame does next.
+    if (save_coordinator_ && run_save_policy) save_coordinator_->update(now);
     // While Look or Talk waits for the player, the world stands still (no heartbeat is counted).
     if (look_command_ && look_command_->active) return;
     if (talk_command_ && talk_command_->active) {
@@ -444,6 +503,8 @@ void Game::update(std::optional<int64_t> current_time) {
         }
         return;
     }
+    // Help, settings, the game menu, the map and the journal stop the world, held keys included.
+    if (overlays_ && overlays_->any_open()) return;
     // Modal screens that stop the world before the clock is reached join these gates as they are built.
     // Held keys: the real keyboard in a window; headless only when a driver holds keys.
     if (input_handler_) {
@@ -452,6 +513,7 @@ void Game::update(std::optional<int64_t> current_time) {
     }
     // The walk in progress takes its next step when its delay has passed.
     if (movement_manager_ && player_->is_moving_globally) movement_manager_->process_global_movement(now);
+    if (auto_explore_ && auto_explore_->active()) auto_explore_->update(now);
     // Headless, sight and explored memory follow the player here (a window does it while drawing).
     if (headless && renderer_ && world_->current_area())
         renderer_->update_fov(*world_->current_area(), *player_, *assets_, prefs_.get());
@@ -471,15 +533,21 @@ void Game::render() {
     SDL_Renderer* r = display_->renderer();
     // The black ground shows only where no panel covers the window (nowhere, at any size the window
     // takes): the panels are not painted twice.
-    if (!ui_ || !ui_->panels_cover_window()) draw::fill_rect(r, SDL_Rect{0, 0, screen_width, screen_height}, colors::black);
     FrameNotes notes;
     Canvas canvas{r, text_.get(), &notes};
+    // Under an open overlay the world stands still: the picture of it kept at the opening serves.
+    bool backdrop = overlays_ && overlays_->draw_backdrop(canvas);
+    if (!backdrop && (!ui_ || !ui_->panels_cover_window()))
+        draw::fill_rect(r, SDL_Rect{0, 0, screen_width, screen_height}, colors::black);
     // The game's clock, so a driver's virtual time also moves the tooltip waits and the animations.
     uint64_t now = static_cast<uint64_t>(now_ms());
-    if (ui_) {
+    if (ui_ && !backdrop) {
         ui_->set_subjects(player_.get(), assets_.get(), world_->current_area());
         ui_->render_panels(canvas);
-        if (Panel* view = ui_->get_panel("world_view")) {
+        // A window that covers the whole world view (the inventory) leaves nothing of it to see: it is
+        // not drawn, and its last picture is kept for the save screenshots.
+        Panel* view = ui_->world_view_covered() ? nullptr : ui_->get_panel("world_view");
+        if (view) {
             // Everything drawn on the world view stays inside it. Without a current area the renderer
             // says so in the view.
             SDL_RenderSetClipRect(r, &view->rect);
@@ -508,17 +576,28 @@ void Game::render() {
                                          static_cast<BaseCommand*>(attack_command_.get())})
                 if (command && command->active) command->draw(canvas, mouse.x, mouse.y);
             SDL_RenderSetClipRect(r, nullptr);
-            capture_world_snapshot(view->rect);
         }
         ui_->render_ui_elements(canvas, messages_, message_serial_, now);
         draw_hover_card(canvas, now);
     }
+    if (overlays_) {
+        if (!backdrop) overlays_->keep_backdrop(canvas);
+        overlays_->draw(canvas);
+    }
     if (manual_paused && text_) text_->draw_centered("PAUSED", screen_width / 2, 20, PAUSED_TEXT, 48);
+    draw_save_flash();
+    if (service_dialogs_ && service_dialogs_->any_active()) {
+        Panel* view = ui_ ? ui_->get_panel("world_view") : nullptr;
+        service_dialogs_->draw(canvas, view ? view->rect : SDL_Rect{}, screen_width, screen_height);
+    }
     // Prompts last, topmost.
     if (transition_prompt_ && transition_prompt_->active) {
         Panel* view = ui_ ? ui_->get_panel("world_view") : nullptr;
         transition_prompt_->draw(canvas, view ? view->rect : SDL_Rect{}, screen_width, screen_height);
     }
+    if (save_name_prompt_) save_name_prompt_->draw(canvas, screen_width, screen_height, now);
+    if (hardcore_prompt_) hardcore_prompt_->draw(canvas, screen_width, screen_height);
+    if (death_screen_) death_screen_->draw(canvas, screen_width, screen_height, pointer());
     display_->present();
     redraw_gate_.drawn(frame_signature(), notes.animated, static_cast<uint64_t>(now_ms()));
 }
@@ -549,8 +628,14 @@ uint64_t Game::frame_signature() const {
     sig.add(manual_paused).add(admin_mode).add(static_cast<const void*>(armed_command()));
     sig.add(skill_targeting_ && skill_targeting_->active);
     sig.add(transition_prompt_ && transition_prompt_->active);
+    sig.add(save_name_prompt_ && save_name_prompt_->active).add(std::string_view(save_name_prompt_ ? save_name_prompt_->text : ""));
+    sig.add(hardcore_prompt_ && hardcore_prompt_->active).add(death_screen_ && death_screen_->active);
+    if (service_dialogs_) sig.add(service_dialogs_->any_active()).add(player_ ? player_->money : 0);
+    sig.add(overlays_ && overlays_->any_open());
     if (combat_manager_) sig.add(combat_manager_->in_combat).add(static_cast<const void*>(combat_manager_->target.get()));
     if (level_manager_) sig.add(level_manager_->last_level_up_ms());
+    std::optional<std::string> flash = save_coordinator_ ? save_coordinator_->flash() : std::nullopt;
+    sig.add(flash.has_value()).add(std::string_view(flash ? *flash : std::string()));
     return sig.value();
 }
 
@@ -560,6 +645,7 @@ std::optional<SDL_Point> Game::hovered_tile() const {
     if (ui_->skill_menu_visible() || (ui_->skill_details() && ui_->skill_details()->active)) return std::nullopt;
     if (ui_->covers_world_view()) return std::nullopt;
     if (transition_prompt_ && transition_prompt_->active) return std::nullopt;
+    if (overlays_ && overlays_->any_open()) return std::nullopt;
     if (talk_command_ && talk_command_->active) return std::nullopt;
     if (skill_targeting_ && skill_targeting_->active) return std::nullopt;
     Panel* view = ui_->get_panel("world_view");
@@ -594,18 +680,49 @@ void Game::draw_hover_card(const Canvas& canvas, uint64_t now_ms) {
     if (!lines.empty()) draw_tooltip(canvas, lines, pointer(), screen_width, screen_height);
 }
 
-void Game::capture_world_snapshot(const SDL_Rect& view) {
-    SDL_Renderer* r = display_ ? display_->renderer() : nullptr;
-    if (!r || view.w <= 0 || view.h <= 0) return;
-    // One surface, kept while the view keeps its size, in the window's own pixel format: a frame only
-    // copies rows into it, with no conversion.
-    Uint32 format = display_->window() ? SDL_GetWindowPixelFormat(display_->window()) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
-    if (SDL_BITSPERPIXEL(format) != 32 || SDL_ISPIXELFORMAT_INDEXED(format)) format = SDL_PIXELFORMAT_ARGB8888;
-    if (!world_snapshot_ || world_snapshot_->w != view.w || world_snapshot_->h != view.h || world_snapshot_->format->format != format)
-        world_snapshot_.reset(SDL_CreateRGBSurfaceWithFormat(0, view.w, view.h, 32, format));
-    if (!world_snapshot_) return;
-    // A failed copy keeps the last good picture.
-    SDL_RenderReadPixels(r, &view, format, world_snapshot_->pixels, world_snapshot_->pitch);
+bool Game::handle_save_modals(const SDL_Event& event) {
+    // The label prompt, the hardcore prompt and the death screen, topmost first.
+    if (save_name_prompt_ && save_name_prompt_->active) return save_name_prompt_->handle_event(event, screen_width, screen_height);
+    if (hardcore_prompt_ && hardcore_prompt_->active) return hardcore_prompt_->handle_event(event, screen_width, screen_height);
+    if (death_screen_ && death_screen_->active) return death_screen_->handle_event(event);
+    return false;
+}
+
+void Game::after_player_death() {
+    if (player_->hardcore && save_coordinator_ && save_coordinator_->store().active_slug()) {
+        save_coordinator_->on_player_death();
+        return;
+    }
+    // The respawn has happened underneath; a window shows what the death cost.
+    if (!headless && death_screen_ && combat_manager_ && combat_manager_->last_death.is_object())
+        death_screen_->show(combat_manager_->last_death);
+}
+
+void Game::draw_save_flash() {
+    std::optional<std::string> text = save_coordinator_ ? save_coordinator_->flash() : std::nullopt;
+    if (!text || !text_ || !display_) return;
+    // Centred near the top, over the game menu and overlays, under the modal screens.
+    constexpr int SIZE = 30, PAD_X = 18, PAD_Y = 8, TOP = 70;
+    SDL_Point size = text_->measure(*text, SIZE, true);
+    SDL_Rect box{(screen_width - size.x) / 2 - PAD_X, TOP, size.x + 2 * PAD_X, size.y + 2 * PAD_Y};
+    SDL_Renderer* r = display_->renderer();
+    draw::fill_rect(r, box, SDL_Color{0, 0, 0, 190});
+    draw::frame_rect(r, box, SDL_Color{190, 165, 90, 255});
+    text_->draw(*text, box.x + PAD_X, box.y + PAD_Y, SDL_Color{255, 240, 160, 255}, SIZE, true);
+}
+
+std::optional<std::string> Game::save_picture_png() {
+    Panel* view = ui_ ? ui_->get_panel("world_view") : nullptr;
+    if (!display_ || !display_->renderer() || !renderer_ || !view) return std::nullopt;
+    SDL_Rect restore = view->rect;
+    std::optional<std::string> png =
+        draw_save_picture(display_->renderer(), view->rect.w, view->rect.h, [this](const SDL_Rect& area) {
+            renderer_->set_viewport(area);
+            renderer_->render_area(world_->current_area(), *player_, *assets_, text_.get(), *prefs_,
+                                   combat_manager_ ? combat_manager_->target : nullptr);
+        });
+    renderer_->set_viewport(restore);
+    return png;
 }
 
 void Game::run() {
@@ -628,6 +745,9 @@ void Game::run() {
         }
         if (uint32_t sleep_ms = limiter.frame_done(now_us())) SDL_Delay(sleep_ms);
     }
+    // However the loop ended (window closed, a menu's quit, Ctrl-C or a terminal's SIGTERM, which SDL
+    // turns into a quit event), the session is kept.
+    if (save_coordinator_) save_coordinator_->save_on_quit();
 }
 
 void Game::run_watch(const std::function<void()>& decide, int64_t decision_ms, std::optional<int64_t> max_frames,
@@ -730,6 +850,7 @@ void Game::close_all_world_panels() {
     while (BaseCommand* command = armed_command()) command->deactivate();
     if (ui_) ui_->close_trade();
     if (ui_) ui_->close_item_windows();
+    if (service_dialogs_) service_dialogs_->close_all();
 }
 
 }  // namespace tw

@@ -18,11 +18,13 @@
 
 struct SDL_Surface;
 struct SDL_Rect;
+union SDL_Event;
 
 namespace tw {
 
 class ActionManager;
 class AttackCommand;
+class AutoExplore;
 class GetCommand;
 class LookCommand;
 class OpenCommand;
@@ -54,10 +56,17 @@ class CombatManager;
 class LevelManager;
 class RegenManager;
 class RespawnManager;
+class SaveCoordinator;
+class SaveManager;
 class ShopkeeperManager;
 class TerrainHazardManager;
 class TimedEffectsManager;
 class TransitionPrompt;
+class SaveNamePrompt;
+class HardcoreDeathPrompt;
+class DeathScreen;
+struct ServiceDialogs;
+class Overlays;
 class UserPrefs;
 class World;
 class TextCache;
@@ -138,6 +147,10 @@ public:
     ActionManager* action_manager() { return action_manager_.get(); }
     SimplePathfinder* flexible_pathfinder() { return flexible_pathfinder_.get(); }
     TransitionPrompt* transition_prompt() const { return transition_prompt_.get(); }
+    // The service characters' dialogs and the shrine menu (null until built).
+    ServiceDialogs* service_dialogs() const { return service_dialogs_.get(); }
+    // Help, settings, the game menu, the map and the journal.
+    Overlays* overlays() const { return overlays_.get(); }
     // The five map commands.
     LookCommand* look_command() const { return look_command_.get(); }
     TalkCommand* talk_command() const { return talk_command_.get(); }
@@ -147,6 +160,8 @@ public:
     // The armed map command, if any (at most one is armed at a time).
     BaseCommand* armed_command() const;
     Journal* journal() { return journal_.get(); }
+    // The walk to unseen ground on the X key.
+    AutoExplore* auto_explore() { return auto_explore_.get(); }
     QuestManager* quest_manager() { return quest_manager_.get(); }
     SkillManager* skill_manager() { return skill_manager_.get(); }
     CombatManager* combat_manager() { return combat_manager_.get(); }
@@ -183,15 +198,29 @@ public:
     std::optional<SDL_Point> hovered_tile() const;
     // The resized window's new size (called by the event manager).
     void set_screen_size(int width, int height);
-    // The world view's pixels as the last rendered frame showed them (before menus, prompts and
-    // overlays), for save thumbnails; null before the first frame and without a display.
-    const SDL_Surface* world_snapshot() const { return world_snapshot_.get(); }
+    // The save picture: the world view drawn alone off-screen now and scaled to 320 x 200, as PNG
+    // bytes; none without a renderer.
+    std::optional<std::string> save_picture_png();
+    // The one serializer of play state and the save policy (with the store and the Hall of Legends).
+    SaveManager* save_manager() { return save_manager_.get(); }
+    SaveCoordinator* save_coordinator() { return save_coordinator_.get(); }
+    // The save policy's modal screens: the save-label prompt, the hardcore death prompt, the death screen.
+    SaveNamePrompt* save_name_prompt() { return save_name_prompt_.get(); }
+    HardcoreDeathPrompt* hardcore_prompt() { return hardcore_prompt_.get(); }
+    DeathScreen* death_screen() { return death_screen_.get(); }
+    // Gives an event to the open modal screen of the save policy; true when one took it.
+    bool handle_save_modals(const SDL_Event& event);
+    // The player died and the defeat rules are done: a hardcore character's prompt, or (in a window) a
+    // normal character's death screen.
+    void after_player_death();
 
     bool headless = false;
     bool running = true;
     bool exit_to_menu = false;
     bool admin_mode = false;
     bool manual_paused = false;
+    // Whether update runs the save policy (play time, autosaves): the window does; a driver may ask for it.
+    bool run_save_policy = false;
     int screen_width = 0;
     int screen_height = 0;
     int64_t playtime_seconds = 0;
@@ -202,7 +231,7 @@ private:
     struct WorldHooks make_world_hooks();
     void open_window(Display* display);
     void draw_loading_frame();
-    void capture_world_snapshot(const SDL_Rect& view);
+    void draw_save_flash();
     void start_pending_attack();
 
     const GameConfig& config_;
@@ -238,10 +267,8 @@ private:
     std::unique_ptr<ActionManager> action_manager_;
     std::unique_ptr<SimplePathfinder> flexible_pathfinder_;
     std::unique_ptr<TransitionPrompt> transition_prompt_;
-    struct SurfaceFree {
-        void operator()(SDL_Surface* surface) const;
-    };
-    std::unique_ptr<SDL_Surface, SurfaceFree> world_snapshot_;
+    std::unique_ptr<ServiceDialogs> service_dialogs_;
+    std::unique_ptr<Overlays> overlays_;
     std::unique_ptr<LookCommand> look_command_;
     // The world view's hover: the tile under the pointer and the wait before its card shows.
     std::unique_ptr<HoverTimer> world_hover_timer_;
@@ -251,6 +278,7 @@ private:
     std::unique_ptr<GetCommand> get_command_;
     std::unique_ptr<OpenCommand> open_command_;
     std::unique_ptr<AttackCommand> attack_command_;
+    std::unique_ptr<AutoExplore> auto_explore_;
     std::unique_ptr<Journal> journal_;
     std::unique_ptr<QuestManager> quest_manager_;
     std::unique_ptr<SkillManager> skill_manager_;
@@ -269,6 +297,11 @@ private:
     RedrawGate redraw_gate_;
     std::filesystem::path saves_dir_;
     bool scratch_saves_ = false;
+    std::unique_ptr<SaveManager> save_manager_;
+    std::unique_ptr<SaveCoordinator> save_coordinator_;
+    std::unique_ptr<SaveNamePrompt> save_name_prompt_;
+    std::unique_ptr<HardcoreDeathPrompt> hardcore_prompt_;
+    std::unique_ptr<DeathScreen> death_screen_;
 };
 
 }  // namespace tw

@@ -15,7 +15,7 @@
 namespace tw {
 
 const Json& GameConfig::defaults() {
-    static const Json d = Json::parse(R"({
+    static const Json d = parse_json_text(R"({
         "timers": {
             "item_despawn_ticks": 300,
             "item_despawn_ticks_in_area": 300,

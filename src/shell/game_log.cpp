@@ -370,8 +370,17 @@ std::optional<fs::path> init_logging(const fs::path& logs_dir_in, bool tee_strea
         if (ec) throw std::runtime_error(ec.message() + " (" + dir.string() + ")");
         prune_logs(dir, KEEP - 1);
         std::time_t now = std::time(nullptr);
-        fs::path path = dir / ("tarnwick_" + time_text(now, "%Y%m%d_%H%M%S") + ".log");
-        FILE* f = std::fopen(path.string().c_str(), "a");
+        // Named to the second; a run started in the same second as another takes the next free suffix
+        // (_2, _3, ...), so each run has a file of its own. The file is created exclusively: two runs
+        // racing for one name cannot both get it.
+        const std::string stem = "tarnwick_" + time_text(now, "%Y%m%d_%H%M%S");
+        fs::path path;
+        FILE* f = nullptr;
+        for (int n = 1; !f && n <= MAX_SAME_SECOND_LOGS; ++n) {
+            path = dir / (stem + (n == 1 ? std::string() : "_" + std::to_string(n)) + ".log");
+            f = std::fopen(path.string().c_str(), "wx");
+            if (!f && errno != EEXIST) break;
+        }
         if (!f) throw std::runtime_error(std::strerror(errno) + std::string(" (") + path.string() + ")");
         std::setvbuf(f, nullptr, _IOLBF, 0);
         std::string version;

@@ -16,6 +16,7 @@ namespace tw::game_log {
 
 inline constexpr bool PLAYTEST_LOGGING = true;  // master switch
 inline constexpr int KEEP = 5;                  // log files left after start-up, the new one included
+inline constexpr int MAX_SAME_SECOND_LOGS = 100;  // runs started in one second that each get a file
 
 // Starts logging into `logs_dir` (default saves/logs); returns the log's path, or nothing when logging
 // is off or cannot start. `tee_streams` replaces stdout and stderr by tees (the game always does).

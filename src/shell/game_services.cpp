@@ -9,6 +9,7 @@
 #include "commands/talk_command.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
+#include "persistence/save_coordinator.hpp"
 #include "quests/journal.hpp"
 #include "rules/saturating.hpp"
 #include "shell/game.hpp"
@@ -16,7 +17,15 @@
 #include "skills/timed_effects_manager.hpp"
 #include "ui/renderer.hpp"
 #include "ui/skill_bar.hpp"
+#include "ui/dialogs/save_prompts.hpp"
+#include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
+#include "ui/overlays.hpp"
+#include "ui/panels/game_menu.hpp"
+#include "ui/panels/help_panel.hpp"
+#include "ui/panels/journal_panel.hpp"
+#include "ui/panels/map_panel.hpp"
+#include "ui/panels/settings_panel.hpp"
 #include "ui/ui.hpp"
 #include "trade/shopkeeper_manager.hpp"
 #include "world/doors.hpp"
@@ -59,6 +68,8 @@ int64_t GameServices::get_current_tick() const { return game_.tick_manager().get
 bool GameServices::holds_pause(PauseReason reason) const {
     switch (reason) {
         case PauseReason::manual_pause: return game_.manual_paused;
+        case PauseReason::hardcore_death_prompt: return game_.hardcore_prompt() && game_.hardcore_prompt()->active;
+        case PauseReason::save_name_prompt: return game_.save_name_prompt() && game_.save_name_prompt()->active;
         case PauseReason::transition_prompt: {
             const TransitionPrompt* prompt = transition_prompt();
             return prompt && prompt->active && prompt->purpose == TransitionPrompt::Purpose::transition;
@@ -74,14 +85,24 @@ bool GameServices::holds_pause(PauseReason reason) const {
         case PauseReason::skill_menu: return game_.ui() && game_.ui()->skill_menu_visible();
         case PauseReason::inventory_grid: return game_.ui() && game_.ui()->inventory_visible();
         case PauseReason::shop_ui: return game_.ui() && game_.ui()->trade_open();
+        case PauseReason::lorekeeper_dialog: return game_.service_dialogs() && game_.service_dialogs()->lorekeeper.active;
+        case PauseReason::witch_dialog: return game_.service_dialogs() && game_.service_dialogs()->witch.active;
+        case PauseReason::trainer_dialog: return game_.service_dialogs() && game_.service_dialogs()->trainer.active;
+        case PauseReason::healer_dialog: return game_.service_dialogs() && game_.service_dialogs()->healer.active;
+        case PauseReason::shrine_menu: return game_.service_dialogs() && game_.service_dialogs()->shrine.active;
+        case PauseReason::game_menu: return game_.overlays() && game_.overlays()->menu().visible;
+        case PauseReason::settings_panel: return game_.overlays() && game_.overlays()->settings().visible;
+        case PauseReason::map_panel: return game_.overlays() && game_.overlays()->map().visible;
+        case PauseReason::journal_panel: return game_.overlays() && game_.overlays()->journal().visible;
+        case PauseReason::help_panel: return game_.overlays() && game_.overlays()->help().visible;
         default: return false;  // screens not built yet count as closed
     }
 }
 
 int64_t GameServices::now_ms() const { return game_.now_ms(); }
 
-void GameServices::request_autosave(std::string_view) {
-    // The save coordinator's autosave (with its reason) is called from here once saving exists.
+void GameServices::request_autosave(std::string_view reason) {
+    if (SaveCoordinator* saves = game_.save_coordinator(); saves && saves->tuning().autosave_enabled) saves->autosave(reason);
 }
 
 RandomSource& GameServices::rng() { return game_.rng(); }
@@ -161,7 +182,7 @@ bool GameServices::claim_sacrifice_reward(std::string_view item_id, const Json& 
     return !registry || registry->claim_sacrifice_reward(std::string(item_id), item);
 }
 void GameServices::open_trade(const RecordPtr& shopkeeper) {
-    if (UI* ui = game_.ui()) ui->open_trade(shopkeeper);
+    if (UI* ui = game_.ui()) ui->open_shop(shopkeeper);
 }
 void GameServices::witness_crime(std::string_view cry) {
     if (MobManager* mobs = game_.mob_manager()) mobs->witness_crime(cry);
@@ -191,12 +212,16 @@ ItemManager* GameServices::item_manager() { return game_.item_manager(); }
 ItemSkillManager* GameServices::item_skill_manager() { return game_.item_skill_manager(); }
 World* GameServices::world() { return &game_.world(); }
 UserPrefs* GameServices::prefs() { return game_.prefs_ptr(); }
+Overlays* GameServices::overlays() { return game_.overlays(); }
+TextCache* GameServices::text() { return game_.text(); }
+void GameServices::set_exit_to_menu(bool value) { game_.exit_to_menu = value; }
 MovementManager* GameServices::movement_manager() { return game_.movement_manager(); }
 MobManager* GameServices::mob_manager() { return game_.mob_manager(); }
 InputHandler* GameServices::input_handler() { return game_.input_handler(); }
 ActionManager* GameServices::action_manager() { return game_.action_manager(); }
 SimplePathfinder* GameServices::flexible_pathfinder() { return game_.flexible_pathfinder(); }
 TransitionPrompt* GameServices::transition_prompt() { return game_.transition_prompt(); }
+ServiceDialogs* GameServices::service_dialogs() { return game_.service_dialogs(); }
 const TransitionPrompt* GameServices::transition_prompt() const { return game_.transition_prompt(); }
 void GameServices::render() { game_.render(); }
 AssetManager* GameServices::assets() { return &game_.assets(); }
@@ -214,6 +239,13 @@ void GameServices::refill_skill_bar() {
     bar->assigned_skills.clear();
     bar->fill_from_recommendation();
 }
+Json GameServices::skill_bar_state() {
+    SkillBar* bar = skill_bar();
+    return bar ? bar->save_state() : Json::object();
+}
+void GameServices::restore_skill_bar(const Json& saved) {
+    if (SkillBar* bar = skill_bar()) bar->restore_state(saved);
+}
 CombatResolver* GameServices::resolver() { return game_.resolver(); }
 LevelManager* GameServices::level_manager() { return game_.level_manager(); }
 Display* GameServices::display() { return game_.display(); }
@@ -221,6 +253,16 @@ int GameServices::screen_width() const { return game_.screen_width; }
 int GameServices::screen_height() const { return game_.screen_height; }
 bool GameServices::running() const { return game_.running; }
 void GameServices::set_running(bool running) { game_.running = running; }
+void GameServices::return_to_title() {
+    game_.exit_to_menu = true;
+    game_.running = false;
+}
+SaveCoordinator* GameServices::save_coordinator() { return game_.save_coordinator(); }
+SaveManager* GameServices::save_manager() { return game_.save_manager(); }
+void GameServices::note_kill(int64_t foe_level, const std::string& foe_name) {
+    if (SaveCoordinator* saves = game_.save_coordinator()) saves->note_kill(foe_level, foe_name);
+}
+void GameServices::after_player_death() { game_.after_player_death(); }
 bool GameServices::manual_paused() const { return game_.manual_paused; }
 int64_t GameServices::playtime_seconds() const { return game_.playtime_seconds; }
 void GameServices::set_playtime_seconds(int64_t seconds) { game_.playtime_seconds = seconds; }
@@ -233,6 +275,7 @@ TalkCommand* GameServices::talk_command() { return game_.talk_command(); }
 GetCommand* GameServices::get_command() { return game_.get_command(); }
 OpenCommand* GameServices::open_command() { return game_.open_command(); }
 AttackCommand* GameServices::attack_command() { return game_.attack_command(); }
+AutoExplore* GameServices::auto_explore() { return game_.auto_explore(); }
 BaseCommand* GameServices::armed_command() { return game_.armed_command(); }
 bool GameServices::is_awaiting_choice() const { return game_.is_awaiting_choice(); }
 void GameServices::close_all_world_panels() { game_.close_all_world_panels(); }

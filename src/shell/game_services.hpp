@@ -3,6 +3,7 @@
 // experience income, the round number, and explicit accessors for the game's members. A member the
 // game does not have (a headless run's journal, a prompt not built yet) reads as absent (nullptr).
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "data/entity_resources.hpp"
@@ -13,6 +14,7 @@ namespace tw {
 
 class ActionManager;
 class AttackCommand;
+class AutoExplore;
 class BaseCommand;
 class GetCommand;
 class LookCommand;
@@ -33,6 +35,8 @@ class ItemManager;
 class ItemSkillManager;
 class RandomSource;
 class RespawnManager;
+class SaveCoordinator;
+class SaveManager;
 class ShopkeeperManager;
 class SimplePathfinder;
 class SkillManager;
@@ -43,8 +47,11 @@ class CombatManager;
 class LevelManager;
 class TimedEffectsManager;
 class TransitionPrompt;
+struct ServiceDialogs;
 class UI;
 class UserPrefs;
+class Overlays;
+class TextCache;
 class World;
 struct CombatGround;
 
@@ -95,7 +102,7 @@ public:
     bool update_item_status(std::string_view item_id, std::string_view status);
     void note_container_opened(std::string_view lockable_id, std::string_view area_id);
     bool claim_sacrifice_reward(std::string_view item_id, const Json& item);
-    // Opens the trading view with a shopkeeper (Talk's shop entry); nothing without an interface.
+    // Opens the shop window with a shopkeeper (Talk's shop entry); nothing without an interface.
     void open_trade(const RecordPtr& shopkeeper);
     // The watch reacts to a crime the player just committed (once creatures have minds).
     void witness_crime(std::string_view cry);
@@ -124,6 +131,8 @@ public:
     ActionManager* action_manager();
     SimplePathfinder* flexible_pathfinder();
     TransitionPrompt* transition_prompt();
+    // The service characters' dialogs and the shrine menu; null until built.
+    ServiceDialogs* service_dialogs();
     const TransitionPrompt* transition_prompt() const;
     void render();
     AssetManager* assets();
@@ -141,6 +150,9 @@ public:
     // Empties the skill bar and fills it with the recommended loadout of the character as it is now
     // (a newly created character's own skills, not those of the game's placeholder hero).
     void refill_skill_bar();
+    // The skill bar as saved, and restored from a save (an empty record without a bar).
+    Json skill_bar_state();
+    void restore_skill_bar(const Json& saved);
     // The game's one combat resolver, its passive-skill hook pointing at the skill manager.
     CombatResolver* resolver();
     // Levels and graves; null until built.
@@ -150,6 +162,16 @@ public:
     int screen_height() const;
     bool running() const;
     void set_running(bool running);
+    // Ends the game loop with the request to show the title screen (a fresh game follows).
+    void return_to_title();
+    // The save policy (store, Hall of Legends, indicator) and the serializer; null until built.
+    SaveCoordinator* save_coordinator();
+    SaveManager* save_manager();
+    // The defeat rules' join points with the save policy: a creature the player defeated (the
+    // mightiest-kill board), and the player's death after its cost is paid (the hardcore prompt, or
+    // a normal character's death screen).
+    void note_kill(int64_t foe_level, const std::string& foe_name);
+    void after_player_death();
     bool manual_paused() const;
     int64_t playtime_seconds() const;
     void set_playtime_seconds(int64_t seconds);
@@ -163,12 +185,19 @@ public:
     GetCommand* get_command();
     OpenCommand* open_command();
     AttackCommand* attack_command();
+    // Auto-explore (the X key); null before it is built.
+    AutoExplore* auto_explore();
     // The armed one, if any.
     BaseCommand* armed_command();
     bool is_awaiting_choice() const;
     void close_all_world_panels();
     bool perform_action(const std::string& action);
     UI* ui();
+    // The overlays (help, settings, game menu, map, journal) and the text cache; null until built.
+    Overlays* overlays();
+    TextCache* text();
+    // Asks the main loop to return to the title screen once the game loop stops.
+    void set_exit_to_menu(bool value);
     // The item-state registry with its respawn clock, and the shops; null until built.
     RespawnManager* respawn_manager();
     ShopkeeperManager* shopkeeper_manager();

@@ -15,6 +15,7 @@
 #include "persistence/user_prefs.hpp"
 #include "shell/constants.hpp"
 #include "shell/game_services.hpp"
+#include "trade/shrines.hpp"
 #include "ui/camera.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/range_indicator.hpp"
@@ -265,27 +266,23 @@ void InputHandler::click_shrine(const std::string& area_id, int x, int y) {
     Player* p = services_.player();
     World* world = services_.world();
     MovementManager* movement = services_.movement_manager();
+    AssetManager* assets = services_.assets();
     Area* area = world->get_live_area(area_id);
-    if (!area) return;
+    if (!area || !assets) return;
+    discover_shrine(services_, area_id, x, y);
     PendingShrine shrine{area_id, x, y};
     // Already beside a shrine tile of that area: the shrine is reached at once.
-    if (p->area_id == area_id)
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const std::string* t = area->terrain_at(static_cast<int>(p->x) + dx, static_cast<int>(p->y) + dy);
-                if (t && *t == SHRINE_TERRAIN) {
-                    if (on_shrine_reached) on_shrine_reached(shrine);
-                    return;
-                }
-            }
+    if (p->area_id == area_id && player_beside_shrine(services_)) {
+        if (on_shrine_reached) on_shrine_reached(shrine);
+        return;
+    }
     SimplePathfinder* finder = services_.flexible_pathfinder();
     if (!finder) return;
     int size = area->grid_size;
     GlobalTile me = movement->player_global();
     std::vector<GlobalTile> approaches;
-    for (auto [dx, dy] : APPROACH_ORDER)
-        if (area->in_bounds(x + dx, y + dy))
-            approaches.push_back({area->world_x * size + x + dx, area->world_y * size + y + dy});
+    for (Tile t : shrine_approach_tiles(*area, shrine_block(*area, x, y), *assets, p->get_all_traits()))
+        approaches.push_back({area->world_x * size + t.first, area->world_y * size + t.second});
     auto squared = [&](GlobalTile t) {
         int64_t dx = t.first - me.first, dy = t.second - me.second;
         return dx * dx + dy * dy;

@@ -1,4 +1,5 @@
 // Entry point: folders, the run log, SDL, then games until the player quits.
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -10,7 +11,9 @@
 #include "actors/character_creation.hpp"
 #include "data/assets.hpp"
 #include "data/random_source.hpp"
+#include "persistence/save_coordinator.hpp"
 #include "shell/character_switch.hpp"
+#include "actors/player.hpp"
 #include "shell/display.hpp"
 #include "shell/game.hpp"
 #include "shell/game_log.hpp"
@@ -18,6 +21,10 @@
 #include "shell/seed_args.hpp"
 #include "shell/version.hpp"
 #include "shell/watch_args.hpp"
+#include "updates/update_service.hpp"
+#include "ui/front/front_end.hpp"
+#include "ui/overlays.hpp"
+#include "ui/panels/help_panel.hpp"
 #include "watch/watch_bot.hpp"
 #include "watch/watch_mode.hpp"
 
@@ -68,8 +75,9 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    // Until the title screen exists, the game starts with a new character named on the command line.
+    // The title screen, unless `--character=NAME,RACE,CLASS` names a new character to start with at once.
     CharacterSwitchResult character = parse_character_switch(args);
+    bool shortcut = std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.rfind(CHARACTER_SWITCH, 0) == 0; });
     int status = 0;
     if (character.error || seed.error) {
         std::cerr << (seed.error ? *seed.error : *character.error) << std::endl;
@@ -84,6 +92,12 @@ int main(int argc, char** argv) {
             std::cout << "Root seed " << root << " (the same run again: --seed " << root << ")" << std::endl;
             for (;;) {
                 Game game(false, display.get(), RootSeed{root});
+                if (!shortcut) {
+                    if (!run_front_end(game.services())) break;
+                    game.run();
+                    if (!game.exit_to_menu) break;
+                    continue;
+                }
                 if (std::optional<std::string> refusal =
                         creation_refusal(game.assets(), character.choice.race_id, character.choice.class_id)) {
                     std::cerr << *refusal << std::endl;
@@ -93,11 +107,17 @@ int main(int argc, char** argv) {
                 if (create_character(game.services(), character.choice.race_id, character.choice.class_id,
                                      character.choice.name))
                     game.services().refill_skill_bar();
+                // Every new character has a restore point from its first moment.
+                if (SaveCoordinator* saves = game.save_coordinator()) saves->start_new_character(game.player().name, false);
+                // A new player is greeted with the keys (unless they turned that off).
+                if (Overlays* overlays = game.overlays()) overlays->help().show_on_startup();
                 game.run();
                 if (!game.exit_to_menu) break;
             }
         }
     }
+    // No update transfer may outlive the program.
+    updates::shutdown_updates();
     TTF_Quit();
     SDL_Quit();
     std::cout << "Goodbye." << std::endl;

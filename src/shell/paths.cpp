@@ -12,6 +12,7 @@ struct Layout {
     bool packaged = false;
     fs::path base = TW_SOURCE_DIR;
     fs::path exe_dir;
+    fs::path exe;
     fs::path resources;  // a package's internal resource folder, when it has one
 };
 
@@ -20,11 +21,11 @@ Layout& layout() {
     return l;
 }
 
-fs::path executable_dir(const char* argv0) {
+fs::path executable_path(const char* argv0) {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec || self.empty()) self = fs::absolute(argv0 ? argv0 : ".", ec);
-    return self.parent_path();
+    return self;
 }
 
 fs::path read_only_dir(const char* name) {
@@ -41,7 +42,8 @@ fs::path read_only_dir(const char* name) {
 
 void init(const char* argv0) {
     Layout& l = layout();
-    l.exe_dir = executable_dir(argv0);
+    l.exe = executable_path(argv0);
+    l.exe_dir = l.exe.parent_path();
     std::error_code ec;
     // A CMake build folder marks an unpackaged run from the source tree.
     l.packaged = !fs::exists(l.exe_dir / "CMakeCache.txt", ec);
@@ -72,6 +74,7 @@ fs::path get_data_dir() { return read_only_dir("data"); }
 fs::path get_areas_dir() { return read_only_dir("areas"); }
 fs::path get_assets_dir() { return read_only_dir("assets"); }
 fs::path get_saves_dir() { return layout().base / "saves"; }
+fs::path get_executable_path() { return layout().exe; }
 
 fs::path get_bundle_dir() {
     const Layout& l = layout();

@@ -21,6 +21,8 @@ fs::path get_areas_dir();
 fs::path get_assets_dir();
 fs::path get_saves_dir();
 fs::path get_bundle_dir();
+// The running program's file (empty before init).
+fs::path get_executable_path();
 
 // True when `name` is one plain path component: letters, digits, '_', '-', '.', not leading '.'.
 bool is_plain_component(const std::string& name);

@@ -77,6 +77,12 @@ public:
     int64_t get_current_heartbeat() const { return current_heartbeat_; }
     // Restoring a saved game puts the round counter back (heartbeats are not saved).
     void set_current_tick(int64_t tick) { current_tick_ = tick; }
+    // A loaded game takes its saved heartbeat count back, and its next heartbeat comes one heartbeat
+    // after `now`, as it would have after the save.
+    void restart_heartbeats(int64_t heartbeat, int64_t now) {
+        current_heartbeat_ = heartbeat;
+        last_beat_time_ = now;
+    }
     double ticks_to_seconds(int64_t ticks) const;
     int64_t seconds_to_ticks(double seconds) const;
 

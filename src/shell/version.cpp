@@ -11,6 +11,8 @@ std::string build_label() {
     return TW_BUILD_LABEL;
 }
 
+std::string baked_build_label() { return TW_BUILD_LABEL; }
+
 std::string display_version() {
     std::string label = build_label();
     if (label.empty()) return std::string(VERSION);

@@ -222,6 +222,7 @@ bool Skill::use(const Entity& user, const Entity& target, GameServices& game, st
     SkillManager* manager = game.skill_manager();
     bool item_delivered = !manager || manager->_delivery_item != nullptr;
     if (!is_usable(user, current_tick, item_delivered)) return false;
+    ++use_count;
 
     EffectHandler handler = effect_handler(effect);
     last_use_fizzled = !item_delivered && handler && manager->roll_concentration_fizzle(user, *this);

@@ -120,6 +120,9 @@ public:
     std::optional<int64_t> delivery_level;
     // Whether the last use fizzled for lack of concentration.
     bool last_use_fizzled = false;
+    // How often the skill was used (fizzles included): tells a caller that went through another path
+    // (the aim-and-click) whether the use happened.
+    uint64_t use_count = 0;
 
     // Kind
     bool is_passive() const;

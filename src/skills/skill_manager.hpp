@@ -49,6 +49,8 @@ public:
     explicit SkillManager(GameServices& services);
     // Seeds the cosmetic choices (the game passes a seed derived from the run's root seed).
     void seed_cosmetic(uint32_t seed) { cosmetic_rng_.seed(seed); }
+    // The cosmetic generator itself (a save keeps its state, so a loaded game says the same lines).
+    RandomSource& cosmetic_rng() { return cosmetic_rng_; }
 
     // Records
     SkillPtr get_skill(std::string_view skill_id) const;

@@ -80,28 +80,6 @@ Json first_item_skill(const Json& item_data) {
     return skills->is_object() ? *skills : Json(nullptr);
 }
 
-// Where a creature crossing a seam lands: the opposite edge on the crossing axis, the other axis kept
-// (clamped), then the nearest open tile there. A stand-in for the creature manager's pursuit transfer.
-bool pull_creature_across(World& world, const AssetManager& assets, const RecordPtr& mob, Area& from, Area& to) {
-    int dx = from.world_x - to.world_x, dy = from.world_y - to.world_y;
-    if (std::abs(dx) > 1 || std::abs(dy) > 1 || (dx == 0 && dy == 0)) return false;
-    int size = to.grid_size;
-    int x = static_cast<int>(std::clamp<int64_t>(get_int(*mob, "grid_x"), 0, size - 1));
-    int y = static_cast<int>(std::clamp<int64_t>(get_int(*mob, "grid_y"), 0, size - 1));
-    if (dx > 0) x = size - 1;
-    if (dx < 0) x = 0;
-    if (dy > 0) y = size - 1;
-    if (dy < 0) y = 0;
-    auto landing = world.find_open_tile_near(to.id, x, y, lowered(full_mob_traits(assets, *mob)));
-    if (!landing) return false;
-    from.mobs.erase(std::remove(from.mobs.begin(), from.mobs.end(), mob), from.mobs.end());
-    (*mob)["grid_x"] = landing->first;
-    (*mob)["grid_y"] = landing->second;
-    (*mob)["area_id"] = to.id;
-    to.mobs.push_back(mob);
-    return true;
-}
-
 }  // namespace
 
 // ---- The subject ----
@@ -206,13 +184,11 @@ void SkillTargeting::install_default_hooks() {
     };
     hooks.use_directly = [&s](Skill& skill, const Entity& target) { return use_skill_or_say_why(s, skill, target); };
     hooks.pull_across = [&s](const RecordPtr& mob, Area& from) {
+        // The creature manager's own crossing: it lands on the near edge, never on the player or another
+        // creature, and the record's area follows it.
         World* world = s.world();
         Area* to = world ? world->current_area() : nullptr;
-        if (!to || !s.assets()) return false;
-        // The creature manager's own move, when there is one: it keeps the creature's area id and never
-        // lands it on the player's tile.
-        if (s.mob_manager()) return s.pull_pursuer_across(mob, from.id, to->id);
-        return pull_creature_across(*world, *s.assets(), mob, from, *to);
+        return to && to != &from && s.pull_pursuer_across(mob, from.id, to->id);
     };
 }
 

@@ -113,6 +113,9 @@ public:
     std::map<std::string, std::string> shopkeeper_currency;
     std::map<std::string, RestockRecipe> restock_recipes;
     std::map<std::string, int64_t> last_restock;
+    // The per-shop counters behind restocked wares' ids, for saving (shop_state.cpp).
+    Json restock_counters() const;
+    void set_restock_counters(const Json& counters);
 
 private:
     void restock_if_due(const std::string& shop_id);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <iostream>
 
 #include <SDL_ttf.h>
@@ -73,6 +74,15 @@ bool usable(const std::filesystem::path& p) {
     return ext == ".ttf" || ext == ".otf" || ext == ".ttc";
 }
 
+// fontconfig keeps its configuration and font lists until it is finalised; once it is up, it is
+// finalised when the program ends, so a leak checker finds nothing left of it.
+bool start_fontconfig() {
+    if (!FcInit()) return false;
+    static const bool finalised_at_exit = std::atexit([] { FcFini(); }) == 0;
+    (void)finalised_at_exit;
+    return true;
+}
+
 }  // namespace
 
 int arial_adjusted_size(int size) {
@@ -89,7 +99,7 @@ int arial_adjusted_size(int size) {
 
 DefaultFont find_default_font() {
     DefaultFont f;
-    if (FcInit()) {
+    if (start_fontconfig()) {
         std::filesystem::path arial = find_arial();
         if (usable(arial)) {
             f.file = arial;

@@ -97,6 +97,11 @@ public:
     // Hover and press states (the left button held), and the buttons refreshed from the assignments.
     void update(int mouse_x, int mouse_y, bool left_down);
     void update_skills();
+    // The saved bar: slot index as text -> {type: "skill", skill_id} or {type: "item", item_id}; and
+    // back (skill_bar_state.cpp): a skill the character no longer knows, or an item whose data lost its
+    // usable skills, leaves its slot empty.
+    Json save_state() const;
+    void restore_state(const Json& saved);
     // A left click: uses the button's entry; true when it was on a filled button.
     bool handle_click(int x, int y);
     // A number key: uses slots 1-9 and 0 when they hold something; true when taken.

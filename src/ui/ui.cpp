@@ -12,6 +12,8 @@
 #include "skills/skill.hpp"
 #include "ui/draw.hpp"
 #include "ui/panels/character_panel.hpp"
+#include "ui/panels/character_sheet.hpp"
+#include "ui/panels/equipment_panel.hpp"
 #include "ui/panels/use_panel.hpp"
 #include "ui/text_cache.hpp"
 
@@ -117,6 +119,7 @@ void UI::build_widgets() {
         skill_menu_->on_assign = [this](int slot, const DragData& drag) { return skill_bar_ && skill_bar_->assign(slot, drag); };
         skill_menu_->on_view = [this](const SkillPtr& skill) { show_skill_details(skill); };
         trade_panel_ = std::make_unique<TradePanel>(*services_);
+        shop_ui_ = std::make_unique<ShopUI>(*services_);
         inventory_grid_ = std::make_unique<InventoryGrid>(services_);
         context_menu_ = std::make_unique<ContextMenu>(services_);
         item_menu_ = std::make_unique<ItemMenu>(services_);
@@ -143,6 +146,7 @@ void UI::build_widgets() {
     }
     skill_menu_->set_rect(get_expanded_menu_rect());
     trade_panel_->set_view(panels_.at("world_view").rect);
+    shop_ui_->resize(panels_.at("world_view").rect);
     inventory_grid_->set_rect(get_expanded_menu_rect());
     use_panel_->set_rect(panels_.at("right_panel").rect);
     slots_race_.clear();  // the slots follow the new panel rectangle
@@ -164,10 +168,17 @@ void UI::build_equipment_slots() {
         slots_.emplace_back(cell.rect, cell.slot_id, cell.name, accepts);
         bottom = std::max(bottom, cell.rect.y + cell.rect.h);
     }
-    int w = (panel.w - 30) / 2;
-    int y = std::min(bottom + 10, panel.y + panel.h - 40);
-    equipment_buttons_.emplace_back(SDL_Rect{panel.x + 10, y, w, 30}, "Inventory", "inventory");
-    equipment_buttons_.emplace_back(SDL_Rect{panel.x + 20 + w, y, w, 30}, "Skills", "skills");
+    slots_bottom_ = bottom;
+    EquipmentPanelLayout lay = equipment_panel_layout(panel, bottom, {}, metrics_);
+    Button inventory(lay.inventory_button, "Inventory", "inventory");
+    inventory.color = rgb(60, 220, 60);
+    inventory.hover_color = rgb(60, 180, 60);
+    inventory.text_color = colors::black;
+    Button skills(lay.skills_button, "Skills", "skills");
+    skills.color = rgb(60, 60, 220);
+    skills.hover_color = rgb(60, 60, 180);
+    equipment_buttons_.push_back(std::move(inventory));
+    equipment_buttons_.push_back(std::move(skills));
     slots_race_ = player_ ? player_->race : "000";
 }
 
@@ -182,7 +193,13 @@ std::vector<EquipmentSlot>& UI::equipment_slots() {
         slot.item_id.reset();
         if (player_) {
             auto it = player_->equipment.find(slot.slot_id);
-            if (it != player_->equipment.end() && it->second && !is_two_handed_lock(it->second)) slot.item_id = get_item_id(it->second);
+            RecordPtr entry = it != player_->equipment.end() ? it->second : nullptr;
+            // A hand held by a two-handed weapon shows that weapon.
+            if (is_two_handed_lock(entry)) {
+                auto held = player_->equipment.find(get_str(*entry, "_two_handed_lock"));
+                entry = held != player_->equipment.end() && !is_two_handed_lock(held->second) ? held->second : nullptr;
+            }
+            if (entry) slot.item_id = get_item_id(entry);
         }
         slot.is_valid_drop_target = dragged && services_ && slot_accepts_item(*services_, *dragged, slot.slot_id);
     }
@@ -273,7 +290,18 @@ void UI::open_trade(const RecordPtr& shopkeeper) {
     trade_panel_->open(shopkeeper);
 }
 
+void UI::open_shop(const RecordPtr& shopkeeper) {
+    if (!shop_ui_) return;
+    if (skill_menu_) skill_menu_->hide();
+    if (skill_details_) skill_details_->active = false;
+    showing_use_panel = false;
+    close_item_windows();
+    shop_ui_->resize(panels_.at("world_view").rect);
+    shop_ui_->activate(shopkeeper);
+}
+
 void UI::close_trade() {
+    if (shop_ui_) shop_ui_->deactivate();
     if (trade_panel_) trade_panel_->close();
 }
 
@@ -363,7 +391,8 @@ bool UI::handle_inventory_event(const SDL_Event& event) {
 
 bool UI::handle_event(const SDL_Event& event, uint64_t now_ms) {
     if (handle_item_windows_event(event)) return true;
-    // The trading view is modal while open.
+    // The shop window and the trading view are modal while open.
+    if (shop_ui_ && shop_ui_->active && shop_ui_->handle_event(event)) return true;
     if (trade_open() && trade_panel_->handle_event(event)) return true;
     // The details window is modal while open.
     if (skill_details_ && skill_details_->handle_event(event)) return true;
@@ -463,7 +492,9 @@ void UI::draw_side_panels(const Canvas& canvas) {
     const SDL_Rect& left = panels_.at("left_panel").rect;
     const SDL_Rect& right = panels_.at("right_panel").rect;
     if (player_ && assets_) {
-        draw_character_sheet(canvas, left, *player_, *assets_, services_ ? services_->resolver() : nullptr);
+        SheetLayout sheet = character_sheet(*player_, *assets_, services_ ? services_->resolver() : nullptr, left, metrics_);
+        draw_sheet(canvas, sheet);
+        if (const SheetRow* row = sheet_row_at(sheet, metrics_, mouse_x_, mouse_y_)) panel_tooltip_ = row->tooltip;
         // While (U)se is active its panel stands where the equipment is, so the pause shows its reason.
         if (showing_use_panel && use_panel_) use_panel_->render(canvas);
         else draw_equipment_panel(canvas);
@@ -480,7 +511,18 @@ void UI::draw_equipment_panel(const Canvas& canvas) {
     const SDL_Rect& right = panels_.at("right_panel").rect;
     draw_equipment_view(canvas, right, *player_, area_);
     if (!services_) return;
-    for (const EquipmentSlot& slot : equipment_slots()) slot.draw(canvas, *services_);
+    for (const EquipmentSlot& slot : equipment_slots()) {
+        slot.draw(canvas, *services_);
+        // An empty slot says what it takes (a held item has its item tooltip instead).
+        if (!slot.item_id && contains(slot.rect, mouse_x_, mouse_y_))
+            panel_tooltip_ = {slot.slot_name, slot.tooltip.empty() ? slot.slot_name : slot.tooltip};
+    }
+    EquipmentPanelLayout lay = equipment_panel_layout(right, slots_bottom_, status_sections(*player_, *assets_), metrics_);
+    draw::line(canvas.renderer, right.x + 5, lay.divider_y, right.x + right.w - 5, lay.divider_y, colors::panel_border);
+    for (const EquipmentPanelLayout::PlacedRow& row : lay.rows) {
+        if (canvas.text) canvas.text->draw(row.text, row.rect.x, row.rect.y, row.color, row.size);
+        if (!row.tooltip.empty() && contains(row.rect, mouse_x_, mouse_y_)) panel_tooltip_ = row.tooltip;
+    }
     for (const Button& b : equipment_buttons_) b.draw(canvas);
 }
 
@@ -507,6 +549,7 @@ void UI::draw_skill_bar(const Canvas& canvas) {
 void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>& messages, uint64_t serial,
                             uint64_t now_ms) {
     if (canvas.text) metrics_ = canvas.text->metrics();
+    panel_tooltip_.clear();
     update_item_hover(now_ms);
     draw_side_panels(canvas);
     action_panel_->draw(canvas);
@@ -530,6 +573,11 @@ void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>&
         draw_item_windows(canvas);
         return;
     }
+    if (shop_ui_ && shop_ui_->active) {
+        shop_ui_->draw(canvas);
+        draw_item_windows(canvas);
+        return;
+    }
     if (trade_open()) {
         trade_panel_->draw(canvas);
         draw_item_windows(canvas);
@@ -546,6 +594,11 @@ void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>&
     }
     if (item_window) {
         draw_item_windows(canvas);
+        return;
+    }
+    // A side panel's row explains itself at once.
+    if (!panel_tooltip_.empty() && !inventory_visible() && !(skill_menu_ && skill_menu_->visible)) {
+        draw_panel_tooltip(canvas, panel_tooltip_, SDL_Point{mouse_x_, mouse_y_}, width_, height_);
         return;
     }
     // The hovered skill's or action button's tooltip, after the usual wait.

@@ -16,6 +16,7 @@
 #include "ui/panels/skill_details_panel.hpp"
 #include "ui/panels/skill_menu.hpp"
 #include "ui/panels/status_panel.hpp"
+#include "ui/panels/shop_ui.hpp"
 #include "ui/panels/trade_panel.hpp"
 #include "ui/panels/use_panel.hpp"
 #include "ui/skill_bar.hpp"
@@ -98,7 +99,11 @@ public:
     TradePanel* trade_panel() { return trade_panel_.get(); }
     void open_trade(const RecordPtr& shopkeeper);
     void close_trade();
-    bool trade_open() const { return trade_panel_ && trade_panel_->active(); }
+    bool trade_open() const { return (trade_panel_ && trade_panel_->active()) || (shop_ui_ && shop_ui_->active); }
+    // The shop window Talk's shop entry and the driver open (the stand-in trading view above is left only
+    // for its own tests).
+    ShopUI* shop_ui() { return shop_ui_.get(); }
+    void open_shop(const RecordPtr& shopkeeper);
     // The inventory window (the I key and the equipment panel's Inventory button; opening it closes the
     // other world-view panels), the context menu of items and skills, the pick-up chooser, the item
     // details window and the drag in flight. Null without a game.
@@ -115,13 +120,17 @@ public:
     // The worn slots laid out for the player's race (rebuilt on a race change or a resize), with their
     // items and drop-target marks brought up to date.
     std::vector<EquipmentSlot>& equipment_slots();
+    // The side panels' hovered row's tooltip as last drawn (empty when none).
+    const std::vector<std::string>& panel_tooltip() const { return panel_tooltip_; }
     // The equipment panel's Inventory and Skills buttons.
     const std::vector<Button>& equipment_buttons() const { return equipment_buttons_; }
     // The inventory, the chooser, the details window and the context menu close (another world-view
     // panel opens).
     void close_item_windows();
-    // Whether a window of the item interface covers the world view (its hover card then stays hidden).
+    // Whether a window of the item interface covers the world view (its hover card then stays hidden),
+    // and whether one covers all of it (the world view then need not be drawn).
     bool covers_world_view() const;
+    bool world_view_covered() const { return inventory_visible(); }
     // Every panel's hover tooltip forgets what it waited for (a context menu opened).
     void reset_all_tooltips();
     // The hover tooltips of the item panels brought up to the frame clock (drawing does it each frame).
@@ -160,6 +169,7 @@ private:
     std::unique_ptr<SkillMenu> skill_menu_;
     std::unique_ptr<SkillDetailsPanel> skill_details_;
     std::unique_ptr<TradePanel> trade_panel_;
+    std::unique_ptr<ShopUI> shop_ui_;
     HoverTimer skill_tooltip_timer_;
     std::unique_ptr<InventoryGrid> inventory_grid_;
     std::unique_ptr<ContextMenu> context_menu_;
@@ -171,6 +181,8 @@ private:
     std::vector<Button> equipment_buttons_;
     std::unique_ptr<TooltipManager> slot_tooltip_;
     std::unique_ptr<UsePanel> use_panel_;
+    int slots_bottom_ = 0;                    // the slot grid's lowest edge
+    std::vector<std::string> panel_tooltip_;  // the hovered side-panel row's lines, this frame
     TextMetrics metrics_ = estimated_text_metrics();
     int mouse_x_ = 0;
     int mouse_y_ = 0;

@@ -17,6 +17,11 @@ constexpr Color rgb(Uint8 r, Uint8 g, Uint8 b, Uint8 a = 255) { return Color{r, 
 // The palette.
 namespace colors {
 inline constexpr Color panel_bg = rgb(25, 25, 35);
+// The overlay windows' palette (help, journal, map, the title screen's accents).
+inline constexpr Color overlay_fill = rgb(18, 18, 26);
+inline constexpr Color overlay_title = rgb(255, 215, 90);
+inline constexpr Color overlay_text = rgb(228, 228, 234);
+inline constexpr Color overlay_hint = rgb(150, 150, 160);
 inline constexpr Color panel_border = rgb(60, 60, 80);
 inline constexpr Color border = rgb(60, 60, 80);
 inline constexpr Color text_normal = rgb(220, 220, 220);
@@ -95,7 +100,7 @@ HpBarLayout hp_bar_layout(int icon_x, int icon_y, int size, double frac);
 void draw_hp_bar(SDL_Renderer* r, int icon_x, int icon_y, int size, double frac);
 
 // A checkbox with a two-stroke tick when checked.
-void draw_checkbox(SDL_Renderer* r, const SDL_Rect& rect, bool checked, Color box_color = rgb(255, 215, 90),
-                   Color bg_color = rgb(18, 18, 26), std::optional<Color> check_color = std::nullopt);
+void draw_checkbox(SDL_Renderer* r, const SDL_Rect& rect, bool checked, Color box_color = colors::overlay_title,
+                   Color bg_color = colors::overlay_fill, std::optional<Color> check_color = std::nullopt);
 
 }  // namespace tw

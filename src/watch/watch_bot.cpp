@@ -39,7 +39,7 @@ namespace tw {
 namespace {
 
 // Health below which the bot drinks in a fight, and below which it runs when it is not winning.
-constexpr double DRINK_HP = 0.5;
+constexpr double DRINK_HP = 0.6;
 constexpr double FLEE_HP = 0.3;
 // Against a pack of this many, the bot leaves sooner.
 constexpr size_t PACK_SIZE = 3;
@@ -49,7 +49,7 @@ constexpr double RESTED_HP = 0.9;
 constexpr double FIGHT_READY_HP = 0.6;
 constexpr double RESTED_MP = 0.6;
 // How far the bot looks for creatures and loot, in tiles.
-constexpr int64_t SIGHT_TILES = 9;
+constexpr int64_t SIGHT_TILES = 11;
 constexpr int64_t LOOT_TILES = 7;
 // The pack holds this many things it would sell before it goes to town; it wants this many potions.
 constexpr size_t SELL_AT = 10;
@@ -57,6 +57,17 @@ constexpr int64_t WANT_POTIONS = 3;
 constexpr int64_t POTION_BUY_BATCH = 4;
 // Town visits at most this often (game ms), so a bot short of gold does not walk back and forth.
 constexpr int64_t SHOP_GAP_MS = 6 * 60 * 1000;
+// After this many fights in a band at one level, a band lost in more than this share is avoided.
+constexpr int64_t BAND_TRIAL_FIGHTS = 8;
+constexpr int64_t BAND_MAX_LOSS_PCT = 34;
+// A destination counts as reached this close to its middle; the bot then patrols it this long (game
+// ms), in legs of at least this many tiles.
+constexpr int ARRIVED_TILES = 6;
+constexpr int64_t PATROL_MS = 4 * 60 * 1000;
+constexpr int PATROL_LEG_TILES = 10;
+// Crossing between areas this often within the window (game ms) is going round in circles.
+constexpr size_t DITHER_CROSSINGS = 8;
+constexpr int64_t DITHER_WINDOW_MS = 60 * 1000;
 // No progress for this long (game ms) is being stuck.
 constexpr int64_t STUCK_MS = 45 * 1000;
 // A creature the bot approaches for this long without a fight is given up.
@@ -114,6 +125,7 @@ WatchBot::~WatchBot() = default;
 
 void WatchBot::decide() {
     ++stats_.decisions;
+    if (!plan_.empty()) ++stats_.decisions_by_plan[plan_.substr(0, plan_.find(':'))];
     refill();
     note_world();
     if (handle_modal()) return;
@@ -125,7 +137,7 @@ void WatchBot::decide() {
     }
     quarry_ = quarry_ && is_alive(Entity(quarry_)) ? quarry_ : nullptr;
     if (recover_step() || loot_step() || gear_step() || quest_step() || town_step() || hunt_step() ||
-        engage_step() || explore_step() || move_on_step())
+        engage_step() || explore_step() || patrol_step() || move_on_step())
         return;
     wander_step();
 }
@@ -150,6 +162,10 @@ void WatchBot::refill() {
 // What changed in the world since the last decision: deaths, kills, contracts, gold, places.
 void WatchBot::note_world() {
     Player& p = game_.player();
+    if (p.level != level_seen_) {
+        level_seen_ = p.level;
+        band_record_.clear();
+    }
     stats_.areas_visited.insert(p.area_id);
     if (game_.world().is_limbo_area(p.area_id) || !game_.world().is_game_world_area(p.area_id))
         stats_.dungeons_visited.insert(p.area_id);
@@ -168,6 +184,7 @@ void WatchBot::note_world() {
                 }
                 if (fallen && credited < kills - kills_seen_) {
                     ++stats_.kills_by_band[it->second];
+                    ++band_record_[it->second].first;
                     ++credited;
                     it = band_of_.erase(it);
                 } else {
@@ -180,6 +197,7 @@ void WatchBot::note_world() {
         if (journal->deaths() > deaths_seen_) {
             stats_.deaths += journal->deaths() - deaths_seen_;
             deaths_seen_ = journal->deaths();
+            for (const auto& [mob, band] : band_of_) ++band_record_[band].second;
             band_of_.clear();
             quarry_ = nullptr;
             walk_goal_.reset();
@@ -230,6 +248,17 @@ void WatchBot::check_stuck() {
     if (options_.honest) f = fingerprint_mix(f, static_cast<uint64_t>(game_.player().current_hp));
     int64_t now = game_.now_ms();
     bool stuck = stuck_.observe(f, now);
+    // Going back and forth over a seam makes progress on paper only.
+    const std::string& area_now = game_.player().area_id;
+    if (area_now != last_area_) {
+        last_area_ = area_now;
+        crossings_.push_back(now);
+    }
+    while (!crossings_.empty() && now - crossings_.front() > DITHER_WINDOW_MS) crossings_.pop_front();
+    if (crossings_.size() >= DITHER_CROSSINGS) {
+        crossings_.clear();
+        stuck = true;
+    }
     stats_.longest_stuck_ms = std::max(stats_.longest_stuck_ms, stuck_.still_for_ms());
     if (!stuck) return;
     ++stats_.stuck_events;
@@ -269,7 +298,10 @@ bool WatchBot::fight_step() {
         if (std::optional<std::string> potion = healing_potion(); potion && drink(*potion)) return true;
     }
     bool outnumbered = combat.combatants.size() >= PACK_SIZE;
-    if ((hp < FLEE_HP && !winning) || (outnumbered && hp < PACK_FLEE_HP && !winning) || hp < FLEE_HP / 2) {
+    // Stepping away from a foe next to it earns parting blows: without a way out it fights on.
+    bool can_leave = recall_item() || combat.calculate_range(me, them) > 1;
+    if (can_leave &&
+        ((hp < FLEE_HP && !winning) || (outnumbered && hp < PACK_FLEE_HP && !winning) || hp < FLEE_HP / 2)) {
         flee();
         return true;
     }
@@ -478,14 +510,20 @@ bool WatchBot::gear_step() {
             double s = worn && worn->is_object() && !is_two_handed_lock(worn) ? gear_score(*worn) : -1.0;
             if (worn_score < 0 || s < worn_score) worn_score = s;
         }
-        (void)found_slot;
-        if (gear_score(*entry) <= worn_score + 0.5) continue;
+        if (found_slot && gear_score(*entry) <= worn_score + 0.5) continue;
+        // Each piece is tried once: what it pushes off was worse, and neither is weighed again.
+        std::set<std::string> before;
+        for (const auto& [name, worn] : p.equipment)
+            if (worn && !is_two_handed_lock(worn)) before.insert(get_item_id(worn));
+        refused_items_.insert(id);
         if (items->equip_item(id)) {
+            for (const auto& [name, worn] : p.equipment)
+                if (worn && !is_two_handed_lock(worn)) before.erase(get_item_id(worn));
+            refused_items_.insert(before.begin(), before.end());
             ++stats_.items_worn;
             set_plan("gear", "Putting on " + item_name(*entry, "something") + ".");
             return true;
         }
-        refused_items_.insert(id);
     }
     return false;
 }
@@ -546,7 +584,7 @@ bool WatchBot::town_step() {
     }
     int64_t potions = potion_count();
     bool want_sell = junk.size() >= SELL_AT;
-    bool want_potions = potions < WANT_POTIONS && p.money >= 60;
+    bool want_potions = (potions < WANT_POTIONS || !recall_item()) && p.money >= 60;
     int64_t now = game_.now_ms();
     if (!(want_sell || want_potions) || now - last_shop_ms_ < SHOP_GAP_MS) return false;
 
@@ -596,6 +634,15 @@ bool WatchBot::town_step() {
         if (!pick || !shops->buy_from_shopkeeper(shop_id, get_str(*pick, "id"))) break;
         ++stats_.potions_bought;
         ++bought;
+    }
+    // And one way home for a fight gone wrong, when none is carried.
+    if (!recall_item()) {
+        for (const RecordPtr& ware : shops->get_shopkeeper_inventory(shop_id)) {
+            if (!ware || !ware->is_object() || !ShopkeeperManager::is_ware(*ware)) continue;
+            if (!has_skill_effect(game_.assets(), *ware, EFFECT_RECALL)) continue;
+            if (shops->calc_buy_price(shop_id, *ware) > p.money) continue;
+            if (shops->buy_from_shopkeeper(shop_id, get_str(*ware, "id"))) break;
+        }
     }
     if (UI* ui = game_.ui(); ui && ui->trade_open()) ui->close_trade();
     return true;
@@ -831,8 +878,19 @@ bool WatchBot::move_on_step() {
     Player& p = game_.player();
     World& world = game_.world();
     // The destination: an area of its level, unexplored first, nearest on the grid.
-    if (destination_area_ && (*destination_area_ == p.area_id || !area_fits_level(*destination_area_)))
-        destination_area_.reset();
+    if (destination_area_ && !area_fits_level(*destination_area_)) destination_area_.reset();
+    // Arrived: the middle of the destination is near. Patrol it for a while before choosing again.
+    if (destination_area_ && *destination_area_ == p.area_id) {
+        Area* area = world.current_area();
+        int centre = area ? area->grid_size / 2 : 20;
+        MovementManager* feet = game_.movement_manager();
+        if (!feet || !feet->is_walking() || std::max(std::abs(p.x - centre), std::abs(p.y - centre)) <= ARRIVED_TILES) {
+            patrol_area_ = p.area_id;
+            patrol_until_ms_ = game_.now_ms() + PATROL_MS;
+            destination_area_.reset();
+            return patrol_step();
+        }
+    }
     if (!destination_area_) {
         std::optional<Cell> me = world.grid_position_of(p.area_id);
         std::string best;
@@ -845,8 +903,11 @@ bool WatchBot::move_on_step() {
             double d = 50;
             if (main && me && world.is_game_world_area(p.area_id))
                 d = std::max(std::abs(cell->first - me->first), std::abs(cell->second - me->second));
-            double score = d + (exhausted_areas_.count(id) ? 20.0 : 0.0) + (stats_.areas_visited.count(id) ? 5.0 : 0.0) +
-                           rng_.uniform01();
+            // Where the game is: an area with creatures of its level about is worth a longer walk.
+            int64_t game_here = std::min<int64_t>(quarry_in(id), 12);
+            double score = d * 3.0 - static_cast<double>(game_here) + (game_here == 0 ? 30.0 : 0.0) +
+                           (exhausted_areas_.count(id) && game_here == 0 ? 20.0 : 0.0) +
+                           (stats_.areas_visited.count(id) ? 2.0 : 0.0) + rng_.uniform01();
             if (!main) score += 3.0;
             (void)area;
             if (score < best_score) {
@@ -935,6 +996,26 @@ bool WatchBot::move_on_step() {
     if (walk_to(way->tile.area, way->tile.x, way->tile.y)) return true;
     exhausted_areas_.insert(dest);
     destination_area_.reset();
+    return false;
+}
+
+// Walks about an area whose ground is all seen, looking for creatures that came back.
+bool WatchBot::patrol_step() {
+    Player& p = game_.player();
+    if (patrol_area_ != p.area_id || game_.now_ms() >= patrol_until_ms_) return false;
+    Area* area = game_.world().current_area();
+    if (!area || quarry_in(area->id) == 0) return false;
+    set_plan("patrol", "Patrolling " + area->name + " for game.");
+    MovementManager* feet = game_.movement_manager();
+    if (feet && feet->is_walking()) return true;
+    for (int tries = 0; tries < 12; ++tries) {
+        int x = static_cast<int>(rng_.randint(1, area->grid_size - 2));
+        int y = static_cast<int>(rng_.randint(1, area->grid_size - 2));
+        if (!area->is_explored(x, y) || std::max(std::abs(p.x - x), std::abs(p.y - y)) < PATROL_LEG_TILES) continue;
+        if (feet && !feet->is_open_tile(*area, x, y, "")) continue;
+        if (walk_to(area->id, x, y)) return true;
+    }
+    patrol_until_ms_ = 0;
     return false;
 }
 
@@ -1060,6 +1141,11 @@ bool WatchBot::band_acceptable(const Json& mob) const {
     const Player& p = game_.player();
     int64_t gap = get_int(mob, "level", 1) - p.level;
     std::string_view band = consider(gap).key;
+    // What it learned at this level: a band it keeps losing in is left alone until it levels up.
+    if (auto it = band_record_.find(std::string(band)); it != band_record_.end() && band != "easy" && band != "edge") {
+        int64_t fights = it->second.first + it->second.second;
+        if (fights >= BAND_TRIAL_FIGHTS && it->second.second * 100 > fights * BAND_MAX_LOSS_PCT) return false;
+    }
     // Trivial fights pay nothing; a real fight wants full health and a potion; rough and worse are left alone.
     if (band == "trivial") return false;
     if (band == "easy" || band == "edge" || band == "fair") return true;
@@ -1085,6 +1171,16 @@ bool WatchBot::area_fits_level(const std::string& area_id) const {
     int64_t lo = get_int(area->level_range, "min_level", 1), hi = get_int(area->level_range, "max_level", lo);
     if (area->level_range.is_null()) return area_id == HUB_ID;
     return lo <= level + 1 && hi >= level - 3;
+}
+
+// The creatures of an area it would fight, as a player who has been there knows where the game is.
+int64_t WatchBot::quarry_in(const std::string& area_id) const {
+    Area* area = game_.world().get_live_area(area_id);
+    if (!area) return 0;
+    int64_t n = 0;
+    for (const RecordPtr& mob : area->mobs)
+        if (mob && mob->is_object() && may_fight(*mob) && band_acceptable(*mob) && !given_up_mobs_.count(mob.get())) ++n;
+    return n;
 }
 
 double WatchBot::hp_fraction() const {

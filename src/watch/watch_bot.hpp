@@ -12,6 +12,7 @@
 // announced with one "[BOT]" line. It notices when it stops making progress and changes plan.
 // It keeps figures for the headless run's report. It does not draw and owns no game state.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,8 +22,8 @@
 
 #include "data/json_types.hpp"
 #include "data/random_source.hpp"
-#include "watch/explore_planner.hpp"
-#include "watch/stuck_detector.hpp"
+#include "world/explore_planner.hpp"
+#include "world/stuck_detector.hpp"
 
 namespace tw {
 
@@ -48,6 +49,7 @@ struct WatchStats {
     int64_t items_sold = 0;
     int64_t potions_bought = 0;
     int64_t plans = 0;
+    std::map<std::string, int64_t> decisions_by_plan;  // "travel", "fight", ... (what the time went on)
 };
 
 class WatchBot {
@@ -88,6 +90,7 @@ private:
     bool hunt_step();
     bool engage_step();
     bool explore_step();
+    bool patrol_step();
     bool move_on_step();
     void wander_step();
     void check_stuck();
@@ -110,6 +113,7 @@ private:
     bool band_acceptable(const Json& mob) const;
     bool area_is_town(const std::string& area_id) const;
     bool area_fits_level(const std::string& area_id) const;
+    int64_t quarry_in(const std::string& area_id) const;
     double hp_fraction() const;
     double mp_fraction() const;
     std::vector<RecordPtr> visible_foes(int64_t radius) const;
@@ -133,6 +137,9 @@ private:
     // The creature it means to fight, with the band it read before the fight.
     RecordPtr quarry_;
     std::map<const Json*, std::string> band_of_;
+    // Fights won and lost (death or flight) by band at the current level.
+    std::map<std::string, std::pair<int64_t, int64_t>> band_record_;
+    int64_t level_seen_ = 0;
     int64_t kills_seen_ = 0;
     int64_t deaths_seen_ = 0;
     int64_t contracts_seen_ = 0;
@@ -143,6 +150,10 @@ private:
     std::set<const Json*> given_up_mobs_;
     std::set<std::string> exhausted_areas_;
     std::optional<std::string> destination_area_;
+    std::string patrol_area_;
+    int64_t patrol_until_ms_ = 0;
+    std::string last_area_;
+    std::deque<int64_t> crossings_;  // when the bot entered another area, within the dithering window
     int64_t last_shop_ms_ = -1000000000;
     int64_t rest_until_ms_ = 0;
     int64_t last_progress_ms_ = 0;

@@ -563,6 +563,12 @@ void RespawnManager::reset_lockable(const std::string& lockable_id, const Lockab
         if (item && is_lockable(*item) && get_str(*item, "id") == lockable_id) lockable = item;
     if (!lockable) return;
     Json& l = *lockable;
+    // A door that would swing shut on a creature in its doorway waits for it to move on.
+    if (item_type_of(l) == "DOOR" && get_bool(l, "is_open") && !get_bool(l, "home_is_open") &&
+        area->creature_on(get_int(l, "grid_x", INT64_MIN), get_int(l, "grid_y", INT64_MIN))) {
+        clocks_[lockable_id] = clock;
+        return;
+    }
     l["is_open"] = get_bool(l, "home_is_open");
     l["is_locked"] = get_bool(l, "home_is_locked");
     l.erase("jammed");

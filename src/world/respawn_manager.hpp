@@ -132,6 +132,12 @@ public:
     // Rounds until a tracked item next moves on its own (despawn, return home, buyback expiry), or none.
     std::optional<int64_t> rounds_until_next_change(std::string_view item_id) const;
 
+    // The saved registry: {items, dead_mobs, opened_containers} (respawn_state.cpp). Restoring replaces
+    // all three and restarts every pending timer at `now`, so a load never fires them all at once;
+    // malformed entries are skipped one by one.
+    Json save_state() const;
+    void restore_state(const Json& state, int64_t now);
+
 private:
     void items_pass(int64_t now);
     void creatures_pass(int64_t now);

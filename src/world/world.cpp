@@ -36,6 +36,59 @@ Cell parse_cell(const std::string& key) {
     return {number(xs), number(ys)};
 }
 
+// Every problem line of an area file starts the same way, so the content check can count them.
+void area_warning(const std::string& area_id, const std::string& text) {
+    std::cout << "Warning: in area '" << area_id << "': " << text << std::endl;
+}
+
+// An authored creature's record made safe to play with, or nothing (with a warning) when it cannot be:
+// a record that is not an object, or one standing outside the area (a creature no one can reach, whose
+// position would overflow the arithmetic of a step). Levels and pools are clamped to their limits, and a
+// level or pool that is not a number is dropped so the spawn defaults apply, each with a warning.
+bool check_authored_mob(Json& m, const std::string& area_id, size_t index, int64_t grid_size) {
+    std::string label = "creature " + std::to_string(index);
+    if (!m.is_object()) {
+        area_warning(area_id, label + " is " + std::string(m.type_name()) + ", not a creature record; left out");
+        return false;
+    }
+    if (const Json* id = find_key(m, "id"); id && id->is_string()) label += " ('" + id->get<std::string>() + "')";
+    const Json* gx = find_key(m, "grid_x");
+    const Json* gy = find_key(m, "grid_y");
+    auto coordinate_ok = [&](const Json* v) {
+        if (!v) return true;  // an absent position keeps the loader's default
+        if (!v->is_number_integer()) return false;
+        if (v->is_number_unsigned()) return v->get<uint64_t>() < static_cast<uint64_t>(grid_size);
+        int64_t c = v->get<int64_t>();
+        return c >= 0 && c < grid_size;
+    };
+    if (!coordinate_ok(gx) || !coordinate_ok(gy)) {
+        area_warning(area_id, label + " stands at (" + (gx ? gx->dump() : "?") + ", " + (gy ? gy->dump() : "?") +
+                                  "), outside the area's tiles 0.." + std::to_string(grid_size - 1) + "; left out");
+        return false;
+    }
+    auto clamp_number = [&](const char* key, int64_t low, int64_t high) {
+        auto it = m.find(key);
+        if (it == m.end() || it->is_null()) return;
+        if (!it->is_number()) {
+            area_warning(area_id, label + ": " + key + " is " + it->dump() + ", not a number; the default is used");
+            m.erase(it);
+            return;
+        }
+        int64_t v = it->is_number_unsigned() ? static_cast<int64_t>(std::min<uint64_t>(it->get<uint64_t>(), INT64_MAX))
+                    : it->is_number_integer() ? it->get<int64_t>()
+                                              : static_cast<int64_t>(std::clamp(it->get<double>(), -1e18, 1e18));
+        if (v < low || v > high) {
+            int64_t held = std::clamp(v, low, high);
+            area_warning(area_id, label + ": " + key + " " + it->dump() + " is outside " + std::to_string(low) + ".." +
+                                      std::to_string(high) + "; held to " + std::to_string(held));
+            *it = held;
+        }
+    };
+    clamp_number("level", 0, MAX_CREATURE_LEVEL);
+    for (const char* pool : {"hp", "max_hp", "mp", "max_mp"}) clamp_number(pool, 0, MAX_CREATURE_POOL);
+    return true;
+}
+
 std::vector<std::string> split_ws(std::string_view s) {
     auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     std::vector<std::string> out;
@@ -144,7 +197,21 @@ void World::load_world_config() {
         read_grid(data, grid, positions);
         world_grid_ = std::move(grid);
         world_pos_ = std::move(positions);
-        if (const Json* e = find_key(data, "grid_extents"); e && e->is_object()) grid_extents_ = *e;
+        if (const Json* e = find_key(data, "grid_extents"); e && e->is_object()) {
+            // Each pair must be numbers with the low end first; a broken pair keeps the default.
+            for (const auto& [low, high] : {std::pair{"min_x", "max_x"}, std::pair{"min_y", "max_y"}}) {
+                const Json* lo = find_key(*e, low);
+                const Json* hi = find_key(*e, high);
+                if (lo && hi && lo->is_number_integer() && hi->is_number_integer() && lo->get<int64_t>() <= hi->get<int64_t>()) {
+                    grid_extents_[low] = *lo;
+                    grid_extents_[high] = *hi;
+                } else if (lo || hi) {
+                    std::cout << "Warning: tarnwick.world grid_extents " << low << " " << (lo ? lo->dump() : "?") << ", "
+                              << high << " " << (hi ? hi->dump() : "?") << " are not two whole numbers, low first; "
+                              << "the default is used" << std::endl;
+                }
+            }
+        }
     } catch (const std::exception& e) {
         std::cout << "Warning: World config load failed - " << e.what() << std::endl;
         world_grid_ = {{{0, 0}, "test-hub"}};
@@ -222,11 +289,13 @@ std::unique_ptr<Area> World::parse_area_file(const std::string& id) {
 
         if (const Json* t = find_key(data, "transitions"); t && t->is_array()) area->transitions = *t;
         if (const Json* lr = find_key(data, "level_range"); lr && lr->is_object()) area->level_range = *lr;
+        else if (lr && !lr->is_null()) area_warning(id, "level_range is " + lr->dump() + ", not a record; ignored");
 
         // Creatures and their untouched definitions (the live record takes the parsed one over).
         if (auto mobs = data.find("mobs"); mobs != data.end() && mobs->is_array()) {
+            size_t index = 0;
             for (Json& m : *mobs) {
-                if (!m.is_object()) continue;
+                if (!check_authored_mob(m, id, index++, grid_size)) continue;
                 if (const Json* mid = find_key(m, "id"); mid && mid->is_string())
                     area->mob_definitions[mid->get<std::string>()] = m;
                 area->mobs.push_back(std::make_shared<Json>(std::move(m)));
@@ -291,6 +360,12 @@ std::unique_ptr<Area> World::parse_area_file(const std::string& id) {
     }
 }
 
+RecordPtr Area::creature_on(int64_t x, int64_t y) const {
+    for (const RecordPtr& mob : mobs)
+        if (mob && get_int(*mob, "grid_x", INT64_MIN) == x && get_int(*mob, "grid_y", INT64_MIN) == y) return mob;
+    return nullptr;
+}
+
 Area* World::get_live_area(const std::string& id) const {
     auto it = areas_.find(id);
     return it == areas_.end() ? nullptr : it->second.get();
@@ -342,6 +417,13 @@ Area* World::load_area(const std::string& id) {
     current_area_id_ = id;
     if (hooks_.area_became_current) hooks_.area_became_current(*a);
     return a;
+}
+
+bool World::unload_area(const std::string& id) {
+    auto it = areas_.find(id);
+    if (it == areas_.end() || it->second.get() == current_area_) return false;
+    areas_.erase(it);
+    return true;
 }
 
 void World::load_all_areas() {

@@ -25,6 +25,10 @@ namespace tw {
 using Cell = std::pair<int64_t, int64_t>;
 inline constexpr int64_t MAX_WORLD_CELL = 100000;  // |x| and |y| of a cell, in cells
 inline constexpr int64_t MAX_GRID_SIZE = 1000;     // an area's edge, in tiles
+// What an authored creature's numbers are held to as an area file is read: far beyond any real creature,
+// and small enough that no sum or product of them wraps.
+inline constexpr int64_t MAX_CREATURE_LEVEL = 1000;
+inline constexpr int64_t MAX_CREATURE_POOL = 1000000000;  // hit points and mana
 
 // One loaded area: terrain rows, transitions, live creatures and items, and the authored definitions.
 struct Area {
@@ -57,6 +61,8 @@ struct Area {
     // The terrain id at a local tile, or nullptr outside the rows.
     const std::string* terrain_at(int x, int y) const;
     bool in_bounds(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < grid_size && y < grid_size; }
+    // The first creature standing on a tile (alive or not: a body still fills a doorway), or null.
+    RecordPtr creature_on(int64_t x, int64_t y) const;
 };
 
 // A step onto a transition or across an edge: where it leads.
@@ -121,6 +127,9 @@ public:
     // Preloads and makes the area current.
     Area* load_area(const std::string& id);
     void load_all_areas();
+    // Forgets a live area that is not current (a side area a loaded save never visited); it loads
+    // afresh from its file when next needed. False when it is current or not live.
+    bool unload_area(const std::string& id);
     void load_global_items();
     Area* current_area() const { return current_area_; }
     const std::string& current_area_id() const { return current_area_id_; }

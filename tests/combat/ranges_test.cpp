@@ -159,8 +159,12 @@ TEST(CombatRanges, AreaShapesOfThePlayer) {
          {}, {0, 1, 2}},
         {"chain jumps to the nearest", R"({"aoe_shape": "chain", "aoe_size": 2})", {{2, 0}, {4, 0}, {3, 1}}, 0, {},
          {0, 2, 1}},
-        {"chain from the first enemy", R"({"aoe_shape": "chain", "aoe_size": 1})", {{3, 3}, {4, 4}, {-5, 0}}, -1,
-         {0, 1}, {0, 1}},
+        // Cast at a bare spot, a chain starts at the nearest enemy within a jump of it (the first in list
+        // order on a tie), never at whichever creature heads the area's list, wherever it stands.
+        {"chain from the enemy nearest the spot", R"({"aoe_shape": "chain", "aoe_size": 1})", {{3, 3}, {1, 2}, {2, 3}},
+         -1, {1, 1}, {1, 2, 0}},
+        {"chain at a spot with no enemy within a jump", R"({"aoe_shape": "chain", "aoe_size": 1})", {{9, 0}, {4, 4}},
+         -1, {4, 0}, {-1}},
         {"max targets", R"({"aoe_shape": "burst", "aoe_size": 2, "max_targets": 2})", {{1, 0}, {2, 0}, {0, 1}}, 2, {},
          {0, 1}},
         {"single", R"({"aoe_shape": "single"})", {{1, 0}, {2, 0}}, 1, {}, {1}},

@@ -1,5 +1,6 @@
 #include "combat/regen_manager.hpp"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,19 @@ TEST(Regen, AFallenPlayerRegainsManaButNoHitPoints) {
     w.game->regen_manager()->regenerate(Entity(&p), 0.05, 0.05, false);
     EXPECT_EQ(p.current_hp, 0);
     EXPECT_EQ(p.current_mp, 5);
+}
+
+// Pools at the top of the 64-bit range (a record from a save or a tool, not held at read): the gain
+// saturates instead of wrapping the creature's hit points round to a large negative number.
+TEST(Regen, PoolsAtTheTopOfTheRangeSaturate) {
+    CombatWorld w;
+    w.begin();
+    constexpr int64_t TOP = std::numeric_limits<int64_t>::max();
+    RecordPtr giant = w.mob(R"({"name": "giant", "hp": 9223372036854775800, "max_hp": 9223372036854775807,
+        "mp": 9223372036854775800, "max_mp": 9223372036854775807, "stats": {"fitness": 10, "smarts": 10, "sense": 10}})");
+    w.game->regen_manager()->regenerate(Entity(giant), 0.5, 0.5, false);
+    EXPECT_EQ(get_int(*giant, "hp"), TOP);
+    EXPECT_EQ(get_int(*giant, "mp"), TOP);
 }
 
 struct TraitCase {

@@ -89,7 +89,8 @@ TEST(TalkCommand, TheShopEntryOpensTheTradingViewOnTheShopkeeper) {
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "Buy / Sell Items"), 1);
     ASSERT_TRUE(w.talk().choose(0));
     ASSERT_TRUE(w.game().ui()->trade_open());
-    EXPECT_EQ(w.game().ui()->trade_panel()->shopkeeper(), w.mob("shop"));
+    ASSERT_TRUE(w.game().ui()->shop_ui()->active) << "Talk opens the shop window";
+    EXPECT_EQ(w.game().ui()->shop_ui()->shop_id(), get_str(*w.mob("shop"), "id"));
     EXPECT_EQ(w.game().tick_manager().pause_reason(), PauseReason::shop_ui);
 }
 

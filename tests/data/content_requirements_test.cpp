@@ -258,6 +258,11 @@ TEST(WorldAudit, EachFaultIsReported) {
          [](AreaFiles& f) { set_tile(f, "crypt.area", 2, 2, "006"); }},
         {"transition at (5, 5): no landing tile",
          [](AreaFiles& f) { f["test-hub.area"]["transitions"][0].erase("dest_y"); }},
+        // 64-bit positions are bounded as they are: narrowed first, 2^40 wrapped to tile 0 and passed.
+        {"transition at (5, 5): landing tile (1099511627776, 2) is outside 'crypt'",
+         [](AreaFiles& f) { f["test-hub.area"]["transitions"][0]["dest_x"] = int64_t{1} << 40; }},
+        {"item 'hub-ring': position (1099511627776, 3) is outside the area",
+         [](AreaFiles& f) { hub_item(f, "hub-ring")["grid_x"] = int64_t{1} << 40; }},
         {"transition at (5, 5): destination area 'vault' is on neither world grid", [](AreaFiles& f) {
              f["vault.area"] = area_record({});
              f["test-hub.area"]["transitions"][0]["dest_file"] = "vault.area";

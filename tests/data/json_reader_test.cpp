@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "actors/character_creation.hpp"
 #include "fixture_assets.hpp"
 #include "shell/game_config.hpp"
 #include "test_support.hpp"
@@ -84,6 +90,46 @@ TEST(JsonReader, ADeepConfigurationFileGivesTheDefaults) {
     EXPECT_NE(out.text().find("Error parsing config file: the document is nested deeper than"), std::string::npos)
         << out.text();
     EXPECT_EQ(cfg.heartbeat_ms(), 250);
+}
+
+// The starter kits came in through the library's own parser: 100,000 deep crashed character creation,
+// 1,000 deep was taken without a word. Now both are refused with the file named, and classes start with
+// the graduate's sword.
+TEST(JsonReader, DeepStarterKitsAreRefusedWithAWarning) {
+    test::TempDir dir;
+    for (int depth : {1000, 100000}) {
+        auto file = dir.write("starter_kits.json", R"({"kits": {"000": {"weapon": {"name": "stick", "x": )" +
+                                                       nested(depth) + R"(}, "torso": {"name": "rag"}}}})");
+        std::vector<std::string> warnings;
+        EXPECT_TRUE(load_starter_kits(file, &warnings).empty()) << depth;
+        ASSERT_EQ(warnings.size(), 1u) << depth;
+        EXPECT_NE(warnings[0].find("nested deeper than"), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find(file.string()), std::string::npos) << warnings[0];
+    }
+}
+
+// Every JSON document the game and its tools read comes in through the one depth-limited reader: no
+// source calls the library's parser itself.
+TEST(JsonReader, NoSourceCallsTheParserDirectly) {
+    namespace fs = std::filesystem;
+    static const std::regex direct(R"(\b(json|Json|ordered_json)\s*::\s*(parse|sax_parse|from_cbor|from_msgpack|from_bson|from_ubjson)\s*\(|>>\s*(doc|document|json)\b)");
+    std::vector<std::string> offenders;
+    for (const char* root : {"src", "tools"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(TW_SOURCE_DIR) / root)) {
+            const fs::path& path = entry.path();
+            if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".hpp")) continue;
+            if (path.filename() == "json_reader.cpp") continue;
+            std::ifstream in(path);
+            std::string line;
+            for (int n = 1; std::getline(in, line); ++n)
+                if ((line.find("parse") != std::string::npos || line.find("from_") != std::string::npos ||
+                     line.find(">>") != std::string::npos) &&
+                    std::regex_search(line, direct)) offenders.push_back(path.string() + ":" + std::to_string(n) + ": " + line);
+        }
+    }
+    std::string all;
+    for (const std::string& o : offenders) all += o + "\n";
+    EXPECT_TRUE(offenders.empty()) << all;
 }
 
 }  // namespace tw

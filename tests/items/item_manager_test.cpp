@@ -451,6 +451,27 @@ TEST(ItemManagerDoors, OpenCloseAndTheUnbreakable) {
     EXPECT_EQ(get_int(*items.get_door("d1"), "max_hp"), w.game().assets().door_max_hp("wood", 1));
 }
 
+// The sheepdog in the armoury doorway: a door closed on it left it on a tile it may not stand on.
+// Closing a door on an occupied tile is refused, and the door stays open.
+TEST(ItemManagerDoors, ADoorNeverClosesOnSomeoneInTheDoorway) {
+    test::ItemWorld w;
+    w.start(R"([{"id": "d1", "name": "armoury door", "item_type": "DOOR", "is_open": true, "grid_x": 21, "grid_y": 13}])");
+    ItemManager& items = w.items();
+    auto dog = std::make_shared<Json>(Json::parse(R"({"id": "dog", "name": "sheepdog", "hp": 10, "max_hp": 10,
+        "grid_x": 21, "grid_y": 13})"));
+    w.hub().mobs.push_back(dog);
+    EXPECT_FALSE(items.open_at(21, 13));
+    EXPECT_EQ(w.last_message(), "The sheepdog stands in the doorway; the armoury door will not close.");
+    EXPECT_TRUE(get_bool(*items.get_door("d1"), "is_open"));
+    (*dog)["grid_x"] = 22;
+    w.player().x = 21;
+    EXPECT_FALSE(items.open_at(21, 13));
+    EXPECT_EQ(w.last_message(), "You are standing in the doorway; the armoury door will not close.");
+    w.player().x = 20;
+    EXPECT_TRUE(items.open_at(21, 13));
+    EXPECT_EQ(w.last_message(), "You close the armoury door.");
+}
+
 // ---- Curse services ----
 
 TEST(ItemManagerCurses, FlippingAWornPenaltyChangesTheBodyAtOnce) {

@@ -45,6 +45,19 @@ TEST(LadderCoverage, AGapAnywhereOnTheLadderIsAProblem) {
                         }));
 }
 
+// A creature authored far outside its area (x = 2^40, which a narrowing read wrapped onto the map) is
+// one no player can reach: it is left out as the area loads, so it never covers a rung.
+TEST(LadderCoverage, ACreatureNoOneCanReachCoversNoRung) {
+    test::QuestWorld qw;
+    qw.dir.write("areas/wilds.area", test::quest_area("Wilds", R"([
+        {"id": "wilds-wyrm", "name": "far wyrm", "race": "100", "class_type": "000", "level": 12,
+         "behavior": "NORMAL", "movement": "WANDER", "grid_x": 1099511627776, "grid_y": 5}])"));
+    std::vector<RungCoverage> rungs = ladder_coverage(qw.world(), &qw.assets(), 12, 12);
+    ASSERT_EQ(rungs.size(), 1u);
+    EXPECT_EQ(rungs[0].hunts, 0u);
+    EXPECT_EQ(rungs[0].errands, 0u);
+}
+
 // The shipped world: every rung of the ladder, up to the last, has a hunt and an errand, and every
 // milestone a champion for each.
 TEST(LadderCoverage, TheShippedWorldServesTheWholeLadder) {

@@ -5,6 +5,8 @@
 #include "actors/player.hpp"
 #include "data/utilities.hpp"
 #include "quest_fixture.hpp"
+#include "ui/overlays.hpp"
+#include "ui/panels/journal_panel.hpp"
 #include "world/world.hpp"
 
 namespace tw {
@@ -296,22 +298,22 @@ TEST_F(QuestManagerTest, ActionCodesRunTheSameActions) {
     EXPECT_FALSE(manager().perform("quest:turnin:MOBMASTER")->ok);
 }
 
-TEST_F(QuestManagerTest, TheJournalButtonListsContractsUntilTheOverlayExists) {
-    qw.game->perform_action("journal");
-    EXPECT_EQ(qw.last_message(), "Quest Points: 0. Contracts completed: 0.");
+TEST_F(QuestManagerTest, TheJournalButtonOpensTheJournalWithTheContractsOnItsQuestsPage) {
+    Overlays& overlays = *qw.game->overlays();
     log().accept(contract(MOB, "hunt", "100/000/grey wolf", "grey wolf"));
     log().accept(contract(QUEST, "errand", "bandit-cap", "leather cap"));
     qw.player().add_item(item("bandit-cap", "leather cap"));
-    size_t before = qw.game->messages().size();
     qw.game->perform_action("journal");
-    const auto& log_lines = qw.game->messages();
-    std::vector<std::string> shown(log_lines.begin() + static_cast<std::ptrdiff_t>(before), log_lines.end());
-    EXPECT_EQ(shown, (std::vector<std::string>{
-                         "<gold>Your contracts:</gold>",
-                         "Grey wolf -- for the Mobmaster; not yet slain.",
-                         "Leather cap -- you have it; take it to a Questmaster to claim your reward.",
-                         "Quest Points: 0. Contracts completed: 0.",
-                     }));
+    ASSERT_TRUE(overlays.journal().visible);
+    std::vector<JournalRow> rows = journal_rows("quests", overlays.journal().facts());
+    auto has = [&](const std::string& text) {
+        return std::any_of(rows.begin(), rows.end(), [&](const JournalRow& r) { return r.text == text; });
+    };
+    EXPECT_TRUE(has("Grey wolf"));
+    EXPECT_TRUE(has("      For the Mobmaster. Not yet slain."));
+    EXPECT_TRUE(has("      You have it -- take it to a Questmaster to claim your reward."));
+    qw.game->perform_action("journal");
+    EXPECT_FALSE(overlays.journal().visible);
 }
 
 TEST_F(QuestManagerTest, GoldIncomeIsRecordedInTheJournal) {

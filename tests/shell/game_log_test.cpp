@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -50,6 +51,39 @@ TEST(GameLog, PruningKeepsTheNewestFourOldLogsBeforeTheNewOne) {
     EXPECT_NE(text.find(std::string(60, '=')), std::string::npos);
     EXPECT_NE(text.find(" t12] The healer says: You are whole again.\n"), std::string::npos);
     EXPECT_NE(text.find("] no round yet\n"), std::string::npos);
+}
+
+// Two runs started in the same second shared one file (opened for appending, named to the second), the
+// second header written into the first run's log. Now a taken name gets the next free suffix.
+TEST(GameLog, ARunStartedInATakenSecondGetsAFileOfItsOwn) {
+    test::TempDir dir;
+    // Another run holds the names of this second and the next two, however the clock ticks meanwhile.
+    std::time_t now = std::time(nullptr);
+    std::vector<fs::path> taken;
+    for (int i = 0; i < 3; ++i) {
+        std::time_t t = now + i;
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char name[64];
+        std::strftime(name, sizeof name, "tarnwick_%Y%m%d_%H%M%S.log", &tm);
+        taken.push_back(dir.write(name, "the other run's log\n"));
+    }
+    auto path = game_log::init_logging(dir.path(), /*tee_streams=*/false);
+    ASSERT_TRUE(path.has_value());
+    game_log::shutdown_logging();
+    EXPECT_EQ(path->filename().string().substr(path->filename().string().size() - 6), "_2.log") << *path;
+    for (const fs::path& p : taken) {
+        std::ifstream in(p);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        EXPECT_EQ(ss.str(), "the other run's log\n") << p;
+    }
+    std::ifstream in(*path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    EXPECT_EQ(text.rfind("Tarnwick log\n", 0), 0u);
+    EXPECT_EQ(text.find("Tarnwick log", 1), std::string::npos) << "the header is written once";
 }
 
 TEST(GameLog, MessagesWithoutALogAreIgnored) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <functional>
 
@@ -110,25 +111,28 @@ TEST_F(GameTest, WithoutACurrentAreaTheWorldViewSaysSo) {
     SDL_FreeSurface(shot);
 }
 
-TEST_F(GameTest, RenderKeepsACopyOfTheWorldViewBeforeOverlays) {
-    EXPECT_EQ(game_->world_snapshot(), nullptr);
-    game_->toggle_pause();  // "PAUSED" is drawn over the world view after the copy is taken
+TEST_F(GameTest, TheSavePictureIsTheWorldViewAloneAt320By200) {
+    // "PAUSED" is drawn over the world view on screen; the picture draws the world view alone.
+    game_->toggle_pause();
     game_->render();
-    const SDL_Surface* snapshot = game_->world_snapshot();
-    ASSERT_NE(snapshot, nullptr);
+    std::optional<std::string> png = game_->save_picture_png();
+    ASSERT_TRUE(png.has_value());
+    SDL_RWops* rw = SDL_RWFromConstMem(png->data(), static_cast<int>(png->size()));
+    SDL_Surface* picture = IMG_Load_RW(rw, 1);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->w, 320);
+    EXPECT_EQ(picture->h, 200);
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(picture);
+    ASSERT_NE(argb, nullptr);
+    EXPECT_EQ(count_pixels(argb, yellow), 0);
+    SDL_FreeSurface(argb);
+    // The screen keeps what it showed.
     SDL_Rect view = game_->ui()->get_panel("world_view")->rect;
-    EXPECT_EQ(snapshot->w, view.w);
-    EXPECT_EQ(snapshot->h, view.h);
     SDL_Surface* screen = game_->display()->read_pixels(view.x, view.y, view.w, view.h);
     ASSERT_NE(screen, nullptr);
     EXPECT_GT(count_pixels(screen, yellow), 50);
-    EXPECT_EQ(count_pixels(snapshot, yellow), 0);
-    EXPECT_EQ(count_pixels(snapshot, white), count_pixels(screen, white));
     SDL_FreeSurface(screen);
-    // A resize gives the next copy the new size.
-    game_->set_screen_size(1200, 800);
-    game_->render();
-    EXPECT_EQ(game_->world_snapshot()->w, game_->ui()->get_panel("world_view")->rect.w);
 }
 
 TEST_F(GameTest, AColourSchemeChosenAfterTheFirstFrameTakesEffect) {

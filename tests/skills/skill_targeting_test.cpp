@@ -292,6 +292,21 @@ TEST_F(Aiming, AcrossASeamTheCreatureIsPulledInAndFought) {
     EXPECT_EQ(log.cast_in_fight, std::vector<std::string>{"lance"});
 }
 
+// The player on the very edge tile the creature would land on: it lands beside the player, never on the
+// player's tile, and its record names the area it now stands in.
+TEST_F(Aiming, AcrossASeamTheCreatureNeverLandsOnThePlayer) {
+    world.place("test-hub", 39, 10);
+    Area* east = world.game->world().get_live_area("east");
+    ASSERT_NE(east, nullptr);
+    RecordPtr wolf = world.mob(R"({"name": "wolf", "grid_x": 1, "grid_y": 10, "area_id": "east"})");
+    east->mobs.push_back(wolf);
+    aim_and_click("lance", 41, 10);
+    Area* hub = world.game->world().current_area();
+    ASSERT_NE(std::find(hub->mobs.begin(), hub->mobs.end(), wolf), hub->mobs.end());
+    EXPECT_FALSE(get_int(*wolf, "grid_x") == 39 && get_int(*wolf, "grid_y") == 10) << "not on the player";
+    EXPECT_EQ(get_str(*wolf, "area_id"), hub->id);
+}
+
 TEST_F(Aiming, AcrossASeamRangeIsStillMeasured) {
     world.place("test-hub", 38, 10);
     RecordPtr wolf = world.mob(R"({"name": "wolf", "grid_x": 5, "grid_y": 10})");

@@ -11,6 +11,7 @@
 #include "balance_report.hpp"
 #include "data/utilities.hpp"
 #include "shell/game.hpp"
+#include "shell/paths.hpp"
 #include "shell/game_services.hpp"
 #include "source_dir.hpp"
 #include "test_support.hpp"
@@ -219,6 +220,8 @@ TEST_P(RefusedChoices, ThrowNamingTheChoice) {
     } catch (const std::invalid_argument& e) {
         EXPECT_NE(std::string(e.what()).find(GetParam().says), std::string::npos) << e.what();
     }
+    // A refusal leaves the process as it found it: the base folder is the real one again.
+    EXPECT_EQ(tw::paths::get_base_dir(), std::filesystem::absolute(TW_SOURCE_DIR));
 }
 
 INSTANTIATE_TEST_SUITE_P(

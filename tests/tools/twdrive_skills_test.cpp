@@ -147,5 +147,23 @@ TEST(TwdriveSkills, AFoeOutOfReachIsRefusedAndNothingIsSpent) {
     EXPECT_EQ(a[4].value("error", ""), "No target at that location.");
 }
 
+// A creature killed by `use_skill` went the fight's way no more than the driver did: it was left
+// wandering at 0 hit points. The driver now casts as the aim and click do, so the kill is a kill.
+TEST(TwdriveSkills, ACreatureKilledByASkillIsDefeatedAsInPlay) {
+    ASSERT_TRUE(std::filesystem::exists(test::twdrive_path())) << test::twdrive_path();
+    // A barn rat of the fields south of the hub stands at (28, 22).
+    std::vector<json> a = test::run_twdrive_script(
+        "seed 7\nnew_character Tester 000 000\nmaster 0101\nteleport millbrook-fields 27 22\nwound 28 22 1\n"
+        "use_skill 0101 28 22\nmobs\njournal\nfight\n");
+    ASSERT_EQ(a.size(), 9u);
+    const json& used = a[5];
+    ASSERT_TRUE(used.value("used", false)) << used.dump();
+    for (const json& mob : a[6]["mobs"])
+        EXPECT_FALSE(mob.value("x", -1) == 28 && mob.value("y", -1) == 22 && mob.value("hp", 1) <= 0)
+            << "a creature at 0 hit points still stands: " << mob.dump();
+    EXPECT_EQ(a[7].value("kills", 0), 1) << a[7].dump();
+    EXPECT_FALSE(a[8].value("in_combat", true)) << a[8].dump();
+}
+
 }  // namespace
 }  // namespace tw

@@ -12,6 +12,7 @@
 #include "shell/game_services.hpp"
 #include "ui/panels/item_details_panel.hpp"
 #include "ui/widgets/context_menu.hpp"
+#include "ui/widgets/item_swatch.hpp"
 #include "ui/widgets/tooltip_manager.hpp"
 
 namespace tw {
@@ -143,6 +144,25 @@ INSTANTIATE_TEST_SUITE_P(
                           auto display = w.game().assets().get_item_display_data(id, &w.player());
                           std::vector<std::string> out = texts_of(comparison_lines(w.game().services(), id, *display));
                           out.push_back("-");
+                          return out;
+                      }},
+        SecretSurface{"LookAndHoverCard",
+                      [](ItemWorld& w, const std::string& id) {
+                          Json copy = *w.game().assets().get_item_data(id);
+                          copy["grid_x"] = 21;
+                          copy["grid_y"] = 13;
+                          w.lay(copy.dump());
+                          std::vector<std::string> out{w.game().look_command()->describe(21, 13).sentence};
+                          EXPECT_NE(out[0].find(get_str(copy, "name")), std::string::npos) << "Look tells the item: " << out[0];
+                          for (const HoverLine& l : w.game().look_command()->hover_card(21, 13)) out.push_back(l.text);
+                          return out;
+                      }},
+        SecretSurface{"GridSwatch",
+                      [](ItemWorld& w, const std::string& id) {
+                          SwatchModel m = swatch_model(w.game().services(), SDL_Rect{0, 0, 52, 52}, id, 5, 1,
+                                                       estimated_text_metrics());
+                          std::vector<std::string> out = m.words;
+                          out.push_back(m.count.value_or("") + m.level.value_or(""));
                           return out;
                       }},
         SecretSurface{"LookName",

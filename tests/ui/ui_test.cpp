@@ -57,14 +57,14 @@ TEST(PanelLayout, UiAnswersPanelsAndTheExpandedMenuAndFollowsResize) {
     EXPECT_TRUE(same(ui.action_panel().rect, SDL_Rect{200, 315, 440, 50}));
 }
 
-TEST(ActionPanel, EightCentredButtonsFiredByClickOrLetter) {
+TEST(ActionPanel, NineCentredButtonsFiredByClickOrLetter) {
     SDL_Rect panel{200, 443, 564, 50};
     std::vector<SDL_Rect> rects = ActionPanel::button_rects(panel);
-    ASSERT_EQ(rects.size(), 8u);
-    EXPECT_EQ(rects[0].w, 59);  // min(80, (564 - 90) / 8)
+    ASSERT_EQ(rects.size(), 9u);
+    EXPECT_EQ(rects[0].w, 52);  // min(80, (564 - 90) / 9)
     EXPECT_EQ(rects[0].h, 30);
-    EXPECT_EQ(rects[1].x - rects[0].x, 69);
-    int left_gap = rects[0].x - panel.x, right_gap = panel.x + panel.w - (rects[7].x + rects[7].w);
+    EXPECT_EQ(rects[1].x - rects[0].x, 62);
+    int left_gap = rects[0].x - panel.x, right_gap = panel.x + panel.w - (rects[8].x + rects[8].w);
     EXPECT_LE(std::abs(left_gap - right_gap), 1);
 
     ActionPanel ap(panel);
@@ -110,6 +110,7 @@ TEST(ActionPanel, ShortcutsAreTheLetterWithoutCommandModifiers) {
         {"caps lock", SDLK_u, KMOD_CAPS, "use"},      {"ctrl", SDLK_a, KMOD_LCTRL, ""},
         {"right ctrl", SDLK_j, KMOD_RCTRL, ""},       {"alt", SDLK_m, KMOD_LALT, ""},
         {"system key", SDLK_g, KMOD_LGUI, ""},        {"another letter", SDLK_z, KMOD_NONE, ""},
+        {"explore", SDLK_x, KMOD_NONE, "explore"},
     };
     for (const Case& c : cases) {
         ActionPanel ap(SDL_Rect{200, 443, 564, 50});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "data/json_reader.hpp"
+#include "data/utilities.hpp"
 #include "test_support.hpp"
 #include "world/los.hpp"
 
@@ -323,6 +324,72 @@ TEST_F(WorldTest, ADeeplyNestedAreaFileIsRefusedNotFollowed) {
               std::string::npos)
         << out.text().substr(0, 300);
     EXPECT_NE(w.load_area("hub"), nullptr);
+}
+
+struct AuthoredMobCase {
+    const char* name;
+    const char* mob;       // one creature record of the hub
+    const char* warning;   // what the loader says (after "Warning: in area 'hub': ")
+    bool kept;
+    const char* key;       // a field to read back from the kept record ("" for none)
+    int64_t value;
+};
+
+class AuthoredMobTest : public WorldTest, public ::testing::WithParamInterface<AuthoredMobCase> {};
+
+// Creature records that once overflowed a step or the regeneration pass, or vanished or were taken
+// without a word: each is now held to its limits or left out, with a line naming the area and the creature.
+TEST_P(AuthoredMobTest, IsHeldToItsLimitsWithAWarning) {
+    const AuthoredMobCase& c = GetParam();
+    dir.write("hub.area", area_text("The Hub", std::string("[") + c.mob + "]"));
+    test::CaptureStdout out;
+    World w = make_world();
+    Area* hub = w.load_area("hub");
+    ASSERT_NE(hub, nullptr);
+    EXPECT_NE(out.text().find(std::string("Warning: in area 'hub': ") + c.warning), std::string::npos) << out.text();
+    ASSERT_EQ(hub->mobs.size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(w.peek_mob_definitions("hub").size(), c.kept ? 1u : 0u) << "the pristine definition matches";
+    if (c.kept && *c.key) {
+        EXPECT_EQ(get_int(*hub->mobs[0], c.key, -1), c.value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, AuthoredMobTest,
+    ::testing::Values(
+        AuthoredMobCase{"NotARecord", R"("wolf")", "creature 0 is string, not a creature record; left out", false, "", 0},
+        AuthoredMobCase{"FarWest", R"({"id": "w", "grid_x": -2147483649, "grid_y": 3})",
+                        "creature 0 ('w') stands at (-2147483649, 3), outside the area's tiles 0..39; left out", false, "", 0},
+        AuthoredMobCase{"FarEast", R"({"id": "e", "grid_x": 1099511627776, "grid_y": 3})",
+                        "creature 0 ('e') stands at (1099511627776, 3), outside", false, "", 0},
+        AuthoredMobCase{"HugeLevel", R"({"id": "l", "grid_x": 3, "grid_y": 3, "level": 9223372036854775807})",
+                        "creature 0 ('l'): level 9223372036854775807 is outside 0..1000; held to 1000", true, "level", 1000},
+        AuthoredMobCase{"HugeHitPoints", R"({"id": "h", "grid_x": 3, "grid_y": 3, "max_hp": 9223372036854775807})",
+                        "creature 0 ('h'): max_hp 9223372036854775807 is outside 0..1000000000; held to 1000000000", true,
+                        "max_hp", 1000000000},
+        AuthoredMobCase{"LevelTrue", R"({"id": "t", "grid_x": 3, "grid_y": 3, "level": true})",
+                        "creature 0 ('t'): level is true, not a number; the default is used", true, "level", -1}),
+    [](const ::testing::TestParamInfo<AuthoredMobCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WorldTest, ALevelRangeThatIsNotARecordIsReported) {
+    Json hub = Json::parse(area_text("The Hub"));
+    hub["level_range"] = "high";
+    dir.write("hub.area", hub.dump());
+    test::CaptureStdout out;
+    World w = make_world();
+    ASSERT_NE(w.load_area("hub"), nullptr);
+    EXPECT_NE(out.text().find("Warning: in area 'hub': level_range is \"high\", not a record; ignored"), std::string::npos)
+        << out.text();
+}
+
+TEST_F(WorldTest, ReversedGridExtentsAreReported) {
+    dir.write("tarnwick.world", R"({"areas": {"0,0": "hub"}, "grid_extents": {"min_x": 9, "max_x": -9, "min_y": -9, "max_y": 9}})");
+    test::CaptureStdout out;
+    World w = make_world();
+    EXPECT_NE(out.text().find("Warning: tarnwick.world grid_extents min_x 9, max_x -9 are not two whole numbers, low first"),
+              std::string::npos)
+        << out.text();
+    EXPECT_EQ(out.text().find("min_y"), std::string::npos) << "the sound pair is taken";
 }
 
 }  // namespace tw

@@ -125,9 +125,28 @@ Report run(const Options& options) {
     r.potions_bought = s.potions_bought;
     r.plans = s.plans;
     r.decisions = s.decisions;
+    r.decisions_by_plan = s.decisions_by_plan;
     r.rounds = game.tick_manager().get_current_tick() - first_tick;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return r;
+}
+
+std::string Report::markdown_header() {
+    return "| Class | Seed | Level | Kills | Deaths | Contracts | Areas | Dungeons | Skills used | Stuck (longest) | Breaks |\n"
+           "|---|---|---|---|---|---|---|---|---|---|---|\n";
+}
+
+std::string Report::markdown_row() const {
+    std::ostringstream o;
+    o << "| " << class_name << " (" << class_id << ") | " << seed << " | " << start_level << " → " << level << " | " << kills;
+    std::string bands;
+    for (const auto& [band, n] : kills_by_band) bands += (bands.empty() ? "" : ", ") + band + " " + std::to_string(n);
+    if (!bands.empty()) o << " (" << bands << ")";
+    o << " | " << deaths << " | " << contracts << " | " << areas.size() << " | " << dungeons.size() << " | " << skills_used
+      << " of " << skills_known;
+    if (skills_known > 0) o << " (" << (100 * skills_used / skills_known) << " %)";
+    o << " | " << stuck_events << " (" << longest_stuck_s << " s) | " << violation_count << " |\n";
+    return o.str();
 }
 
 std::string Report::text(bool with_speed) const {
@@ -153,6 +172,10 @@ std::string Report::text(bool with_speed) const {
     o << "stuck events: " << stuck_events << " (longest stand-still " << longest_stuck_s << " s)\n";
     o << "potions drunk " << potions_drunk << ", bought " << potions_bought << "; flights " << flights << "; items worn "
       << items_worn << ", sold " << items_sold << "; plans " << plans << "\n";
+    o << "time by plan:";
+    for (const auto& [plan, n] : decisions_by_plan)
+        o << " " << plan << " " << (decisions > 0 ? 100 * n / decisions : 0) << "%";
+    o << "\n";
     o << "invariant breaks: " << violation_count << "\n";
     for (const std::string& v : violations) o << "  " << v << "\n";
     if (with_speed) {

@@ -41,6 +41,7 @@ struct Report {
     int64_t stuck_events = 0, longest_stuck_s = 0;
     int64_t potions_drunk = 0, flights = 0, items_worn = 0, items_sold = 0, potions_bought = 0, plans = 0;
     int64_t decisions = 0, rounds = 0;
+    std::map<std::string, int64_t> decisions_by_plan;
     std::vector<std::string> violations;  // the first few invariant breaks
     int64_t violation_count = 0;
     double seconds = 0;  // wall time
@@ -49,6 +50,9 @@ struct Report {
     // The report as text; without the speed lines (decisions and rounds per second) it depends only on
     // the options, so two runs on one seed give the same text.
     std::string text(bool with_speed = true) const;
+    // One row of the Markdown table of docs/autoplay.md (see markdown_header).
+    std::string markdown_row() const;
+    static std::string markdown_header();
 };
 
 Report run(const Options& options);

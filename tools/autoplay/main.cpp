@@ -19,6 +19,7 @@ const char* USAGE = R"(usage: autoplay [options]
   --honest       no free refills out of a fight (as a real player would fare)
   --check        after every decision, check the world's invariants (a break fails the run)
   --no-speed     leave the speed and memory lines out of the report
+  --row          print the report as one row of the table in docs/autoplay.md instead
   --log          write every message-log line to standard error as the game adds it
 Exit status: 0, or 1 when an invariant broke, 2 for bad options.
 )";
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     tw::paths::init(argc > 0 ? argv[0] : nullptr);
     autoplay::Options options;
     bool speed = true;
+    bool row = false;
     try {
         for (int i = 1; i < argc; ++i) {
             std::string a = argv[i];
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
                 options.log = [](int64_t seconds, const std::string& line) {
                     std::fprintf(stderr, "[%5lld s] %s\n", static_cast<long long>(seconds), line.c_str());
                 };
+            } else if (a == "--row") {
+                row = true;
             } else if (a == "--no-speed") {
                 speed = false;
             } else if (a == "--help" || a == "-h") {
@@ -72,6 +76,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "autoplay: game hour %d, resident memory %lld kB\n", hour, static_cast<long long>(rss));
     };
     autoplay::Report report = autoplay::run(options);
-    std::cout << report.text(speed);
+    std::cout << (row ? report.markdown_row() : report.text(speed));
     return report.violation_count > 0 ? 1 : 0;
 }

@@ -115,7 +115,7 @@ std::optional<std::pair<std::string, Json>> parse_override(const std::string& te
     if (eq == std::string::npos || eq == 0) return std::nullopt;
     std::string path = text.substr(0, eq), raw = text.substr(eq + 1);
     if (path.front() == '.' || path.back() == '.') return std::nullopt;
-    Json value = Json::parse(raw, nullptr, false);
+    Json value = tw::parse_json_or_discarded(raw);
     if (value.is_discarded()) value = raw;
     return std::pair<std::string, Json>{path, value};
 }
@@ -143,12 +143,22 @@ Simulator::Simulator(Options options) : options_(std::move(options)) {
     if (options_.base.empty()) options_.base = old_base_;
     make_scratch_content();
     tw::paths::set_base_dir(scratch_);
-    // The run's root seed seeds every generator of the game (item ids, quest draws), not only the fights.
-    game_ = std::make_unique<tw::Game>(true, nullptr, nullptr, options_.seed);
-    game_->tick_manager().set_current_tick(ARENA_FIRST_ROUND);
-    check_choices();
-    load_pool();
-    load_dress_tables();
+    try {
+        // The run's root seed seeds every generator of the game (item ids, quest draws), not only the fights.
+        game_ = std::make_unique<tw::Game>(true, nullptr, nullptr, options_.seed);
+        game_->tick_manager().set_current_tick(ARENA_FIRST_ROUND);
+        check_choices();
+        load_pool();
+        load_dress_tables();
+    } catch (...) {
+        // A refused choice throws out of the constructor, where the destructor never runs: put the base
+        // folder back and remove the scratch content here, or the rest of the process reads a deleted world.
+        game_.reset();
+        tw::paths::set_base_dir(old_base_);
+        std::error_code ec;
+        if (!scratch_.empty()) fs::remove_all(scratch_, ec);
+        throw;
+    }
 }
 
 void Simulator::load_dress_tables() {

@@ -2,10 +2,10 @@
 // machines are shared and noisy, so figures are read by people, not asserted.
 //
 // Without arguments it prints the budget figures side by side: the headless start-up, a full frame
-// at 1024 x 768 and at 1280 x 800 on the software renderer (drawn and flushed, no PNG written; with
+// at 1024 x 768, 1280 x 800 and 1920 x 1080 on the software renderer (drawn and flushed, no PNG written; with
 // the figure for blending forced everywhere beside it), an idle frame whose drawing is skipped, text
 // measurement, and the worst click-to-move searches (from bench_path, run beside this tool).
-// Usage: bench [budgets|startup [BASE]|world|frame|text|skills|mobs|all]
+// Usage: bench [budgets|startup [BASE]|save|world|frame|map|text|skills|inventory|mobs|all]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +25,8 @@
 #include "actors/mob_manager.hpp"
 #include "actors/player.hpp"
 #include "data/assets.hpp"
+#include "data/random_source.hpp"
+#include "items/item_generator.hpp"
 #include "persistence/user_prefs.hpp"
 #include "shell/game_config.hpp"
 #include "shell/tick_manager.hpp"
@@ -32,7 +34,14 @@
 #include "ui/draw.hpp"
 #include "ui/renderer.hpp"
 #include "ui/text_cache.hpp"
+#include "ui/ui.hpp"
+#include "ui/overlays.hpp"
+#include "ui/panels/map_panel.hpp"
 #include "world/world.hpp"
+
+namespace bench {
+void save_figures();
+}
 
 namespace {
 
@@ -85,6 +94,30 @@ double frame_ms(tw::Game& game, int width, int height, bool blending_forced = fa
     tw::draw::set_blending_forced(blending_forced);
     double ms = median_cpu_ms([&] { game.render(); });
     tw::draw::set_blending_forced(false);
+    return ms;
+}
+
+// A full frame at 1280 x 800 with the inventory open over a pack of 60 generated items of every kind
+// (stacks, sections and swatches laid out and drawn every frame); the pack is emptied again after.
+double inventory_frame_ms(tw::Game& game) {
+    tw::Player& p = game.player();
+    std::vector<tw::RecordPtr> kept = p.inventory;
+    tw::RandomSource rng(60);
+    const char* kinds[] = {"weapon", "armor", "jewelry", "consumable", "consumable", "treasure"};
+    for (int i = 0; i < 60 && game.item_generator(); ++i) {
+        tw::Json item = game.item_generator()->generate_item(20, rng, kinds[i % 6]);
+        if (item.is_null()) continue;
+        char id[32];
+        std::snprintf(id, sizeof id, "rnd_be%010d", i);
+        item["id"] = id;
+        game.assets().register_item(item);
+        p.add_item(std::make_shared<tw::Json>(item));
+    }
+    game.set_screen_size(1280, 800);
+    if (!game.ui()->inventory_visible()) game.ui()->toggle_inventory();
+    double ms = frame_ms(game, 1280, 800);
+    game.ui()->toggle_inventory();
+    p.inventory = kept;
     return ms;
 }
 
@@ -144,18 +177,95 @@ void print_budgets(const char* self) {
     fill_log(game);
     std::printf("Budget figures on this machine (medians):\n");
     std::printf("  %-44s %9.1f ms\n", "headless start-up", startup);
-    for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 800}}) {
+    for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 800}, std::pair{1920, 1080}}) {
         double fast = frame_ms(game, w, h);
         double blended = frame_ms(game, w, h, true);
         char label[64];
         std::snprintf(label, sizeof label, "full frame %dx%d, software renderer", w, h);
         std::printf("  %-44s %9.3f ms   processor time (blending forced everywhere: %.3f ms)\n", label, fast, blended);
     }
+    std::printf("  %-44s %9.3f ms   processor time\n", "frame 1280x800, inventory open, 60 items", inventory_frame_ms(game));
     game.set_screen_size(1024, 768);
     std::printf("  %-44s %9.1f us\n", "idle frame (update only, drawing skipped)", idle_frame_ms(game) * 1000.0);
     auto [cached, first] = text_measure_us(game);
     std::printf("  %-44s %9.3f us   (first time: %.2f us)\n", "text measurement, a log line", cached, first);
     for (const std::string& line : path_search_worst(self)) std::printf("  path search: %s\n", line.c_str());
+}
+
+
+// A content folder beside the shipped one whose main grid is `cols` x `rows` areas of mixed terrain
+// (the hub at cell 0,0), with the shipped data and images: the map's worst case, a grown world.
+std::filesystem::path grown_world(int cols, int rows) {
+    namespace fs = std::filesystem;
+    fs::path base = fs::temp_directory_path() / "tw_bench_grown_world";
+    fs::path shipped = tw::paths::get_base_dir();
+    std::error_code ec;
+    fs::remove_all(base, ec);
+    fs::create_directories(base / "areas");
+    fs::create_directory_symlink(shipped / "data", base / "data", ec);
+    fs::create_directory_symlink(shipped / "assets", base / "assets", ec);
+    std::string world = "{\"areas\": {";
+    const char* terrain[] = {"000", "002", "003", "005", "006", "009", "019", "024"};
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            std::string id = x == 0 && y == 0 ? "test-hub" : "grown-" + std::to_string(x) + "-" + std::to_string(y);
+            world += std::string(x || y ? ", " : "") + "\"" + std::to_string(x) + "," + std::to_string(y) + "\": \"" + id + "\"";
+            std::string area = "{\"area_name\": \"Grown\", \"grid_size\": 40, \"terrain_data\": [";
+            for (int ty = 0; ty < 40; ++ty) {
+                area += ty ? ",[" : "[";
+                for (int tx = 0; tx < 40; ++tx)
+                    area += std::string(tx ? "," : "") + "\"" + terrain[(tx / 5 + ty / 7 + x + y) % 8] + "\"";
+                area += "]";
+            }
+            area += "], \"items\": [], \"mobs\": []}";
+            std::FILE* f = std::fopen((base / "areas" / (id + ".area")).c_str(), "w");
+            if (f) std::fputs(area.c_str(), f), std::fclose(f);
+        }
+    world += "}}";
+    std::FILE* f = std::fopen((base / "areas" / "tarnwick.world").c_str(), "w");
+    if (f) std::fputs(world.c_str(), f), std::fclose(f);
+    f = std::fopen((base / "areas" / "limbo.world").c_str(), "w");
+    if (f) std::fputs("{\"areas\": {}}", f), std::fclose(f);
+    return base;
+}
+
+// A full frame with the map open over a grown world of 300 explored areas, at 1280 x 800, at zoom 1
+// (the whole world in view) and 24 (a corner of it), and the opening itself (collecting and baking).
+void map_frames() {
+    std::filesystem::path shipped = tw::paths::get_base_dir();
+    std::filesystem::path base = grown_world(20, 15);
+    tw::paths::set_base_dir(base);
+    {
+        tw::Game game(true);
+        size_t explored = 0;
+        for (const auto& [id, area] : game.world().areas()) {
+            for (int y = 0; y < area->grid_size; ++y)
+                for (int x = 0; x < area->grid_size; ++x) area->remember_explored(x, y);
+            ++explored;
+        }
+        game.set_screen_size(1280, 800);
+        tw::Overlays& overlays = *game.overlays();
+        overlays.toggle("map");
+        tw::MapPanel& map = overlays.map();
+        double open_ms = median_ms([&] {
+            map.show();
+            map.prepare();
+        }, 9, 1);
+        game.render();
+        for (double zoom : {1.0, 24.0}) {
+            tw::MapLayout l = map.scene().layout;
+            const tw::TileBox& b = map.picture().box;
+            map.set_view(tw::centre_map_on((b.min_x + b.max_x) / 2.0, (b.min_y + b.max_y) / 2.0, l.content.w, l.content.h, zoom));
+            double ms = median_cpu_ms([&] { game.render(); });
+            std::printf("frame 1280x800 with the map open (%zu explored areas) at zoom %.0f: %.3f ms processor time\n",
+                        explored, zoom, ms);
+        }
+        std::printf("opening the map (collecting the areas, baking the %dx%d picture): %.2f ms\n", map.picture().width,
+                    map.picture().height, open_ms);
+    }
+    tw::paths::set_base_dir(shipped);
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
 }
 
 }  // namespace
@@ -168,6 +278,11 @@ int main(int argc, char** argv) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return 1;
     if (only == "budgets") {
         print_budgets(argv[0]);
+        SDL_Quit();
+        return 0;
+    }
+    if (only == "save") {
+        bench::save_figures();
         SDL_Quit();
         return 0;
     }
@@ -187,6 +302,13 @@ int main(int argc, char** argv) {
                     areas ? world_ms / static_cast<double>(areas) : 0.0);
         SDL_Quit();
         return 0;
+    }
+    if (only.empty() || only == "map") {
+        map_frames();
+        if (!only.empty()) {
+            SDL_Quit();
+            return 0;
+        }
     }
     {
         tw::Game game(true);
@@ -220,7 +342,7 @@ int main(int argc, char** argv) {
         }
         if (only.empty() || only == "frame") {
             fill_log(game);
-            for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 800}, std::pair{1400, 900}}) {
+            for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 800}, std::pair{1400, 900}, std::pair{1920, 1080}}) {
                 std::printf("frame %dx%d (software renderer, text cache warm): %.3f ms processor time; blending forced: %.3f ms\n", w, h,
                             frame_ms(game, w, h), frame_ms(game, w, h, true));
             }
@@ -262,6 +384,9 @@ int main(int argc, char** argv) {
             });
             std::printf("kit listing (cached, 17 skills): %.3f us per call\n", ms * 1000.0 / READS);
         }
+        if (only.empty() || only == "inventory")
+            std::printf("frame 1280x800 with the inventory open on 60 items (software renderer): %.3f ms processor time\n",
+                        inventory_frame_ms(game));
         if (only.empty() || only == "mobs") {
             // The whole shipped main world is live from the start: one round pass and one heartbeat pass
             // over it, then many rounds of the headless game (clock, every round listener, heartbeats).

@@ -29,7 +29,7 @@ namespace {
 bool is_problem_line(const std::string& line) {
     for (const char* prefix : {"[refs]", "[schema]", "Warning: leveling_config.json ", "Warning: World config load failed",
                                "Warning: limbo.world load failed", "Warning: ignoring area id", "Warning: ignoring cell",
-                               "Warning: skills.json entry"})
+                               "Warning: skills.json entry", "Warning: in area '", "Warning: tarnwick.world grid_extents"})
         if (line.rfind(prefix, 0) == 0) return true;
     return false;
 }

@@ -1,5 +1,6 @@
 #include "driver.hpp"
 
+#include "persistence/save_coordinator.hpp"
 #include "shell/display.hpp"
 
 #include <algorithm>
@@ -58,9 +59,10 @@ Answer save_frame(Driver& driver, const std::string& file) {
 
 tw::Game& Driver::game() {
     if (!game_) {
-        game_ = root_seed_ ? std::make_unique<tw::Game>(true, nullptr, tw::RootSeed{*root_seed_})
-                           : std::make_unique<tw::Game>(true);
+        game_ = root_seed_ ? std::make_unique<tw::Game>(!window_, nullptr, tw::RootSeed{*root_seed_})
+                           : std::make_unique<tw::Game>(!window_);
         root_seed_ = game_->root_seed();
+        prepare_game();
     }
     return *game_;
 }
@@ -69,6 +71,18 @@ void Driver::rebuild_game() {
     // The old game goes first: one game at a time owns the window and the scratch saves.
     game_.reset();
     game();
+}
+
+void Driver::prepare_game() {
+    // The driver's games keep play time and autosave like the window (into their scratch folder).
+    game_->run_save_policy = true;
+    if (saves_dir_)
+        if (tw::SaveCoordinator* saves = game_->save_coordinator()) saves->use_scratch_dir(*saves_dir_);
+}
+
+void Driver::set_saves_dir(const std::filesystem::path& dir) {
+    saves_dir_ = dir;
+    if (game_) prepare_game();
 }
 
 void Driver::set_root_seed(uint32_t seed) {
@@ -92,9 +106,15 @@ Driver::Driver() {
     add_targeting_commands(*this);
     add_world_map_commands(*this);
     add_mob_commands(*this);
+    add_update_commands(*this);
     add_shop_commands(*this);
     add_frame_commands(*this);
+    add_save_commands(*this);
     add_inventory_commands(*this);
+    add_service_commands(*this);
+    add_watch_commands(*this);
+    add_overlay_commands(*this);
+    add_front_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {
         Answer a;
         a["ok"] = true;

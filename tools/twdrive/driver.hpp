@@ -1,6 +1,7 @@
 #pragma once
 // The headless driver: a headless Game, a virtual clock, and a table of text commands that each answer
 // with one JSON object. Features add their commands with `add`.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,12 +24,18 @@ public:
     // Runs one command line; the answer always has "ok".
     Answer execute(const std::string& line);
     bool quit_requested() const { return quit_; }
+    // Builds the game with a real window (on the display SDL finds) instead of a headless one; set before
+    // the first command.
+    void set_window(bool window) { window_ = window; }
 
     // The game, built on first use from the root seed (so a script's leading `seed` or `--seed` seeds
     // the world as it comes to life, not after).
     tw::Game& game();
     // Replaces the game with a freshly built one from the same root seed (the virtual clock keeps running).
     void rebuild_game();
+    // Saves go to `dir` instead of each game's scratch folder (`--saves DIR`), so a second run can load
+    // what the first saved.
+    void set_saves_dir(const std::filesystem::path& dir);
     // The root seed: before the game exists it seeds the game's building; afterwards every generator of
     // the running game is reseeded in place.
     void set_root_seed(uint32_t seed);
@@ -43,10 +50,14 @@ public:
     const std::map<std::string, std::pair<std::string, Command>>& commands() const { return commands_; }
 
 private:
+    void prepare_game();
+
     std::unique_ptr<tw::Game> game_;
+    std::optional<std::filesystem::path> saves_dir_;
     std::optional<uint32_t> root_seed_;
     int64_t clock_ = 0;
     bool quit_ = false;
+    bool window_ = false;
     std::map<std::string, std::pair<std::string, Command>> commands_;
 };
 
@@ -84,8 +95,14 @@ void add_character_commands(Driver& driver);
 void add_targeting_commands(Driver& driver);
 void add_world_map_commands(Driver& driver);
 void add_mob_commands(Driver& driver);
+void add_update_commands(Driver& driver);
+void add_service_commands(Driver& driver);
 void add_shop_commands(Driver& driver);
 void add_frame_commands(Driver& driver);
+void add_save_commands(Driver& driver);
 void add_inventory_commands(Driver& driver);
+void add_watch_commands(Driver& driver);
+void add_overlay_commands(Driver& driver);
+void add_front_commands(Driver& driver);
 
 }  // namespace twdrive

@@ -13,6 +13,8 @@
 #include "items/item_generator.hpp"
 #include "ui/drag_manager.hpp"
 #include "ui/item_readout.hpp"
+#include "ui/panels/character_sheet.hpp"
+#include "ui/panels/equipment_panel.hpp"
 #include "ui/panels/item_details_panel.hpp"
 #include "ui/skill_bar.hpp"
 #include "ui/ui.hpp"
@@ -126,7 +128,7 @@ Place resolve_place(Driver& d, const std::string& word) {
 }
 
 Answer drag_answer(Driver& d, const Args& args) {
-    if (args.size() < 2) throw std::invalid_argument("usage: drag <from> <to>");
+    if (args.size() < 2) throw std::invalid_argument("usage: drag <from> <to> [hold]");
     tw::UI& ui = ui_of(d);
     tw::Game& g = d.game();
     uint64_t serial = g.message_serial();
@@ -161,10 +163,20 @@ Answer drag_answer(Driver& d, const Args& args) {
     for (const tw::EquipmentSlot& s : ui.equipment_slots())
         if (s.is_valid_drop_target) marks.push_back(s.slot_id);
     drag.move(at);
-    bool done = drag.handle_drop(at);
+    bool hold = args.size() > 2 && args[2] == "hold";
+    // Held, the drag stays in flight over the target (for a picture of the marks and the drag image),
+    // the pointer near a worn slot's corner so the image leaves the slot's frame in view.
+    if (hold && to.kind == Place::Kind::slot) {
+        for (const tw::EquipmentSlot& s : ui.equipment_slots())
+            if (s.slot_id == to.id) at = SDL_Point{s.rect.x + s.rect.w + 12, s.rect.y + s.rect.h + 12};
+        drag.move(at);
+    }
+    if (hold) g.set_virtual_pointer(at);
+    bool done = hold ? false : drag.handle_drop(at);
     Answer a;
     a["ok"] = true;
     a["done"] = done;
+    a["held"] = hold;
     a["drop_targets"] = marks;
     a["messages"] = messages_since(g, serial);
     Answer worn = Answer::object();
@@ -268,7 +280,7 @@ Answer tooltip_answer(Driver& d, const Args& args) {
     return a;
 }
 
-// Fills the pack with `n` generated items of mixed kinds at the player's level (a testing aid for the
+// Fills the pack with `n` generated items of mixed kinds at the player's level (or the one given) (a testing aid for the
 // grid's look and speed): the same seed gives the same pack.
 Answer stock_answer(Driver& d, const Args& args) {
     int64_t n = int_arg(args, 0, "n");
@@ -279,7 +291,8 @@ Answer stock_answer(Driver& d, const Args& args) {
     tw::RandomSource rng(static_cast<uint32_t>(seed));
     static const char* const KINDS[] = {"weapon", "armor", "jewelry", "consumable", "consumable", "treasure"};
     tw::Player& p = d.game().player();
-    int64_t level = std::max<int64_t>(1, p.level);
+    int64_t level = args.size() > 2 ? int_arg(args, 2, "level") : std::max<int64_t>(1, p.level);
+    if (level < 1 || level > 100) return error("[level] must be 1..100");
     int made = 0;
     for (int64_t i = 0; i < n; ++i) {
         tw::Json item = generator->generate_item(level, rng, KINDS[i % 6]);
@@ -299,9 +312,62 @@ Answer stock_answer(Driver& d, const Args& args) {
     return a;
 }
 
+Answer sheet_answer(Driver& d) {
+    tw::UI& ui = ui_of(d);
+    tw::Game& g = d.game();
+    SDL_Rect left = ui.get_panel("left_panel")->rect;
+    tw::SheetLayout lay = tw::character_sheet(g.player(), g.assets(), g.services().resolver(), left, ui.metrics());
+    Answer rows = Answer::array();
+    for (const tw::SheetRow& r : lay.rows)
+        rows.push_back({{"text", r.text}, {"x", r.rect.x}, {"y", r.rect.y}, {"w", r.rect.w}, {"tooltip", r.tooltip}});
+    Answer a;
+    a["ok"] = true;
+    a["rows"] = rows;
+    a["bottom"] = lay.bottom;
+    a["panel"] = rect_answer(left);
+    return a;
+}
+
+Answer slots_answer(Driver& d) {
+    tw::UI& ui = ui_of(d);
+    tw::Game& g = d.game();
+    SDL_Rect right = ui.get_panel("right_panel")->rect;
+    Answer slots = Answer::array();
+    int bottom = right.y + 50;
+    for (const tw::EquipmentSlot& s : ui.equipment_slots()) {
+        slots.push_back({{"slot", s.slot_id}, {"name", s.slot_name}, {"accepts", s.tooltip}, {"rect", rect_answer(s.rect)},
+                         {"item", s.item_id ? Answer(*s.item_id) : Answer(nullptr)}, {"drop_target", s.is_valid_drop_target}});
+        bottom = std::max(bottom, s.rect.y + s.rect.h);
+    }
+    tw::EquipmentPanelLayout lay =
+        tw::equipment_panel_layout(right, bottom, tw::status_sections(g.player(), g.assets()), ui.metrics());
+    Answer status = Answer::array();
+    for (const auto& r : lay.rows) status.push_back({{"text", r.text}, {"heading", r.heading}, {"y", r.rect.y}, {"tooltip", r.tooltip}});
+    Answer a;
+    a["ok"] = true;
+    a["race"] = g.player().race;
+    a["slots"] = slots;
+    a["divider_y"] = lay.divider_y;
+    a["status"] = status;
+    Answer buttons = Answer::array();
+    for (const tw::Button& b : ui.equipment_buttons()) buttons.push_back({{"text", b.text}, {"rect", rect_answer(b.rect)}});
+    a["buttons"] = buttons;
+    a["panel"] = rect_answer(right);
+    return a;
+}
+
 }  // namespace
 
 void add_inventory_commands(Driver& driver) {
+    driver.add("sheet", "sheet", [](Driver& d, const Args&) { return sheet_answer(d); });
+    driver.add("slots", "slots", [](Driver& d, const Args&) { return slots_answer(d); });
+    driver.add("race", "race <id>", [](Driver& d, const Args& args) {
+        if (args.empty()) throw std::invalid_argument("missing argument <id>");
+        if (!d.game().assets().get_race(args[0])) return error("no race '" + args[0] + "'");
+        // A testing aid: the body changes under the character (creature races included), gear stays.
+        d.game().player().race = args[0];
+        return slots_answer(d);
+    });
     driver.add("inventory", "inventory [open|close|filter <name>|scroll <px>]", [](Driver& d, const Args& args) {
         tw::UI& ui = ui_of(d);
         tw::InventoryGrid& grid = *ui.inventory_grid();
@@ -316,11 +382,18 @@ void add_inventory_commands(Driver& driver) {
         }
         return grid_answer(d);
     });
-    driver.add("drag", "drag <from> <to>", drag_answer);
+    driver.add("drag", "drag <from> <to> [hold]", drag_answer);
     driver.add("menu", "menu <item id|slot:ID|bar:N> [x y] [choose <option>]", menu_answer);
     driver.add("details", "details <item id> [open]", details_answer);
     driver.add("tooltip", "tooltip <x> <y> <ms>", tooltip_answer);
-    driver.add("stock", "stock <n> [seed]", stock_answer);
+    driver.add("stock", "stock <n> [seed] [level]", stock_answer);
+    driver.add("know", "know <item id>", [](Driver& d, const Args& args) {
+        if (args.empty()) throw std::invalid_argument("missing argument <item id>");
+        Answer a;
+        a["ok"] = true;
+        a["newly"] = d.game().player().identify_item(args[0]);
+        return a;
+    });
 }
 
 }  // namespace twdrive

@@ -1,6 +1,7 @@
 // twdrive: drives a headless game from a script. One command per line (from a file or standard input),
 // one JSON answer per line on standard output; everything the game prints goes to standard error.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -12,14 +13,17 @@
 #include "driver.hpp"
 #include "shell/paths.hpp"
 #include "shell/seed_args.hpp"
+#include "updates/update_service.hpp"
 
 namespace {
 
 void usage() {
-    std::cerr << "usage: twdrive [--base DIR] [--seed N] [SCRIPT]\n"
+    std::cerr << "usage: twdrive [--base DIR] [--seed N] [--window] [--saves DIR] [SCRIPT]\n"
                  "Reads commands (one per line; '#' starts a comment) from SCRIPT or standard input.\n"
                  "--seed N seeds every generator of the game (0..4294967295): the same seed and script give\n"
-                 "the same answers.\n";
+                 "the same answers.\n"
+                 "--window drives a game in a real window (under Xvfb, say) instead of a headless one.\n"
+                 "--saves DIR saves into DIR instead of a scratch folder, so another run can load them.\n";
 }
 
 }  // namespace
@@ -27,17 +31,23 @@ void usage() {
 int main(int argc, char** argv) {
     tw::paths::init(argv[0]);
     std::string script;
+    std::string saves_dir;
     std::optional<uint32_t> seed;
+    bool window = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--base" && i + 1 < argc) {
             tw::paths::set_base_dir(argv[++i]);
+        } else if (a == "--saves" && i + 1 < argc) {
+            saves_dir = argv[++i];
         } else if (a == "--seed" && i + 1 < argc) {
             seed = tw::parse_seed(argv[++i]);
             if (!seed) {
                 std::cerr << "twdrive: --seed needs a whole number 0..4294967295" << std::endl;
                 return 2;
             }
+        } else if (a == "--window") {
+            window = true;
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -66,7 +76,7 @@ int main(int argc, char** argv) {
     }
     std::istream& in = script.empty() ? std::cin : file;
 
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    if (!window) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         std::cerr << "twdrive: cannot start SDL: " << SDL_GetError() << std::endl;
         return 1;
@@ -74,7 +84,9 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         twdrive::Driver driver;
+        driver.set_window(window);
         if (seed) driver.set_root_seed(*seed);
+        if (!saves_dir.empty()) driver.set_saves_dir(std::filesystem::absolute(saves_dir));
         for (std::string line; std::getline(in, line);) {
             size_t start = line.find_first_not_of(" \t\r");
             if (start == std::string::npos || line[start] == '#') continue;
@@ -86,6 +98,7 @@ int main(int argc, char** argv) {
             if (driver.quit_requested()) break;
         }
     }
+    tw::updates::shutdown_updates();
     SDL_Quit();
     std::fclose(answers);
     return status;

@@ -110,25 +110,25 @@ Answer shop_answer(Driver& d, const Args& args) {
     if (!mob) return error(refusal);
     tw::UI* ui = d.game().ui();
     tw::ShopkeeperManager* shops = d.game().shopkeeper_manager();
-    if (!ui || !ui->trade_panel() || !shops) return error("the game has no trading view");
+    if (!ui || !ui->shop_ui() || !shops) return error("the game has no shop window");
     bool keep_open = args.size() > 2 && args[2] == "open";
     if (args.size() > 2 && !keep_open) throw std::invalid_argument("the third argument can only be 'open'");
-    // The same way in as Talk's shop entry: the view opens on the creature and lists its rows.
-    ui->open_trade(mob);
-    tw::TradePanel& view = *ui->trade_panel();
-    std::string shop = view.shop_id();
+    // The same way in as Talk's shop entry: the window opens on the creature; the rows are its listing.
+    ui->open_shop(mob);
+    std::string shop = ui->shop_ui()->shop_id();
+    tw::TradeRows rows = tw::list_trade_rows(*shops, shop, d.game().player(), &d.game().assets());
     Answer a;
-    a["ok"] = view.active();
+    a["ok"] = ui->shop_ui()->active;
     a["shop"] = shop;
     a["name"] = tw::get_str(*mob, "name");
     a["currency"] = shops->currency_for(shop);
     a["balance"] = shops->balance_for(shop);
     std::vector<tw::TradeRow> wares, buyback;
-    for (const tw::TradeRow& row : view.rows().shop)
+    for (const tw::TradeRow& row : rows.shop)
         (row.kind == tw::TradeRow::Kind::buyback ? buyback : wares).push_back(row);
     a["wares"] = rows_answer(wares);
     a["buyback"] = rows_answer(buyback);
-    a["pack"] = rows_answer(view.rows().pack);
+    a["pack"] = rows_answer(rows.pack);
     a["open"] = keep_open;
     if (!keep_open) ui->close_trade();
     return a;

@@ -13,6 +13,7 @@
 #include "shell/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
+#include "skills/skill_targeting.hpp"
 #include "world/world.hpp"
 
 namespace twdrive {
@@ -131,10 +132,26 @@ Answer use_skill(Driver& d, const Args& args) {
     }
     std::optional<std::string> refusal = skill->refusal(hero);
     uint64_t serial = g.message_serial();
-    bool used = skill->use(hero, aim.target, g.services(), g.tick_manager().get_current_tick());
+    // The use goes the way of the aim and the click (a fight opened or joined, the skill cast through
+    // the fight, a creature it kills defeated there), so a script sees what a player gets.
+    uint64_t uses_before = skill->use_count;
+    tw::SkillTargeting* targeting = g.skill_targeting();
+    if (!targeting) return error("no skill targeting in this game");
+    if (tw::SkillTargeting::is_caster_centred(*skill)) {
+        targeting->cast_caster_centred(skill);
+    } else {
+        int64_t x = p.x, y = p.y;
+        if (args.size() >= 2) x = int_arg(args, 1, "x"), y = int_arg(args, 2, "y");
+        targeting->activate(skill);
+        targeting->handle_tile(x, y);
+    }
+    bool used = skill->use_count != uses_before;
     a["ok"] = used;
     a["used"] = used;
-    if (!used) a["error"] = refusal.value_or("not usable");
+    if (!used) {
+        Answer said = messages_since(g, serial);
+        a["error"] = refusal ? *refusal : !said.empty() ? said.back().get<std::string>() : std::string("not usable");
+    }
     a["fizzled"] = used && skill->last_use_fizzled;
     a["cooldown"] = skill->ticks_remaining;
     a["proficiency"] = m.get_proficiency(hero, skill->skill_id);

@@ -4,6 +4,7 @@
 
 #include "actors/player.hpp"
 #include "data/assets.hpp"
+#include "data/json_reader.hpp"
 #include "persistence/user_prefs.hpp"
 #include "shell/display.hpp"
 #include "ui/renderer.hpp"
@@ -109,10 +110,16 @@ void add_world_commands(Driver& driver) {
 
     driver.add("pref", "pref <key> <value>", [](Driver& d, const Args& args) {
         if (args.size() < 2) throw std::invalid_argument("missing arguments");
-        // Numbers and true/false are stored as such; anything else as text.
+        // Numbers and true/false are stored as such, so is any other JSON value ([...], {...}, null);
+        // anything else as text.
         tw::Json value = args[1];
         if (args[1] == "true" || args[1] == "false") value = args[1] == "true";
-        else {
+        else if (!args[1].empty() && (args[1][0] == '[' || args[1][0] == '{' || args[1] == "null")) {
+            try {
+                value = tw::parse_json_text(args[1]);
+            } catch (...) {
+            }
+        } else {
             try {
                 size_t used = 0;
                 double v = std::stod(args[1], &used);
@@ -120,10 +127,12 @@ void add_world_commands(Driver& driver) {
             } catch (...) {
             }
         }
-        d.game().prefs().set(args[0], value);
+        // The store answers with what it kept: a value that would break its reader gives the default.
+        tw::Json stored = d.game().prefs().set_pref(args[0], value);
         Answer a;
         a["ok"] = true;
-        a[args[0]] = value;
+        a[args[0]] = stored;
+        a["accepted"] = stored == value;
         return a;
     });
 

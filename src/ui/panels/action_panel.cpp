@@ -24,6 +24,7 @@ constexpr ActionDef ACTIONS[] = {
     {"(U)se", "(U)se", "use", 'u', "Use", "Show the skills and items you can use."},
     {"(M)ap", "(M)ap", "map", 'm', "Map", "Show the map of the world."},
     {"(J)ournal", "(J)rn", "journal", 'j', "Journal", "Show your contracts and what you have learned."},
+    {"E(x)plore", "E(x)", "explore", 'x', "Explore", "Walk to the nearest ground you have not seen; any key stops."},
 };
 constexpr int BUTTON_HEIGHT = 30;
 constexpr int BUTTON_GAP = 10;

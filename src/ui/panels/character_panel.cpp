@@ -9,23 +9,10 @@
 #include "ui/draw.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/ui_style.hpp"
+#include "ui/panels/equipment_panel.hpp"
 #include "world/world.hpp"
 
 namespace tw {
-
-namespace {
-
-constexpr const char* STAT_ORDER[][2] = {{"brawn", "Brawn"},   {"agility", "Agility"}, {"fitness", "Fitness"},
-                                         {"smarts", "Smarts"}, {"sense", "Sense"},     {"presence", "Presence"},
-                                         {"fortune", "Fortune"}};
-
-std::string record_name(const Json* rec) {
-    if (!rec) return "Unknown";
-    std::string name = get_str(*rec, "name");
-    return name.empty() ? "Unknown" : name;
-}
-
-}  // namespace
 
 std::vector<std::string> experience_lines(const Player& player, const AssetManager& assets) {
     int64_t max_level = assets.max_level();
@@ -42,52 +29,6 @@ std::string stat_row(const std::string& display_name, long long base, long long 
     std::string row = display_name + ": " + std::to_string(base);
     if (total != base) row += " (" + std::to_string(total) + ")";
     return row;
-}
-
-std::vector<std::string> combat_rows(const Player& player, const AssetManager& assets, CombatResolver* resolver) {
-    auto signed_text = [](int64_t v) { return (v >= 0 ? "+" : "") + std::to_string(v); };
-    Entity hero(const_cast<Player*>(&player));
-    int64_t gear_armor = 0;
-    for (const auto& [slot, item] : player.equipment) {
-        if (!item || !item->is_object()) continue;
-        if (to_upper(get_str(*item, "item_type")) == "ARMOR") gear_armor += get_int(*item, "armor_value", 0);
-        if (const Json* bonus = find_key(*item, "bonus")) gear_armor += get_int(*bonus, "armor", 0);
-    }
-    int64_t buff_armor = 0;
-    for (const Json* list : {&player.buffs, &player.debuffs})
-        if (list->is_array())
-            for (const Json& b : *list)
-                if (get_str(b, "effect_type") == "armor") buff_armor += get_int(b, "effect_value", 0);
-    std::vector<std::string> rows;
-    rows.push_back("Armor: " + (buff_armor != 0 ? std::to_string(gear_armor + buff_armor) + " (gear " +
-                                                      std::to_string(gear_armor) + ")"
-                                                : std::to_string(gear_armor)));
-    int64_t accuracy = 0, brawn_pct = 0, enhancement = 0, dodge = 0, crit = 0;
-    if (resolver) {
-        accuracy = round_half_even(static_cast<double>(resolver->combat_value(hero, "agility")) *
-                                   assets.stat_bonus_per_point("agility", "hit_chance_pct", 1.5));
-        brawn_pct = round_half_even((resolver->combat_stat(hero, "brawn") - static_cast<double>(assets.stat_starting("brawn"))) *
-                                    assets.stat_bonus_per_point("brawn", "physical_damage_pct", 0.03) * 100.0);
-        RecordPtr main = player.get_equipped_item("mainhand");
-        bool ranged = main && get_int(*main, "range", 1) >= 3;
-        enhancement = round_half_even(resolver->passive_modifier(hero, ranged ? "enhanced_ranged" : "enhanced_melee"));
-        dodge = round_half_even(resolver->dodge_chance(Entity(), hero));
-        crit = round_half_even(resolver->critical_chance(hero));
-    }
-    rows.push_back("Hit: " + signed_text(player.hit_bonus + accuracy) + "%");
-    std::string damage = "Damage: " + signed_text(player.damage_bonus) + "  (" + signed_text(brawn_pct) + "% Bra";
-    if (enhancement != 0) damage += ", +" + std::to_string(enhancement) + "% Enh";
-    rows.push_back(damage + ")");
-    rows.push_back("Dodge: " + std::to_string(dodge) + "%  Crit: " + std::to_string(crit) + "%");
-    RecordPtr main = player.get_equipped_item("mainhand");
-    if (main && main->is_object() && main->contains("min_damage")) {
-        int64_t lo = get_int(*main, "min_damage", 0), hi = get_int(*main, "max_damage", 0);
-        rows.push_back("Weapon: " + std::to_string(std::min(lo, hi)) + "-" + std::to_string(std::max(lo, hi)) + " " +
-                       get_str(*main, "damage_type", "physical"));
-    } else {
-        rows.push_back("Weapon: bare hands");
-    }
-    return rows;
 }
 
 std::string location_header(const Area& area) {
@@ -131,67 +72,12 @@ std::vector<SlotCell> equipment_cells(const SDL_Rect& panel, const Json& layout)
     return cells;
 }
 
-void draw_character_sheet(const Canvas& canvas, const SDL_Rect& panel, const Player& player, const AssetManager& assets,
-                          CombatResolver* resolver) {
-    if (!canvas.text) return;
-    TextCache& t = *canvas.text;
-    int x = panel.x + 10, y = panel.y + 15;
-    int line = t.line_height(font_sizes::small) + 2;
-    y += t.draw(player.name, x, y, colors::text_heading, font_sizes::large).y + 5;
-    t.draw(record_name(assets.get_race(player.race)) + " " + record_name(assets.get_class(player.char_class)), x, y,
-           colors::text_normal, font_sizes::small);
-    y += line + 2;
-    t.draw("Level: " + std::to_string(player.level), x, y, colors::text_normal, font_sizes::small);
-    y += line;
-    for (const std::string& l : experience_lines(player, assets)) {
-        t.draw(l, x, y, colors::text_normal, font_sizes::small);
-        y += line;
-    }
-    y += 2;
-    t.draw("HP: " + std::to_string(player.current_hp) + "/" + std::to_string(player.max_hp), x, y, colors::hp,
-           font_sizes::small);
-    y += line;
-    if (player.max_mp > 0) {
-        t.draw("MP: " + std::to_string(player.current_mp) + "/" + std::to_string(player.max_mp), x, y, colors::mp,
-               font_sizes::small);
-        y += line;
-    }
-    t.draw("Gold: " + std::to_string(player.money), x, y, colors::gold, font_sizes::small);
-    y += line + 10;
-    draw::line(canvas.renderer, panel.x + 5, y - 5, panel.x + 180, y - 5, colors::panel_border);
-    t.draw("Stats:", x, y, colors::text_heading, font_sizes::small);
-    y += line;
-    for (const auto& stat : STAT_ORDER) {
-        StatBreakdown b = player.stat_breakdown(stat[0]);
-        t.draw(stat_row(stat[1], b.base, b.total), x, y, colors::text_normal, font_sizes::small);
-        y += line;
-    }
-    y += 10;
-    t.draw("Combat:", x, y, colors::text_heading, font_sizes::small);
-    y += line;
-    for (const std::string& row : combat_rows(player, assets, resolver)) {
-        // A row too wide for a narrow window puts its bracketed breakdown on a line of its own.
-        size_t split = row.find("  (");
-        if (split != std::string::npos && x + t.measure(row, font_sizes::small).x > panel.x + panel.w - 4) {
-            t.draw(row.substr(0, split), x, y, colors::text_normal, font_sizes::small);
-            y += line;
-            t.draw(row.substr(split), x, y, colors::text_normal, font_sizes::small);
-        } else {
-            t.draw(row, x, y, colors::text_normal, font_sizes::small);
-        }
-        y += line;
-    }
-    y += 6;
-    draw::line(canvas.renderer, panel.x + 5, y, panel.x + 180, y, colors::panel_border);
-}
-
 void draw_equipment_view(const Canvas& canvas, const SDL_Rect& panel, const Player& player, const Area* area) {
     if (!canvas.text || !area) return;
     TextCache& t = *canvas.text;
     std::string header = location_header(*area);
     std::string where = "x" + std::to_string(player.x) + " y" + std::to_string(player.y);
-    int size = 20;
-    while (size > 16 && t.measure(header, size).x > panel.w - 10) size -= 2;
+    int size = header_font_size(header, t.metrics(), panel.w - 10);
     // A long area name keeps the first line to itself; its cell and levels join the position below.
     size_t cut = header.find(" (");
     if (t.measure(header, size).x > panel.w - 10 && cut != std::string::npos) {
@@ -201,7 +87,7 @@ void draw_equipment_view(const Canvas& canvas, const SDL_Rect& panel, const Play
     }
     int first = t.draw_centered(header, panel.x + panel.w / 2, panel.y + 5, colors::text_heading, size).y;
     // The second line sits under the first whatever the font's height (24 px down at the smaller faces).
-    t.draw_centered(where, panel.x + panel.w / 2, panel.y + std::max(24, 5 + first), colors::text_normal, 16);
+    t.draw_centered(where, panel.x + panel.w / 2, panel.y + std::max(24, 5 + first), colors::text_normal, 18);
 }
 
 }  // namespace tw

@@ -20,9 +20,6 @@ struct Area;
 std::vector<std::string> experience_lines(const Player& player, const AssetManager& assets);
 // One stat row: "{Name}: {base}" or "{Name}: {base} ({total})".
 std::string stat_row(const std::string& display_name, long long base, long long total);
-// The sheet's combat rows, from the figures the fight itself uses: "Armor: …", "Hit: +n%", "Damage: …",
-// "Dodge: n%", "Crit: n%" and the main hand's damage range. Without a resolver the derived figures are 0.
-std::vector<std::string> combat_rows(const Player& player, const AssetManager& assets, CombatResolver* resolver);
 // The equipment panel's header: "{area name} ({x},{y})" with the level band when it is not 1 to 65+.
 std::string location_header(const Area& area);
 
@@ -35,8 +32,6 @@ struct SlotCell {
 // Cells for a race's equipment layout inside the right panel (grid from 50 px below its top).
 std::vector<SlotCell> equipment_cells(const SDL_Rect& panel, const Json& layout);
 
-void draw_character_sheet(const Canvas& canvas, const SDL_Rect& panel, const Player& player, const AssetManager& assets,
-                          CombatResolver* resolver = nullptr);
 // The equipment panel's header (where the player stands); the worn slots are widgets the interface
 // lays out from `equipment_cells` and draws over it.
 void draw_equipment_view(const Canvas& canvas, const SDL_Rect& panel, const Player& player, const Area* area);

@@ -66,7 +66,8 @@ std::optional<DetailsModel> details_model(GameServices& game, const std::string&
 DetailsLayout layout_details(const DetailsModel& model, const TextMetrics& metrics, const SDL_Rect* world_view,
                              int screen_width, int screen_height) {
     DetailsLayout out;
-    int widest = metrics.width(model.title, ITEM_DETAILS_TITLE_SIZE);
+    // The title keeps clear of the close box at its right.
+    int widest = metrics.width(model.title, ITEM_DETAILS_TITLE_SIZE) + ITEM_DETAILS_CLOSE_BOX + 10;
     for (const ReadoutLine& l : model.lines)
         if (!is_description(l)) widest = std::max(widest, metrics.width(l.text, ITEM_DETAILS_TEXT_SIZE));
     int width = std::max(ITEM_DETAILS_MIN_WIDTH, widest + 2 * SIDE_PAD);
@@ -91,18 +92,20 @@ DetailsLayout layout_details(const DetailsModel& model, const TextMetrics& metri
     height += static_cast<int>(out.lines.size()) * (text_h + 5);
     if (!model.bonuses.empty()) height += text_h + 10 + model.rows_per_column * (text_h + 2);
     height += 20;
+    out.content_height = height;
     height = std::min(height, screen_height - 100);
-
-    SDL_Rect area = world_view ? *world_view : SDL_Rect{0, 0, screen_width, screen_height};
-    width = std::min(width, std::max(1, area.w - 40));
-    height = std::min(height, std::max(1, area.h - 40));
-    out.rect = SDL_Rect{area.x + (area.w - width) / 2, area.y + (area.h - height) / 2, width, height};
+    std::optional<ScreenRect> view;
+    if (world_view) view = ScreenRect{world_view->x, world_view->y, world_view->w, world_view->h};
+    ScreenRect placed = center_in_world_panel(view, screen_width, screen_height, width, height);
+    out.rect = SDL_Rect{placed.x, placed.y, placed.w, placed.h};
+    out.max_scroll = std::max(0, out.content_height - out.rect.h);
     out.close_box = SDL_Rect{out.rect.x + out.rect.w - 10 - ITEM_DETAILS_CLOSE_BOX, out.rect.y + 10, ITEM_DETAILS_CLOSE_BOX,
                              ITEM_DETAILS_CLOSE_BOX};
     return out;
 }
 
 void ItemDetailsPanel::show(const std::string& item_id) {
+    scroll_offset = 0;
     model = services_ ? details_model(*services_, item_id) : std::nullopt;
     if (!model) {
         if (services_) services_->add_message("Cannot find data for item " + item_id);
@@ -130,7 +133,13 @@ bool ItemDetailsPanel::handle_event(const SDL_Event& event, const TextMetrics& m
         if (contains(lay.close_box, x, y) || !contains(lay.rect, x, y)) hide();
         return true;
     }
-    return event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL;
+    if (event.type == SDL_MOUSEWHEEL) {
+        int w = services_ ? services_->screen_width() : 1024, h = services_ ? services_->screen_height() : 768;
+        DetailsLayout lay = layout_details(*model, metrics, world_view, w, h);
+        scroll_offset = std::clamp(scroll_offset - event.wheel.y * 30, 0, lay.max_scroll);
+        return true;
+    }
+    return event.type == SDL_MOUSEBUTTONUP;
 }
 
 void ItemDetailsPanel::draw(const Canvas& canvas, const SDL_Rect* world_view, int screen_width, int screen_height) const {
@@ -149,7 +158,8 @@ void ItemDetailsPanel::draw(const Canvas& canvas, const SDL_Rect* world_view, in
     bool had_clip = SDL_RenderIsClipEnabled(r);
     SDL_RenderSetClipRect(r, &lay.rect);
     int x = lay.rect.x + SIDE_PAD;
-    int y = lay.rect.y + TOP_PAD;
+    int scroll = std::clamp(scroll_offset, 0, lay.max_scroll);
+    int y = lay.rect.y + TOP_PAD - scroll;
     text.draw(model->title, x, y, colors::text_heading, ITEM_DETAILS_TITLE_SIZE);
     y += text.line_height(ITEM_DETAILS_TITLE_SIZE) + 5 + 20;
     int text_h = text.line_height(ITEM_DETAILS_TEXT_SIZE);
@@ -169,8 +179,23 @@ void ItemDetailsPanel::draw(const Canvas& canvas, const SDL_Rect* world_view, in
                       ITEM_DETAILS_TEXT_SIZE);
         }
     }
+    // More below or above: a small triangle at the right edge says the wheel scrolls.
+    float ax = static_cast<float>(lay.rect.x + lay.rect.w - 16);
+    if (scroll < lay.max_scroll) {
+        float by = static_cast<float>(lay.rect.y + lay.rect.h - 6);
+        draw::fill_triangle(r, SDL_FPoint{ax, by - 8}, SDL_FPoint{ax + 10, by - 8}, SDL_FPoint{ax + 5, by}, colors::light_gray);
+    }
+    if (scroll > 0) {
+        float ty = static_cast<float>(lay.rect.y + 36);
+        draw::fill_triangle(r, SDL_FPoint{ax, ty + 8}, SDL_FPoint{ax + 10, ty + 8}, SDL_FPoint{ax + 5, ty}, colors::light_gray);
+    }
     if (had_clip) SDL_RenderSetClipRect(r, &old_clip);
     else SDL_RenderSetClipRect(r, nullptr);
+    // The close box stays where it is whatever the scroll.
+    draw::fill_rect(r, lay.close_box, colors::red);
+    text.draw_centered("X", lay.close_box.x + lay.close_box.w / 2,
+                       lay.close_box.y + (lay.close_box.h - text.line_height(font_sizes::small)) / 2, colors::white,
+                       font_sizes::small);
 }
 
 }  // namespace tw

@@ -41,6 +41,10 @@ int bonus_columns(size_t count);
 struct DetailsLayout {
     SDL_Rect rect{};
     SDL_Rect close_box{};
+    // The whole read-out's height; when it is taller than the window (a small window's world view),
+    // the window scrolls rather than cutting the lines off.
+    int content_height = 0;
+    int max_scroll = 0;
     ReadoutLines lines;  // as drawn: the description wrapped in place and followed by a blank line
 };
 DetailsLayout layout_details(const DetailsModel& model, const TextMetrics& metrics, const SDL_Rect* world_view,
@@ -52,11 +56,13 @@ public:
 
     bool active = false;
     std::optional<DetailsModel> model;
+    int scroll_offset = 0;
 
     // Opens on an item; says "Cannot find data for item {id}" and stays closed when it has none.
     void show(const std::string& item_id);
     void hide();
-    // While open: any key closes; a press on the close box or outside closes; every press is taken.
+    // While open: any key closes; a press on the close box or outside closes; every press is taken;
+    // the wheel scrolls a read-out taller than the window.
     bool handle_event(const SDL_Event& event, const TextMetrics& metrics, const SDL_Rect* world_view);
     void draw(const Canvas& canvas, const SDL_Rect* world_view, int screen_width, int screen_height) const;
 

@@ -106,8 +106,8 @@ std::vector<GridEntry> filter_and_stack(const Player& player, AssetManager& asse
                 if (!keep) continue;
             }
         }
-        GridEntry entry{id, 1, static_cast<int>(i), true};
-        if (assets.imperceptible_label(id, &player)) {
+        GridEntry entry{id, 1, static_cast<int>(i), true, data};
+        if (data && !perceives_item(player, *data)) {
             entry.perceptible = false;
             out.push_back(entry);
             continue;
@@ -163,7 +163,7 @@ int broad_type_order(std::string_view item_type) { return order_in(BROAD_ORDER, 
 GridClass classify_entry(AssetManager& assets, const Player& player, const GridEntry& entry,
                          const std::function<bool(const Json&)>& is_metal) {
     if (!entry.perceptible) return {"Misc", 9, "Concealed", 0, ""};
-    RecordPtr data = assets.get_item_data(entry.item_id);
+    RecordPtr data = entry.data ? entry.data : assets.get_item_data(entry.item_id);
     static const Json empty = Json::object();
     const Json& item = data ? *data : empty;
     std::string type = to_upper(get_str(item, "item_type", "MISC"));
@@ -264,7 +264,7 @@ GridLayout layout_grid(const std::vector<ClassifiedEntry>& entries, int content_
                 int col = static_cast<int>(i) % width, row = static_cast<int>(i) / width;
                 const GridEntry& e = items[i]->entry;
                 out.cells.push_back({SDL_Rect{bx + col * GRID_PITCH, by + row * GRID_PITCH, GRID_CELL, GRID_CELL}, e.item_id,
-                                     e.count, e.pack_index});
+                                     e.count, e.pack_index, e.data});
             }
             int rows = static_cast<int>((items.size() + width - 1) / width);
             int bottom = by + rows * GRID_PITCH;
@@ -390,6 +390,7 @@ std::optional<std::string> InventoryGrid::update(int mouse_x, int mouse_y, uint6
         return std::nullopt;
     }
     refresh();
+    fresh_ = true;
     for (Button& b : filter_buttons) b.update(mouse_x, mouse_y);
     hovered.reset();
     if (const GridCell* c = cell_at(mouse_x, mouse_y)) hovered = static_cast<size_t>(c - cells.data());
@@ -443,7 +444,9 @@ void InventoryGrid::draw(const Canvas& canvas) {
         measure_ = [text](std::string_view s, int size) { return text->measure(s, size).x; };
         line_height_ = [text](int size) { return text->line_height(size); };
     }
-    GridLayout lay = refresh();
+    // This frame's update laid the grid out already; only a grid drawn without one lays it out here.
+    GridLayout lay = fresh_ ? last_ : refresh();
+    fresh_ = false;
     draw::fill_rect(r, rect_, colors::inventory_bg);
     draw::frame_rect(r, rect_, colors::panel_border, 2);
     if (canvas.text) canvas.text->draw("Inventory", rect_.x + 10, rect_.y + 8, colors::text_heading, font_sizes::title);
@@ -471,7 +474,7 @@ void InventoryGrid::draw(const Canvas& canvas) {
         const GridCell& c = cells[i];
         draw::fill_rect(r, c.rect, hovered == i ? rgb(80, 80, 80) : colors::slot_bg);
         draw::frame_rect(r, c.rect, colors::mid_gray, 1);
-        if (services_) draw_item_swatch(canvas, c.rect, c.item_id, *services_, 5, c.count);
+        if (services_) draw_item_swatch(canvas, c.rect, c.item_id, *services_, 5, c.count, SWATCH_FONT, c.data);
     }
     if (had_clip) SDL_RenderSetClipRect(r, &old_clip);
     else SDL_RenderSetClipRect(r, nullptr);

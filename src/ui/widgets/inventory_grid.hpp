@@ -46,6 +46,7 @@ struct GridEntry {
     int count = 1;
     int pack_index = 0;
     bool perceptible = true;
+    RecordPtr data;  // the item's record as the cache gives it (null when unknown)
 };
 // The pack in pack order, filtered by `filter` (none or "all" keeps everything) and stacked by the
 // consumable stack key; an item the player cannot perceive is always an entry of its own.
@@ -77,6 +78,7 @@ struct GridCell {
     std::string item_id;
     int count = 1;
     int pack_index = 0;
+    RecordPtr data;
 };
 struct GridHeading {
     std::string text;
@@ -158,6 +160,7 @@ private:
     std::function<int(std::string_view, int)> measure_;
     std::function<int(int)> line_height_;
     GridLayout last_;
+    bool fresh_ = false;  // the layout was refreshed by this frame's update
 };
 
 }  // namespace tw

@@ -59,14 +59,16 @@ std::string fit_word(const std::string& word, int room, const std::function<int(
 }
 
 SwatchModel swatch_model(GameServices& game, const SDL_Rect& cell, const std::string& item_id, int padding, int count,
-                         const TextMetrics& metrics, int font_size) {
+                         const TextMetrics& metrics, int font_size, RecordPtr data) {
     SwatchModel m;
     m.rect = SDL_Rect{cell.x + padding, cell.y + padding, std::max(1, cell.w - 2 * padding), std::max(1, cell.h - 2 * padding)};
     AssetManager* assets = game.assets();
     Player* player = game.player();
-    RecordPtr data = assets ? assets->get_item_data(item_id) : nullptr;
+    if (!data && assets) data = assets->get_item_data(item_id);
     std::string text;
-    if (std::optional<std::string> label = assets ? assets->imperceptible_label(item_id, player) : std::nullopt) {
+    // Only an item with a concealing trait can be imperceptible; the label is asked for those alone.
+    bool concealing = data && (item_has_trait(*data, "hidden") || item_has_trait(*data, "invisible"));
+    if (std::optional<std::string> label = concealing ? assets->imperceptible_label(item_id, player) : std::nullopt) {
         m.masked = true;
         m.fill = colors::item_misc;
         text = *label;
@@ -75,8 +77,8 @@ SwatchModel swatch_model(GameServices& game, const SDL_Rect& cell, const std::st
             Rgb c = AssetManager::get_item_color(*data);
             m.fill = rgb(c.r, c.g, c.b);
         }
-        std::optional<Json> display = data && assets ? assets->get_item_display_data(item_id, player) : std::nullopt;
-        text = data ? cap_first(item_name(display ? *display : *data, item_id)) : item_id;
+        // The name the player sees is the record's own (identification renames the record itself).
+        text = data ? cap_first(item_name(*data, item_id)) : item_id;
     }
     m.text_color = swatch_text_color(m.fill);
     auto measure = [&](std::string_view s) { return metrics.width(s, font_size); };
@@ -92,17 +94,21 @@ SwatchModel swatch_model(GameServices& game, const SDL_Rect& cell, const std::st
             m.count = "x" + std::to_string(*charges);
     }
     if (is_usable_type(*assets, type)) m.level = std::to_string(consumable_level(*data));
-    std::set<std::string> flags = assets->visible_detection_flags(item_id, player);
-    for (const char* pip : PIP_ORDER)
-        if (flags.count(pip)) m.pips.push_back(pip);
+    bool flagged = false;
+    for (const char* pip : PIP_ORDER) flagged = flagged || item_has_trait(*data, pip);
+    if (flagged) {
+        std::set<std::string> flags = assets->visible_detection_flags(item_id, player);
+        for (const char* pip : PIP_ORDER)
+            if (flags.count(pip)) m.pips.push_back(pip);
+    }
     return m;
 }
 
 void draw_item_swatch(const Canvas& canvas, const SDL_Rect& cell, const std::string& item_id, GameServices& game,
-                      int padding, int count, int font_size) {
+                      int padding, int count, int font_size, RecordPtr data) {
     if (!canvas.renderer) return;
     TextMetrics metrics = canvas.text ? canvas.text->metrics() : estimated_text_metrics();
-    SwatchModel m = swatch_model(game, cell, item_id, padding, count, metrics, font_size);
+    SwatchModel m = swatch_model(game, cell, item_id, padding, count, metrics, font_size, std::move(data));
     SDL_Renderer* r = canvas.renderer;
     draw::fill_rect(r, m.rect, m.fill);
     if (!canvas.text) return;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/json_types.hpp"
 #include "ui/canvas.hpp"
 #include "ui/text_layout.hpp"
 #include "ui/ui_style.hpp"
@@ -40,9 +41,10 @@ Color swatch_text_color(Color fill);
 // Shortens a word, one character at a time, until `measure` says it fits `room`.
 std::string fit_word(const std::string& word, int room, const std::function<int(std::string_view)>& measure);
 
+// `data` is the item's record when the caller has it already (else it is looked up).
 SwatchModel swatch_model(GameServices& game, const SDL_Rect& cell, const std::string& item_id, int padding, int count,
-                         const TextMetrics& metrics, int font_size = SWATCH_FONT);
+                         const TextMetrics& metrics, int font_size = SWATCH_FONT, RecordPtr data = nullptr);
 void draw_item_swatch(const Canvas& canvas, const SDL_Rect& cell, const std::string& item_id, GameServices& game,
-                      int padding, int count, int font_size = SWATCH_FONT);
+                      int padding, int count, int font_size = SWATCH_FONT, RecordPtr data = nullptr);
 
 }  // namespace tw

@@ -102,6 +102,28 @@ TEST_F(TradeView, ListsWaresAndThePackWithTheirPrices) {
     EXPECT_EQ(trade_price_text(5, CURRENCY_POINTS), "5qp");
 }
 
+// The player's side of the trade view names an unidentified item as the pack does, and no more: no
+// traits, spell, bonuses or attached skills reach its rows or the footer.
+TEST_F(TradeView, AnUnidentifiedItemShowsNoSecretsOnThePlayersSide) {
+    auto item = std::make_shared<Json>(Json::parse(R"({"id": "rnd_00000000c0de", "name": "dull blade", "item_type": "WEAPON",
+        "wear_location": "weapon", "cost": 40, "traits": ["magic", "keen_edge"], "bonus": {"brawn": 3},
+        "spell_name": "Glimmer", "skills": [{"skill_id": "bolt", "charges": 2}]})"));
+    w.player().add_item(item);
+    w.player().add_trait("detect_magic");
+    TradePanel& view = open("trader");
+    int row = row_index(view.rows().pack, "rnd_00000000c0de", TradeRow::Kind::pack);
+    ASSERT_GE(row, 0);
+    std::vector<std::string> texts{view.rows().pack[static_cast<size_t>(row)].name,
+                                   view.rows().pack[static_cast<size_t>(row)].refusal};
+    SDL_Point at = row_centre(view.layout().pack_list, row);
+    view.update(at.x, at.y);
+    texts.push_back(view.hover_hint());
+    for (const std::string& t : texts)
+        for (const char* secret : {"Keen", "keen", "Glimmer", "Bolt", "bolt", "Brawn", "brawn", "+3", "Traits", "Spell"})
+            EXPECT_EQ(t.find(secret), std::string::npos) << "'" << t << "' tells " << secret;
+    EXPECT_NE(texts[0].find("ull blade"), std::string::npos) << texts[0];
+}
+
 TEST_F(TradeView, TheFooterNamesThePriceBeforeAClickBuysOrSellsForExactlyThat) {
     w.player().money = 100;
     ASSERT_TRUE(w.pick_up("hub-sword"));

@@ -142,7 +142,7 @@ TEST_F(Grid, TheMagicFilterShowsAnUnknownMagicRingOnlyToADetector) {
 std::vector<ClassifiedEntry> section(const std::string& group, const std::string& title, int n, int sort = 0) {
     std::vector<ClassifiedEntry> out;
     for (int i = 0; i < n; ++i)
-        out.push_back({GridEntry{title + std::to_string(i), 1, i, true}, GridClass{group, sort, title, 0, ""}});
+        out.push_back({GridEntry{title + std::to_string(i), 1, i, true, nullptr}, GridClass{group, sort, title, 0, ""}});
     return out;
 }
 

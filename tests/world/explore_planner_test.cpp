@@ -1,4 +1,4 @@
-#include "watch/explore_planner.hpp"
+#include "world/explore_planner.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "watch/stuck_detector.hpp"
+#include "world/stuck_detector.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "watch/explore_planner.hpp"
+#include "world/explore_planner.hpp"
 
 #include <deque>
 #include <map>
@@ -46,7 +46,8 @@ ExploreResult ExplorePlanner::plan(const std::string& area_id, int x, int y, con
     const Cell start_cell = home && grid.count(*home) ? *home : Cell{0, 0};
     const bool on_grid = grid.count(start_cell) && grid.at(start_cell) == area_id;
 
-    std::vector<Slot> slots;
+    // A deque: adding a slot (a neighbour met mid-step) never moves the ones the search holds by reference.
+    std::deque<Slot> slots;
     std::map<Cell, int> slot_of;
     std::set<Cell> refused;
     auto slot_for = [&](const Cell& cell) -> int {
