@@ -278,14 +278,31 @@ void Simulator::load_pool() {
         }
     }
     pool_areas_ = areas;
+    if (!areas.empty()) {
+        // What is placed in these areas, towns included, except the people of a settlement (its service
+        // characters and townsfolk), who are talked to rather than fought, and the elites and champions.
+        std::set<std::string> services = tw::service_behaviors(&game_->assets());
+        for (const std::string& area : areas) {
+            tw::Json roster = shipped.peek_mob_definitions(area);
+            if (!roster.is_object() && !roster.is_array()) continue;
+            for (const Json& mob : roster) {
+                if (!mob.is_object() || services.count(tw::get_str(mob, "behavior")) || tw::is_truthy(mob, "elite")) continue;
+                const Json* cls = game_->assets().get_class(tw::record_class_id(mob).value_or(""));
+                if (cls && tw::get_bool(*cls, "townsfolk", false)) continue;
+                int64_t level = tw::get_int(mob, "level", 1);
+                if (!levels.count(level)) continue;
+                Json entry = mob;
+                entry["_balance_home"] = area;
+                pool_[level].push_back(std::move(entry));
+            }
+        }
+        return;
+    }
     for (int64_t level : levels) {
         std::vector<Json>& list = pool_[level];
         tw::for_each_quarry(shipped, &game_->assets(), level, false, [&](const Json& mob, const std::string& area) {
-            if (!areas.empty() && std::find(areas.begin(), areas.end(), area) == areas.end()) return;
-            // Typical means ordinary: no champion, elite or hand-tuned creature. A run limited to some
-            // areas meets what is placed there, hand-tuned creatures too (never a champion).
-            if (tw::is_champion(mob) || tw::is_truthy(mob, "elite")) return;
-            if (areas.empty() && tw::is_truthy(mob, "hand_tuned")) return;
+            // Typical means ordinary: no champion, elite or hand-tuned creature.
+            if (tw::is_champion(mob) || tw::is_truthy(mob, "elite") || tw::is_truthy(mob, "hand_tuned")) return;
             Json entry = mob;
             entry["_balance_home"] = area;
             list.push_back(std::move(entry));
