@@ -45,6 +45,7 @@
 #include "skills/timed_effects_manager.hpp"
 #include "ui/draw.hpp"
 #include "ui/fonts.hpp"
+#include "ui/level_banner.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/range_indicator.hpp"
 #include "ui/renderer.hpp"
@@ -564,6 +565,11 @@ void Game::render() {
                     canvas.note_animation();
                 }
                 if (renderer_->animated()) canvas.note_animation();
+                if (level_manager_ && text_)
+                    if (auto banner = level_banner(now_ms(), level_manager_->last_level_up_ms(), level_manager_->last_level_reached(),
+                                                   level_manager_->last_learned(), view->rect,
+                                                   [this](const std::string& s, int size) { return text_->measure(s, size, true).x; }))
+                        draw_level_banner(canvas, *banner);
             }
             // The aim mode's prompt and footprint, the reach overlay, then the armed command's cursor (and
             // Talk's panel) over the world view.
