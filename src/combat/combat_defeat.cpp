@@ -20,7 +20,7 @@
 #include "rules/data_limits.hpp"
 #include "shell/game.hpp"
 #include "shell/game_config.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill_manager.hpp"
 #include "world/movement_manager.hpp"
 #include "world/respawn_manager.hpp"

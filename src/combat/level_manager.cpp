@@ -8,7 +8,7 @@
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "quests/quest_types.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill_manager.hpp"
 
 namespace tw {

@@ -16,7 +16,7 @@
 #include "items/item_skill_manager.hpp"
 #include "rules/lock_formulas.hpp"
 #include "shell/game_config.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 #include "world/world.hpp"

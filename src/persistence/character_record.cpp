@@ -14,7 +14,7 @@
 #include "quests/journal.hpp"
 #include "quests/quest.hpp"
 #include "shell/game.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 

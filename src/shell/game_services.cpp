@@ -1,4 +1,4 @@
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 
 #include "actors/mob_manager.hpp"
 #include "actors/player.hpp"

@@ -12,7 +12,7 @@
 #include "items/item_manager.hpp"
 #include "items/item_skill_manager.hpp"
 #include "shell/game_config.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 #include "ui/draw.hpp"

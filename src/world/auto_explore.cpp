@@ -11,7 +11,7 @@
 #include "data/entity_resources.hpp"
 #include "data/utilities.hpp"
 #include "items/item_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "world/explore_planner.hpp"
 #include "world/los.hpp"
 #include "world/movement_manager.hpp"

@@ -9,7 +9,7 @@
 #include "data/utilities.hpp"
 #include "items/item_manager.hpp"
 #include "shell/constants.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/tick_manager.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "world/doors.hpp"

@@ -14,7 +14,7 @@
 #include "items/item_manager.hpp"
 #include "rules/door_formulas.hpp"
 #include "shell/game_config.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "trade/shopkeeper_manager.hpp"
 #include "world/world.hpp"
 

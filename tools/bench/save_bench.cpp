@@ -13,7 +13,7 @@
 #include "persistence/save_manager.hpp"
 #include "persistence/save_store.hpp"
 #include "shell/game.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/tick_manager.hpp"
 #include "world/world.hpp"
 

@@ -8,7 +8,7 @@
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "items/item_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "trade/shopkeeper_manager.hpp"
 #include "ui/canvas.hpp"
 #include "ui/draw.hpp"
