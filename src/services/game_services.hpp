@@ -3,6 +3,7 @@
 // experience income, the round number, and explicit accessors for the game's members. A member the
 // game does not have (a headless run's journal, a prompt not built yet) reads as absent (nullptr).
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,7 @@ class TalkCommand;
 class AssetManager;
 class CombatResolver;
 class Game;
+class GameConfig;
 class Display;
 class InputHandler;
 class Journal;
@@ -70,6 +72,9 @@ public:
     // (0 when refused). Adds no message: each caller writes its own.
     int64_t award_xp(int64_t amount, const Entity& target = Entity());
     int64_t get_current_tick() const;
+    // The typed run-time tuning, and the message log as shown (oldest first).
+    const GameConfig& config() const;
+    const std::deque<std::string>& messages() const;
 
     // Whether the modal screen behind `reason` is open; a screen that does not exist counts as closed.
     bool holds_pause(PauseReason reason) const;

@@ -65,6 +65,10 @@ void GameServices::after_experience_awarded(const Entity& target) {
 
 int64_t GameServices::get_current_tick() const { return game_.tick_manager().get_current_tick(); }
 
+const GameConfig& GameServices::config() const { return game_.config(); }
+
+const std::deque<std::string>& GameServices::messages() const { return game_.messages(); }
+
 bool GameServices::holds_pause(PauseReason reason) const {
     switch (reason) {
         case PauseReason::manual_pause: return game_.manual_paused;
