@@ -4,6 +4,7 @@
 // game does not have (a headless run's journal, a prompt not built yet) reads as absent (nullptr).
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,7 @@ class ShopkeeperManager;
 class SimplePathfinder;
 class SkillManager;
 class SkillBar;
+class Skill;
 class SkillTargeting;
 class RangeIndicator;
 class CombatManager;
@@ -151,6 +153,10 @@ public:
     // The aim mode, the reach overlay, and the skill bar (null without an interface).
     SkillTargeting* skill_targeting();
     RangeIndicator* range_indicator();
+    // The interface's side of aiming: the reach overlay for an aimed skill (null for an item's), and its
+    // end, which also gives the use panel's place back; nothing without an interface.
+    void show_aim_reach(int64_t range, const std::shared_ptr<Skill>& skill);
+    void end_aim_display();
     SkillBar* skill_bar();
     // Empties the skill bar and fills it with the recommended loadout of the character as it is now
     // (a newly created character's own skills, not those of the game's placeholder hero).

@@ -15,6 +15,7 @@
 #include "shell/game.hpp"
 #include "skills/skill_targeting.hpp"
 #include "skills/timed_effects_manager.hpp"
+#include "ui/range_indicator.hpp"
 #include "ui/renderer.hpp"
 #include "ui/skill_bar.hpp"
 #include "ui/dialogs/save_prompts.hpp"
@@ -236,6 +237,15 @@ CombatManager* GameServices::combat() { return game_.combat_manager(); }
 TimedEffectsManager* GameServices::timed_effects() { return game_.timed_effects(); }
 SkillTargeting* GameServices::skill_targeting() { return game_.skill_targeting(); }
 RangeIndicator* GameServices::range_indicator() { return game_.range_indicator(); }
+
+void GameServices::show_aim_reach(int64_t range, const std::shared_ptr<Skill>& skill) {
+    if (RangeIndicator* indicator = range_indicator()) indicator->activate("skill", range, std::nullopt, skill);
+}
+
+void GameServices::end_aim_display() {
+    if (RangeIndicator* indicator = range_indicator()) indicator->deactivate();
+    if (UI* interface = ui()) interface->set_use_panel(false);
+}
 SkillBar* GameServices::skill_bar() { return game_.ui() ? game_.ui()->skill_bar() : nullptr; }
 void GameServices::refill_skill_bar() {
     SkillBar* bar = skill_bar();
