@@ -4,9 +4,11 @@
 // game does not have (a headless run's journal, a prompt not built yet) reads as absent (nullptr).
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/entity_resources.hpp"
 #include "data/json_types.hpp"
@@ -58,6 +60,7 @@ class Overlays;
 class TextCache;
 class World;
 struct CombatGround;
+struct Area;
 
 class GameServices {
 public:
@@ -109,6 +112,20 @@ public:
     bool update_item_status(std::string_view item_id, std::string_view status);
     void note_container_opened(std::string_view lockable_id, std::string_view area_id);
     bool claim_sacrifice_reward(std::string_view item_id, const Json& item);
+    // The item manager's answers for walking and for the registry's clock: the items a player could pick
+    // up on a tile, opening the door or container there, an item returned to the respawn pool, and a
+    // sacrifice. Without an item manager they find nothing, do nothing and refuse.
+    std::vector<RecordPtr> pickable_items_at(const Area& area, int x, int y) const;
+    bool open_at(int x, int y);
+    void release_to_pool(const RecordPtr& item, const Json* data);
+    bool sacrifice_item(const std::string& item_id);
+    // A container's random treasure, rolled when its reset clock refills it (none without a generator).
+    std::vector<RecordPtr> roll_container_loot(Json& container, Area& area);
+    // The shops forget a sold item whose window closed: its buyback entry, then its copies on the shelves.
+    void cleanup_buyback_for_item(const std::string& item_id);
+    void remove_sold_copies(const std::string& item_id);
+    // Asks the player to confirm a step through a portal; nothing without the transition prompt.
+    void ask_transition(const std::string& text, std::function<void()> on_yes);
     // Opens the shop window with a shopkeeper (Talk's shop entry); nothing without an interface.
     void open_trade(const RecordPtr& shopkeeper);
     // The watch reacts to a crime the player just committed (once creatures have minds).

@@ -1,5 +1,6 @@
 #include "services/game_services.hpp"
 
+#include "actors/loot_spawner.hpp"
 #include "actors/mob_manager.hpp"
 #include "actors/player.hpp"
 #include "combat/combat_manager.hpp"
@@ -9,6 +10,8 @@
 #include "commands/talk_command.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
+#include "items/item_generator.hpp"
+#include "items/item_manager.hpp"
 #include "persistence/save_coordinator.hpp"
 #include "quests/journal.hpp"
 #include "rules/saturating.hpp"
@@ -299,5 +302,43 @@ RespawnManager* GameServices::respawn_manager() { return game_.respawn_manager()
 ShopkeeperManager* GameServices::shopkeeper_manager() { return game_.shopkeeper_manager(); }
 Journal* GameServices::journal() { return game_.journal(); }
 QuestManager* GameServices::quest_manager() { return game_.quest_manager(); }
+
+std::vector<RecordPtr> GameServices::pickable_items_at(const Area& area, int x, int y) const {
+    const ItemManager* items = game_.item_manager();
+    return items ? items->pickable_items_at(area, x, y) : std::vector<RecordPtr>{};
+}
+
+bool GameServices::open_at(int x, int y) {
+    ItemManager* items = game_.item_manager();
+    return items && items->open_at(x, y);
+}
+
+void GameServices::release_to_pool(const RecordPtr& item, const Json* data) {
+    if (ItemManager* items = game_.item_manager()) items->release_to_pool(item, data);
+}
+
+bool GameServices::sacrifice_item(const std::string& item_id) {
+    ItemManager* items = game_.item_manager();
+    return items && items->sacrifice_item(item_id);
+}
+
+std::vector<RecordPtr> GameServices::roll_container_loot(Json& container, Area& area) {
+    ItemGenerator* generator = item_generator();
+    AssetManager* asset_manager = assets();
+    if (!generator || !asset_manager) return {};
+    return tw::roll_container_loot(container, area, *generator, *asset_manager, rng());
+}
+
+void GameServices::cleanup_buyback_for_item(const std::string& item_id) {
+    if (ShopkeeperManager* shops = shopkeeper_manager()) shops->cleanup_buyback_for_item(item_id);
+}
+
+void GameServices::remove_sold_copies(const std::string& item_id) {
+    if (ShopkeeperManager* shops = shopkeeper_manager()) shops->remove_sold_copies(item_id);
+}
+
+void GameServices::ask_transition(const std::string& text, std::function<void()> on_yes) {
+    if (TransitionPrompt* ask = transition_prompt()) ask->show(text, std::move(on_yes));
+}
 
 }  // namespace tw
