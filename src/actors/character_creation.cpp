@@ -15,7 +15,7 @@
 #include "items/item_manager.hpp"
 #include "rules/combat_formulas.hpp"
 #include "shell/game_config.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 #include "skills/skill_types.hpp"

@@ -8,7 +8,7 @@
 #include "actors/player.hpp"
 #include "data/utilities.hpp"
 #include "persistence/save_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "world/world.hpp"
 
 namespace tw {

@@ -14,7 +14,7 @@
 #include "data/utilities.hpp"
 #include "persistence/file_ops.hpp"
 #include "persistence/save_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/paths.hpp"
 #include "shell/version.hpp"
 #include "world/world.hpp"

@@ -10,7 +10,7 @@
 #include "commands/talk_command.hpp"
 #include "data/utilities.hpp"
 #include "items/item_skill_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/input_handler.hpp"
 #include "shell/tick_manager.hpp"
 #include "skills/skill_targeting.hpp"

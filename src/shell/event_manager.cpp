@@ -9,7 +9,7 @@
 #include "shell/constants.hpp"
 #include "persistence/save_coordinator.hpp"
 #include "shell/game.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/input_handler.hpp"
 #include "skills/skill_targeting.hpp"
 #include "ui/canvas.hpp"

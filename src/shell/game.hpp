@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/redraw_gate.hpp"
 
 #include <SDL_rect.h>

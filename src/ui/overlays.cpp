@@ -5,7 +5,7 @@
 #include "persistence/user_prefs.hpp"
 #include "ui/draw.hpp"
 
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "ui/panels/game_menu.hpp"
 #include "ui/panels/help_panel.hpp"
 #include "ui/panels/journal_panel.hpp"

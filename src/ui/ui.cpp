@@ -8,7 +8,7 @@
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "items/item_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "ui/draw.hpp"
 #include "ui/panels/character_panel.hpp"

@@ -10,8 +10,8 @@
 #include "data/assets.hpp"
 #include "data/entity_resources.hpp"
 #include "data/utilities.hpp"
-#include "items/item_manager.hpp"
-#include "shell/game_services.hpp"
+#include "items/item_records.hpp"
+#include "services/game_services.hpp"
 #include "world/explore_planner.hpp"
 #include "world/los.hpp"
 #include "world/movement_manager.hpp"
@@ -191,16 +191,15 @@ bool AutoExplore::next_walk() {
 bool AutoExplore::open_a_door(const ExploreResult& r) {
     Player* p = services_.player();
     MovementManager* feet = services_.movement_manager();
-    ItemManager* items = services_.item_manager();
     Area* area = services_.world()->current_area();
-    if (!items || !area) return false;
+    if (!services_.item_manager() || !area) return false;
     for (const WayOnward& w : r.ways) {
         if (w.kind != WayOnward::Kind::door || w.tile.area != area->id) continue;
         std::tuple<std::string, int, int> key{w.tile.area, w.tile.x, w.tile.y};
         if (doors_tried_.count(key)) continue;
         if (std::max(std::abs(w.tile.x - p->x), std::abs(w.tile.y - p->y)) <= 1) {
             doors_tried_.insert(key);
-            items->open_at(w.tile.x, w.tile.y);
+            services_.open_at(w.tile.x, w.tile.y);
             return true;  // opened or not, the next frame floods again
         }
         // Up to the door: the open tile beside it nearest to the player.

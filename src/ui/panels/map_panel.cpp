@@ -10,7 +10,7 @@
 #include "actors/player.hpp"
 #include "data/assets.hpp"
 #include "persistence/user_prefs.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "ui/draw.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/ui_style.hpp"
