@@ -56,7 +56,12 @@ grab() {
   xwd -root -silent | xwdtopnm 2>/dev/null | pamcut -left "$X" -top "$Y" -width "$W" -height "$H" | pnmtopng > "$out/$1.png"
   echo "saved $out/$1.png (${W}x${H})"
 }
-send "resize $w $h" >/dev/null
+send "resize $w $h"
+# Without a window manager the window keeps its first, centred spot, where a large one runs off the
+# screen: move it to the corner before anything is drawn for a picture.
+win=$(xdotool search --name '^Tarnwick' 2>/dev/null | head -1 || true)
+[ -n "$win" ] && xdotool windowmove "$win" 0 0 2>/dev/null || true
+sleep 0.3
 send "title" >/dev/null; grab title
 send "title_click Load Game"; grab load
 slug=$(field 'next(c["slug"] for c in a["cards"] if c["name"]=="Wren")')
