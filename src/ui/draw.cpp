@@ -16,6 +16,7 @@ SDL_Vertex vertex(float x, float y, SDL_Color c) { return SDL_Vertex{SDL_FPoint{
 int segments_for(float radius) { return std::clamp(static_cast<int>(radius * 1.5f), 12, 96); }
 
 bool forced_blending = false;
+bool every_layer = false;
 
 // For the length of one drawing call: the renderer draws without blending when the colour is opaque
 // and the renderer is set to plain blending (the only mode in which an opaque pixel simply replaces).
@@ -223,5 +224,9 @@ int copy(SDL_Renderer* r, SDL_Texture* texture, const SDL_Rect* src, const SDL_R
 void set_blending_forced(bool forced) { forced_blending = forced; }
 
 bool blending_forced() { return forced_blending; }
+
+void set_full_overdraw(bool full) { every_layer = full; }
+
+bool full_overdraw() { return every_layer; }
 
 }  // namespace tw::draw
