@@ -235,7 +235,7 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     rules.speed = [this](const std::string& terrain) { return assets_->get_terrain_speed(terrain); };
     look_command_ = std::make_unique<LookCommand>(*services_);
     talk_command_ = std::make_unique<TalkCommand>(*services_);
-    // Shopkeepers and the Quest Gear trader open the trading view.
+    // Shopkeepers and the Quest Gear trader open the shop window.
     for (const char* behavior : {"SHOPKEEPER", "QUESTGEAR"})
         talk_command_->add_service(behavior, [this](const RecordPtr& mob) { services_->open_trade(mob); });
     // The four service characters open their dialogs.
@@ -495,7 +495,7 @@ void Game::update(std::optional<int64_t> current_time) {
         talk_command_->update(mx, my);
         return;
     }
-    // The trading view stops the world too; only its hover follows the pointer.
+    // The shop window stops the world too; only its hover follows the pointer.
     if (ui_ && ui_->trade_open()) {
         if (!headless || virtual_pointer_) {
             SDL_Point mouse = pointer();

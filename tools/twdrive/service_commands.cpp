@@ -15,7 +15,7 @@
 #include "trade/shopkeeper_manager.hpp"
 #include "ui/dialogs/service_dialogs.hpp"
 #include "ui/panels/shop_model.hpp"
-#include "ui/panels/trade_panel.hpp"
+#include "trade/trade_rows.hpp"
 #include "ui/ui.hpp"
 #include "world/world.hpp"
 
