@@ -254,6 +254,30 @@ void Renderer::draw_area(Area& area, int dx, int dy, const Camera& cam, Player& 
     sy = std::max(0, sy);
     const std::string& mode = fov_.mode();
 
+    // Side by side, tiles of one flat colour are filled as one run: the same pixels in one call. A run
+    // is filled before anything is drawn over a tile of it; tiles never overlap, so the order between
+    // a run and the other tiles of the row does not show.
+    std::optional<SDL_Rect> run;
+    Color run_color = UNSEEN;
+    auto flush = [&] {
+        if (run) draw::fill_rect(sdl_, *run, run_color);
+        run.reset();
+    };
+    const bool merge = !draw::full_overdraw();
+    auto flat = [&](const SDL_Rect& r, Color color) {
+        if (!merge) {
+            draw::fill_rect(sdl_, r, color);
+            return;
+        }
+        if (run && run->x + run->w == r.x && run->y == r.y && run_color.r == color.r && run_color.g == color.g &&
+            run_color.b == color.b && run_color.a == color.a) {
+            run->w += r.w;
+            return;
+        }
+        flush();
+        run = r;
+        run_color = color;
+    };
     for (int y = sy; y < ey; ++y) {
         for (int x = sx; x < ex; ++x) {
             SDL_Point o = cam.tile_origin(x, y, dx, dy, size);
@@ -261,12 +285,19 @@ void Renderer::draw_area(Area& area, int dx, int dy, const Camera& cam, Player& 
             bool seen = fov_.is_seen(area, x, y);
             bool remembered = !seen && mode == "fog" && area.is_explored(x, y);
             if (!seen && !remembered) {
-                draw::fill_rect(sdl_, r, UNSEEN);
+                flat(r, UNSEEN);
                 continue;
             }
             const std::string& terrain = area.terrain_data[static_cast<size_t>(y)][static_cast<size_t>(x)];
             Rgb c = assets.get_terrain_color(terrain);
-            if (SDL_Texture* tex = assets.get_terrain_texture(terrain, E)) {
+            std::optional<TerrainHazard> hazard = remembered ? std::nullopt : assets.get_terrain_hazard(terrain);
+            SDL_Texture* tex = assets.get_terrain_texture(terrain, E);
+            if (!tex && !remembered && !hazard && !gridlines_) {
+                flat(r, rgb(c.r, c.g, c.b));
+                continue;
+            }
+            flush();
+            if (tex) {
                 if (ground_ && !covers_fully(tex)) draw::fill_rect(sdl_, r, *ground_);
                 draw::copy(sdl_, tex, nullptr, &r);
             } else draw::fill_rect(sdl_, r, rgb(c.r, c.g, c.b));
@@ -275,9 +306,10 @@ void Renderer::draw_area(Area& area, int dx, int dy, const Camera& cam, Player& 
                 draw_fog(r.x, r.y, E);
                 continue;
             }
-            if (auto hazard = assets.get_terrain_hazard(terrain)) draw_hazard_badge(sdl_, hazard->damage_type, r.x + E - 2, r.y + 2, E);
+            if (hazard) draw_hazard_badge(sdl_, hazard->damage_type, r.x + E - 2, r.y + 2, E);
             if (gridlines_) draw::frame_rect(sdl_, r, rgb(c.r * 4 / 5, c.g * 4 / 5, c.b * 4 / 5), 1);
         }
+        flush();
     }
 
     // Portals, only where seen now.

@@ -94,11 +94,13 @@ void fill_log(tw::Game& game) {
 
 // A full frame at a window size: every panel, the world view and the log, drawn and flushed; the
 // median processor time (ms).
-double frame_ms(tw::Game& game, int width, int height, bool blending_forced = false) {
+double frame_ms(tw::Game& game, int width, int height, bool blending_forced = false, bool every_layer = false) {
     game.set_screen_size(width, height);
     tw::draw::set_blending_forced(blending_forced);
+    tw::draw::set_full_overdraw(every_layer);
     double ms = median_cpu_ms([&] { game.render(); });
     tw::draw::set_blending_forced(false);
+    tw::draw::set_full_overdraw(false);
     return ms;
 }
 
@@ -268,18 +270,20 @@ WorldFigures world_figures(const char* self, const std::filesystem::path& base, 
 
 // Frames of every scene at the three sizes, side by side; the 1920 x 1080 frame is "full frame".
 void print_scene_frames(tw::Game& game) {
-    std::printf("Frames, software renderer, processor time (medians, ms):\n");
-    std::printf("  %-34s", "");
-    for (bench::Scene scene : bench::all_scenes()) std::printf(" %10s", bench::scene_name(scene).c_str());
+    std::printf("Frames, software renderer, processor time (medians, ms; in brackets every layer painted, as before\n"
+                "covered layers were skipped):\n");
+    std::printf("  %-24s", "");
+    for (bench::Scene scene : bench::all_scenes()) std::printf(" %18s", bench::scene_name(scene).c_str());
     std::printf("\n");
     for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 800}, std::pair{1920, 1080}}) {
         char label[64];
         std::snprintf(label, sizeof label, w == 1920 ? "full frame %dx%d" : "frame %dx%d", w, h);
-        std::printf("  %-34s", label);
+        std::printf("  %-24s", label);
         for (bench::Scene scene : bench::all_scenes()) {
             game.set_screen_size(w, h);
             bench::stage(game, scene);
-            std::printf(" %10.3f", frame_ms(game, w, h));
+            double every = frame_ms(game, w, h, false, true);
+            std::printf("     %6.3f (%6.3f)", frame_ms(game, w, h), every);
             std::fflush(stdout);
         }
         bench::unstage(game);
