@@ -77,9 +77,14 @@ SDL_Texture* solid_pixel(SDL_Renderer* r, SDL_Color c) {
     return texture;
 }
 
+// Narrower than this, an opaque rectangle is filled fastest as a stretched pixel; from this width on
+// the renderer's own fill (whole rows at a time) is several times faster.
+constexpr int WIDE_FILL = 64;
+
 // An opaque rectangle as a stretched pixel, clipped here so the renderer never has to clip a stretch
 // (it would scale into a scratch surface first). False when the renderer is not attached or is set
-// to a blend mode in which an opaque colour does not simply replace.
+// to a blend mode in which an opaque colour does not simply replace, or when the visible part is wide
+// (the renderer's plain fill serves it better).
 bool fill_with_pixel(SDL_Renderer* r, const SDL_Rect& rect, SDL_Color c) {
     if (c.a != SDL_ALPHA_OPAQUE || forced_blending) return false;
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
@@ -96,6 +101,7 @@ bool fill_with_pixel(SDL_Renderer* r, const SDL_Rect& rect, SDL_Color c) {
     }
     SDL_Rect visible;
     if (!SDL_IntersectRect(&rect, &area, &visible)) return true;
+    if (visible.w >= WIDE_FILL && !every_layer) return false;
     SDL_RenderCopy(r, pixel, nullptr, &visible);
     return true;
 }

@@ -216,8 +216,8 @@ std::unique_ptr<tw::Game> quiet_game(bool headless = true) {
     return game;
 }
 
-// Wall-clock time from building a game to its first frame drawn, in a window (SDL's dummy driver gives
-// it a memory framebuffer) or headless; the median of `runs`. The window's game runs on a mirror of the
+// Wall-clock time from opening the window to the game's first frame drawn in it (SDL's dummy driver
+// gives the window a memory framebuffer), or to a headless game built; the median of `runs`. The window's game runs on a mirror of the
 // content folder so that nothing it writes reaches the folder's saves.
 double startup_ms(bool window, int runs) {
     namespace fs = std::filesystem;
@@ -231,12 +231,20 @@ double startup_ms(bool window, int runs) {
         tw::paths::set_base_dir(mirror);
     }
     double ms = median_ms([window] {
-        auto game = quiet_game(!window);
-        if (window) {
-            game->update();
-            game->render();
+        if (!window) {
+            quiet_game();
+            return;
         }
-    }, runs, window ? 1 : 1);
+        // As the program starts a game: the window first, then the game in it, then its first frame.
+        std::unique_ptr<tw::Display> display = tw::Display::open(false, 1024, 768);
+        std::streambuf* console = std::cout.rdbuf(nullptr);
+        {
+            tw::Game game(false, display.get());
+            game.update();
+            game.render();
+        }
+        std::cout.rdbuf(console);
+    }, runs, 1);
     if (window) {
         tw::paths::set_base_dir(base);
         std::error_code ec;
@@ -270,8 +278,8 @@ WorldFigures world_figures(const char* self, const std::filesystem::path& base, 
 
 // Frames of every scene at the three sizes, side by side; the 1920 x 1080 frame is "full frame".
 void print_scene_frames(tw::Game& game) {
-    std::printf("Frames, software renderer, processor time (medians, ms; in brackets every layer painted, as before\n"
-                "covered layers were skipped):\n");
+    std::printf("Frames, software renderer, processor time (medians, ms; in brackets the same frame drawn the old way,\n"
+                "every layer painted in full):\n");
     std::printf("  %-24s", "");
     for (bench::Scene scene : bench::all_scenes()) std::printf(" %18s", bench::scene_name(scene).c_str());
     std::printf("\n");
