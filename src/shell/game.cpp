@@ -544,16 +544,26 @@ void Game::render() {
     uint64_t now = static_cast<uint64_t>(now_ms());
     if (ui_ && !backdrop) {
         ui_->set_subjects(player_.get(), assets_.get(), world_->current_area());
-        ui_->render_panels(canvas);
-        // A window that covers the whole world view (the inventory) leaves nothing of it to see: it is
-        // not drawn, and its last picture is kept for the save screenshots.
+        // A window that covers the whole world view (the inventory, the skill menu) leaves nothing of it
+        // to see: it is not drawn (a save draws its own picture of the world).
         Panel* view = ui_->world_view_covered() ? nullptr : ui_->get_panel("world_view");
+        // The tiles cover the world view: its ground is painted only where none lies.
+        bool tiled = view && renderer_ && !draw::full_overdraw();
+        ui_->render_panels(canvas, tiled);
         if (view) {
             // Everything drawn on the world view stays inside it. Without a current area the renderer
             // says so in the view.
             SDL_RenderSetClipRect(r, &view->rect);
             if (renderer_) {
                 renderer_->set_viewport(view->rect);
+                renderer_->set_ground(tiled ? std::optional<SDL_Color>(view->color) : std::nullopt);
+                if (tiled) {
+                    for (const SDL_Rect& gap : renderer_->ground_gaps(world_->current_area(), *player_, *prefs_)) {
+                        SDL_RenderSetClipRect(r, &gap);
+                        view->draw(canvas);
+                    }
+                    SDL_RenderSetClipRect(r, &view->rect);
+                }
                 renderer_->set_frame_time(static_cast<uint64_t>(std::max<int64_t>(0, now_ms())));
                 renderer_->render_area(world_->current_area(), *player_, *assets_, text_.get(), *prefs_,
                                        combat_manager_ ? combat_manager_->target : nullptr);
