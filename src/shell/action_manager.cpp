@@ -10,6 +10,7 @@
 #include "commands/talk_command.hpp"
 #include "data/utilities.hpp"
 #include "items/item_skill_manager.hpp"
+#include "persistence/save_coordinator.hpp"
 #include "shell/game_services.hpp"
 #include "shell/input_handler.hpp"
 #include "shell/tick_manager.hpp"
@@ -74,6 +75,10 @@ bool ActionManager::perform_action(const std::string& action) {
             services_.close_all_world_panels();
             explore->toggle();
         }
+        return true;
+    }
+    if (action == "record") {
+        if (SaveCoordinator* saves = services_.save_coordinator()) saves->write_record("record");
         return true;
     }
     if (action == "exit") {

@@ -18,6 +18,7 @@
 #include "ui/widgets/panel.hpp"
 #include "ui/ui.hpp"
 #include "world/auto_explore.hpp"
+#include "world/travel.hpp"
 #include "world/movement_manager.hpp"
 
 namespace tw {
@@ -113,6 +114,14 @@ bool EventManager::handle_event(const SDL_Event& event) {
         explore && explore->active() && event.type == SDL_KEYDOWN && event.key.keysym.sym != SDLK_x) {
         explore->interrupt();
         return true;
+    }
+    // Travel likewise: any key stops it and does nothing else; a click stops it and goes on to do its own work.
+    if (Travel* travel = services_.travel(); travel && travel->active()) {
+        if (event.type == SDL_KEYDOWN) {
+            travel->interrupt();
+            return true;
+        }
+        if (event.type == SDL_MOUSEBUTTONDOWN) travel->stop();
     }
     // A service dialog or the shrine menu is modal over the world view.
     if (ServiceDialogs* dialogs = services_.service_dialogs(); dialogs && dialogs->any_active()) {

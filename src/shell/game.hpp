@@ -25,6 +25,7 @@ namespace tw {
 class ActionManager;
 class AttackCommand;
 class AutoExplore;
+class Travel;
 class GetCommand;
 class LookCommand;
 class OpenCommand;
@@ -162,6 +163,7 @@ public:
     Journal* journal() { return journal_.get(); }
     // The walk to unseen ground on the X key.
     AutoExplore* auto_explore() { return auto_explore_.get(); }
+    Travel* travel() { return travel_.get(); }
     QuestManager* quest_manager() { return quest_manager_.get(); }
     SkillManager* skill_manager() { return skill_manager_.get(); }
     CombatManager* combat_manager() { return combat_manager_.get(); }
@@ -279,6 +281,7 @@ private:
     std::unique_ptr<OpenCommand> open_command_;
     std::unique_ptr<AttackCommand> attack_command_;
     std::unique_ptr<AutoExplore> auto_explore_;
+    std::unique_ptr<Travel> travel_;
     std::unique_ptr<Journal> journal_;
     std::unique_ptr<QuestManager> quest_manager_;
     std::unique_ptr<SkillManager> skill_manager_;

@@ -15,6 +15,7 @@ namespace tw {
 class ActionManager;
 class AttackCommand;
 class AutoExplore;
+class Travel;
 class BaseCommand;
 class GetCommand;
 class LookCommand;
@@ -187,6 +188,7 @@ public:
     AttackCommand* attack_command();
     // Auto-explore (the X key); null before it is built.
     AutoExplore* auto_explore();
+    Travel* travel();
     // The armed one, if any.
     BaseCommand* armed_command();
     bool is_awaiting_choice() const;

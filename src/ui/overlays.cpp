@@ -174,6 +174,9 @@ bool Overlays::perform_menu_action(const std::string& action) {
         menu_->hide();
         if (save_hooks.open_save_prompt) save_hooks.open_save_prompt();
         else services_.add_message("Saving is not available in this build.");
+    } else if (action == "record") {
+        menu_->hide();
+        services_.perform_action("record");
     } else if (action == "save_quit_menu" || action == "save_quit_desktop") {
         menu_->hide();
         if (save_hooks.manual_save) save_hooks.manual_save();

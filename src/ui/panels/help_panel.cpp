@@ -40,7 +40,7 @@ const std::vector<ControlEntry>& controls_table() {
         {"I", "The inventory: your pack and what you wear (drag gear onto your body)"},
         {"S", "The skill menu (right-click a skill for its details)"},
         {"1-9, 0", "Use the skill in that slot of the skill bar"},
-        {"M", "The world map (wheel zooms, drag pans)"},
+        {"M", "The world map (wheel zooms, drag pans; double-click a seen tile or a shrine star to travel there, any key stops)"},
         {"J", "The journal: your story, the creatures slain, your contracts"},
         {"X", "Explore: walk to the nearest ground you have not seen; any key stops"},
         {"H", "This help window"},

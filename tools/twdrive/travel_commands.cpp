@@ -1,0 +1,41 @@
+// Driver commands for travel: set off for a tile as a double click on the map does, and run the clock
+// until the traveller arrives or stops.
+#include "driver.hpp"
+
+#include "actors/player.hpp"
+#include "world/travel.hpp"
+
+namespace twdrive {
+
+void add_travel_commands(Driver& driver) {
+    driver.add("travel", "travel <area> <x> <y> [ms]", [](Driver& d, const Args& args) {
+        tw::Travel* travel = d.game().travel();
+        if (!travel) return error("this game has no travel");
+        if (args.size() < 3) return error("usage: travel <area> <x> <y> [ms]");
+        int64_t x = int_arg(args, 1, "x"), y = int_arg(args, 2, "y");
+        int64_t limit = args.size() > 3 ? int_arg(args, 3, "ms") : 600000;
+        if (limit < 0) return error("<ms> must not be negative");
+        if (x < -100000 || x > 100000 || y < -100000 || y > 100000) return error("<x> <y> out of range");
+        uint64_t serial = d.game().message_serial();
+        bool set_off = travel->start(args[0], static_cast<int>(x), static_cast<int>(y));
+        Answer a;
+        a["ok"] = true;
+        a["set_off"] = set_off;
+        Answer legs = Answer::array();
+        for (const tw::TravelLeg& leg : travel->route())
+            legs.push_back(leg.portal ? Answer{{"area", leg.area}, {"x", leg.x}, {"y", leg.y}, {"portal", leg.name}, {"to", leg.dest_area}}
+                                      : Answer{{"area", leg.area}, {"x", leg.x}, {"y", leg.y}});
+        a["legs"] = legs;
+        for (int64_t spent = 0; travel->active() && spent < limit; spent += 250) d.advance(250);
+        a["active"] = travel->active();
+        a["stopped"] = travel->last_stop();
+        const tw::Player& p = d.game().player();
+        a["area"] = p.area_id;
+        a["x"] = p.x;
+        a["y"] = p.y;
+        a["messages"] = messages_since(d.game(), serial);
+        return a;
+    });
+}
+
+}  // namespace twdrive
