@@ -239,9 +239,10 @@ std::optional<fs::path> SaveCoordinator::picture_for(const Json& save_row) const
 std::optional<fs::path> SaveCoordinator::write_record(const std::string& why) {
     try {
         fs::path path = store_.write_record(character_record_text(services_), why == "death" ? "death" : "record");
-        std::error_code ec;
-        fs::path shown = fs::relative(path, store_.root().parent_path(), ec);
-        services_.add_message("Your character record is written to " + (ec || shown.empty() ? path : shown).generic_string() + ".");
+        // The folder as the player finds it beside the game (the file's name carries the time, so a
+        // replayed run reads the same line).
+        services_.add_message("Your character record is written to saves/" + store_.active_slug().value_or("") +
+                              "/" + RECORDS_DIR + ".");
         return path;
     } catch (const std::exception& e) {
         std::cout << "Character record not written: " << e.what() << std::endl;

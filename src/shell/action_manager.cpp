@@ -87,7 +87,7 @@ bool ActionManager::perform_action(const std::string& action) {
         return true;
     }
     // The game menu, the map and the journal are overlays over the game.
-    if (action == "menu" || action == "map" || action == "journal") {
+    if (action == "menu" || action == "map" || action == "journal" || action == "help") {
         if (Overlays* overlays = services_.overlays()) overlays->toggle(action);
         return true;
     }

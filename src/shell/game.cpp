@@ -52,6 +52,7 @@
 #include "ui/skill_bar.hpp"
 #include "world/auto_explore.hpp"
 #include "world/travel.hpp"
+#include "data/key_bindings.hpp"
 #include "ui/dialogs/save_prompts.hpp"
 #include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
@@ -185,6 +186,7 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     player_->update_stats(*assets_);
 
     // 10. The interface and the world renderer (a headless renderer always shows fog of war).
+    key_bindings_ = std::make_unique<KeyBindings>();
     ui_ = std::make_unique<UI>(screen_width, screen_height, services_.get());
     prefs_ = std::make_unique<UserPrefs>();
     // The first status colour read applies the player's colour scheme.
@@ -313,6 +315,7 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
         scratch_saves_ = !saves_dir_.empty();
     } else {
         saves_dir_ = paths::get_saves_dir();
+        load_keys(saves_dir_ / KEYS_FILE);
     }
     // The serializer, then the save policy with its store and Hall (a headless game's in its scratch
     // folder, or nowhere it could share with the player when none could be made).
@@ -690,6 +693,13 @@ bool Game::handle_save_modals(const SDL_Event& event) {
     if (hardcore_prompt_ && hardcore_prompt_->active) return hardcore_prompt_->handle_event(event, screen_width, screen_height);
     if (death_screen_ && death_screen_->active) return death_screen_->handle_event(event);
     return false;
+}
+
+std::vector<std::string> Game::load_keys(const std::filesystem::path& path) {
+    std::vector<std::string> warnings = key_bindings_->load(path);
+    for (const std::string& w : warnings) std::cout << "Keys: " << w << std::endl;
+    if (ui_) ui_->refresh_keys();
+    return warnings;
 }
 
 void Game::after_player_death() {

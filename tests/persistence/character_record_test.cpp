@@ -68,7 +68,7 @@ TEST(CharacterRecordFile, OnDemandAndAtDeathInTheCharactersRecordsFolder) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, character_record_text(w.game->services()).substr(0, text.size()));
     EXPECT_EQ(text.rfind("Wren, level ", 0), 0u);
-    EXPECT_NE(w.game->messages().back().find("wren/records/record_"), std::string::npos) << w.game->messages().back();
+    EXPECT_EQ(w.game->messages().back(), "Your character record is written to saves/wren/records.");
     // A death writes one more, named for it; the key's action and the menu's write through the same call.
     w.game->after_player_death();
     w.game->perform_action("record");

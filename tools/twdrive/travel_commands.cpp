@@ -3,11 +3,43 @@
 #include "driver.hpp"
 
 #include "actors/player.hpp"
+#include "shell/event_manager.hpp"
+#include "ui/overlays.hpp"
+#include "ui/panels/map_panel.hpp"
 #include "world/travel.hpp"
 
 namespace twdrive {
 
 void add_travel_commands(Driver& driver) {
+    driver.add("map_click", "map_click <x> <y> [clicks]", [](Driver& d, const Args& args) {
+        // A left press and release at a window point as the window delivers them (clicks 2: a double
+        // click), through the event dispatch; what the map points at there, and whether travel set off.
+        tw::Overlays* overlays = d.game().overlays();
+        if (!overlays) return error("this game has no overlays");
+        int x = static_cast<int>(int_arg(args, 0, "x")), y = static_cast<int>(int_arg(args, 1, "y"));
+        int64_t clicks = args.size() > 2 ? int_arg(args, 2, "clicks") : 1;
+        if (clicks < 1 || clicks > 3) return error("<clicks> must be 1..3");
+        Answer a;
+        a["ok"] = true;
+        tw::MapPanel& map = overlays->map();
+        if (map.visible)
+            if (std::optional<tw::MapTarget> to = map.target_at(x, y))
+                a["target"] = Answer{{"area", to->area}, {"x", to->x}, {"y", to->y}};
+        uint64_t serial = d.game().message_serial();
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.clicks = static_cast<Uint8>(clicks);
+        d.game().event_manager().pump_event(e);
+        e.type = SDL_MOUSEBUTTONUP;
+        d.game().event_manager().pump_event(e);
+        a["map_open"] = map.visible;
+        a["travelling"] = d.game().travel() && d.game().travel()->active();
+        a["messages"] = messages_since(d.game(), serial);
+        return a;
+    });
     driver.add("travel", "travel <area> <x> <y> [ms]", [](Driver& d, const Args& args) {
         tw::Travel* travel = d.game().travel();
         if (!travel) return error("this game has no travel");
