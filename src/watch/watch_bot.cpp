@@ -25,6 +25,7 @@
 #include "skills/skill_manager.hpp"
 #include "skills/skill_targeting.hpp"
 #include "trade/shopkeeper_manager.hpp"
+#include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/renderer.hpp"
 #include "ui/skill_bar.hpp"
@@ -74,7 +75,8 @@ void WatchBot::decide() {
         return;
     }
     quarry_ = quarry_ && is_alive(Entity(quarry_)) ? quarry_ : nullptr;
-    if (recover_step() || loot_step() || gear_step() || quest_step() || town_step() || hunt_step() ||
+    if (danger_step() || recover_step() || loot_step() || container_step() || gear_step() || quest_step() || services_step() ||
+        town_step() || hunt_step() ||
         engage_step() || explore_step() || patrol_step() || move_on_step())
         return;
     wander_step();
@@ -163,6 +165,7 @@ bool WatchBot::handle_modal() {
     }
     if (UI* ui = game_.ui(); ui && ui->trade_open()) ui->close_trade();
     if (TalkCommand* talk = game_.talk_command(); talk && talk->active) talk->deactivate();
+    if (ServiceDialogs* dialogs = game_.service_dialogs(); dialogs && dialogs->any_active()) dialogs->close_all();
     if (SkillTargeting* aim = game_.skill_targeting(); aim && aim->active) aim->deactivate();
     return false;
 }

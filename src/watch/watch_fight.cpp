@@ -199,6 +199,7 @@ bool WatchBot::recover_step() {
             return true;
         }
     }
+    if (shrine_rest_step()) return true;
     if (MovementManager* feet = game_.movement_manager(); feet && feet->is_walking()) feet->stop_walk();
     walk_goal_.reset();
     set_plan("rest", "Resting until I am whole again.");
@@ -274,6 +275,14 @@ bool WatchBot::engage_step() {
     }
     if (MovementManager* feet = game_.movement_manager(); feet && feet->is_walking()) feet->stop_walk();
     walk_goal_.reset();
+    // From hiding, the strike that wants it opens the fight.
+    if (p.has_trait(HIDDEN_TRAIT))
+        for (const SkillPtr& s : own)
+            if (s && s->requires_hidden && s->target_type == TARGET_ENEMY && s->range >= range && s->is_usable(me) &&
+                use_skill(s, target)) {
+                band_of_[target.get()] = band;
+                return true;
+            }
     if (attack(target)) band_of_[target.get()] = band;
     else given_up_mobs_.insert(target.get());
     return true;

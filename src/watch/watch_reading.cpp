@@ -156,6 +156,12 @@ bool WatchBot::area_fits_level(const std::string& area_id) const {
     return lo <= level + 1 && hi >= level - 3;
 }
 
+bool WatchBot::in_danger() const {
+    Area* area = game_.world().current_area();
+    if (!area || area->level_range.is_null() || area_is_town(area->id)) return false;
+    return get_int(area->level_range, "min_level", 1) >= game_.player().level + DANGER_LEVELS;
+}
+
 // The creatures of an area it would fight, as a player who has been there knows where the game is.
 int64_t WatchBot::quarry_in(const std::string& area_id) const {
     Area* area = game_.world().get_live_area(area_id);

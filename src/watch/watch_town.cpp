@@ -27,6 +27,7 @@
 #include "skills/skill_targeting.hpp"
 #include "trade/shopkeeper_manager.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
+#include "ui/item_readout.hpp"
 #include "ui/renderer.hpp"
 #include "ui/skill_bar.hpp"
 #include "ui/ui.hpp"
@@ -78,16 +79,36 @@ bool WatchBot::loot_step() {
     return true;
 }
 
+// The item comparison's figures (the ones the read-out shows against what is worn), weighed by what a point
+// of each is worth in a fight.
 double WatchBot::gear_score(const Json& item) const {
     double score = 0.0;
-    std::string type = item_type_of(item);
-    if (type == "WEAPON") score += (get_double(item, "min_damage", 0) + get_double(item, "max_damage", 0)) * 1.5;
-    score += get_double(item, "armor_value", 0) * 2.0;
-    if (const Json* bonus = find_key(item, "bonus"); bonus && bonus->is_object())
-        for (const auto& [key, value] : bonus->items())
-            if (value.is_number()) score += value.get<double>();
+    const bool caster = game_.player().max_mp > 0;
+    for (const auto& [label, value] : comparable_figures(item)) {
+        double weight = 1.0;
+        if (label == "Damage") weight = 3.0;
+        else if (label == "Armor") weight = 2.0;
+        else if (label == "HP") weight = 0.4;
+        else if (label == "MP") weight = caster ? 0.25 : 0.0;
+        else if (label.find("Resist") != std::string::npos) weight = 0.3;
+        score += weight * value;
+    }
     if (item_has_trait(item, "cursed")) score -= 1000.0;
     return score;
+}
+
+std::optional<double> WatchBot::worn_score_for(const Json& item) const {
+    const std::string slot = get_str(item, "wear_location");
+    if (slot.empty()) return std::nullopt;
+    std::optional<double> worst;
+    for (const auto& [name, worn] : game_.player().equipment) {
+        if (name.rfind(slot, 0) != 0 && !(slot == "weapon" && name == "mainhand")) continue;
+        // A hand held by a two-handed weapon takes nothing else until the weapon comes off.
+        if (worn && is_two_handed_lock(worn)) return std::nullopt;
+        double s = worn && worn->is_object() ? gear_score(*worn) : -1.0;
+        if (!worst || s < *worst) worst = s;
+    }
+    return worst;
 }
 
 bool WatchBot::gear_step() {
@@ -100,20 +121,14 @@ bool WatchBot::gear_step() {
         std::string slot = get_str(*entry, "wear_location");
         if (slot.empty() || refused_items_.count(id)) continue;
         // The worn piece of that place (the weapon's hand, a ring's first finger...).
-        double worn_score = -1.0;
-        bool found_slot = false;
-        for (const auto& [name, worn] : p.equipment) {
-            if (name.rfind(slot, 0) != 0 && !(slot == "weapon" && name == "mainhand")) continue;
-            found_slot = true;
-            double s = worn && worn->is_object() && !is_two_handed_lock(worn) ? gear_score(*worn) : -1.0;
-            if (worn_score < 0 || s < worn_score) worn_score = s;
-        }
-        if (found_slot && gear_score(*entry) <= worn_score + 0.5) continue;
+        std::optional<double> worn_score = worn_score_for(*entry);
+        if (worn_score && gear_score(*entry) <= *worn_score + 0.5) continue;
         // Each piece is tried once: what it pushes off was worse, and neither is weighed again.
         std::set<std::string> before;
         for (const auto& [name, worn] : p.equipment)
             if (worn && !is_two_handed_lock(worn)) before.insert(get_item_id(worn));
         refused_items_.insert(id);
+        bool bought = bought_ids_.count(id) > 0;
         if (items->equip_item(id)) {
             for (const auto& [name, worn] : p.equipment)
                 if (worn && !is_two_handed_lock(worn)) before.erase(get_item_id(worn));
@@ -122,6 +137,7 @@ bool WatchBot::gear_step() {
             set_plan("gear", "Putting on " + item_name(*entry, "something") + ".");
             return true;
         }
+        if (bought) unwearable_wares_.insert(get_str(*entry, "name"));
     }
     return false;
 }
@@ -184,30 +200,52 @@ bool WatchBot::town_step() {
     bool want_sell = junk.size() >= SELL_AT;
     bool want_potions = (potions < WANT_POTIONS || !recall_item()) && p.money >= 60;
     int64_t now = game_.now_ms();
-    if (!(want_sell || want_potions) || now - last_shop_ms_ < SHOP_GAP_MS) return false;
-
-    // The provisioner sells potions and buys anything; the hub's first shopkeeper will do otherwise.
-    std::string shop_area;
+    // The gap keeps a bot short of gold from walking back and forth; in town the counter is a few steps away.
+    const int64_t since_shop = now - last_shop_ms_;
+    bool grocer_due = (want_sell || want_potions) &&
+                      (since_shop >= SHOP_GAP_MS || (p.area_id == HUB_ID && want_potions && since_shop >= SHOP_GAP_MS / 6));
+    Area* hub = game_.world().get_live_area(HUB_ID);
+    if (!hub) return false;
+    const std::string shop_area = HUB_ID;
     RecordPtr keeper;
-    if (Area* hub = game_.world().get_live_area(HUB_ID)) {
+    if (grocer_due) {
+        // The provisioner sells potions and buys anything; the hub's first shopkeeper will do otherwise.
         for (const RecordPtr& mob : hub->mobs)
             if (mob && mob->is_object() && get_str(*mob, "behavior") == "SHOPKEEPER") {
                 if (!keeper || get_str(*mob, "id") == "hub-grocer") keeper = mob;
             }
-        shop_area = HUB_ID;
+    } else {
+        // A smith selling a piece that beats what is worn, by the item comparison: worth a trip when the
+        // gain is large, else only while in town anyway.
+        bool in_town = p.area_id == HUB_ID;
+        for (const RecordPtr& mob : hub->mobs) {
+            if (!mob || !mob->is_object() || get_str(*mob, "behavior") != "SHOPKEEPER") continue;
+            auto seen = shop_visits_.find(get_str(*mob, "id"));
+            if (seen != shop_visits_.end() && now - seen->second < SERVICE_GAP_MS) continue;
+            // A smith never visited is looked in on while in town (its racks are unknown until then).
+            bool browse = seen == shop_visits_.end() && in_town && gold_to_spare() > 0;
+            double gain = 0.0;
+            if (browse || (best_upgrade(get_str(*mob, "id"), gold_to_spare(), &gain) && (in_town || gain >= UPGRADE_TRIP_GAIN))) {
+                keeper = mob;
+                break;
+            }
+        }
     }
     if (!keeper) return false;
     int kx = static_cast<int>(get_int(*keeper, "grid_x", 0)), ky = static_cast<int>(get_int(*keeper, "grid_y", 0));
     if (area_of(*keeper) != p.area_id || distance_to(shop_area, kx, ky) > 1) {
-        set_plan("shop", "Off to town to sell and stock up on potions.");
+        if (grocer_due) set_plan("shop", "Off to town to sell and stock up on potions.");
+        else set_plan("smith", "Off to " + the_mob(Entity(keeper)) + " for better gear.");
         if (!walk_next_to(shop_area, kx, ky)) {
-            last_shop_ms_ = now;
+            if (grocer_due) last_shop_ms_ = now;
+            else shop_visits_[get_str(*keeper, "id")] = now;
             return false;
         }
         return true;
     }
     // At the counter: Talk, "Buy / Sell Items", then the trades.
-    last_shop_ms_ = now;
+    if (grocer_due) last_shop_ms_ = now;
+    else shop_visits_[get_str(*keeper, "id")] = now;
     set_plan("trade", "Trading at " + the_mob(Entity(keeper)) + ".");
     if (!talk_and_choose(keeper, "Buy")) return true;
     std::string shop_id = get_str(*keeper, "id");
@@ -216,7 +254,31 @@ bool WatchBot::town_step() {
         if (!shops->sell_refusal(shop_id, *item).empty()) continue;
         if (shops->sell_to_shopkeeper(shop_id, id)) ++stats_.items_sold;
     }
-    for (int bought = 0; bought < POTION_BUY_BATCH && potion_count() < WANT_POTIONS + 1;) {
+    if (!grocer_due) {
+        // The best upgrades it can pay for, one slot at a time; the gear step puts them on.
+        std::set<std::string> slots_bought;
+        for (int bought = 0; bought < 3; ++bought) {
+            RecordPtr ware = best_upgrade(shop_id, gold_to_spare(), nullptr, &slots_bought);
+            if (!ware) break;
+            slots_bought.insert(get_str(*ware, "wear_location"));
+            std::set<std::string> before;
+            for (const RecordPtr& item : p.inventory)
+                if (item) before.insert(get_item_id(item));
+            if (!shops->buy_from_shopkeeper(shop_id, get_str(*ware, "id"))) {
+                unwearable_wares_.insert(get_str(*ware, "name"));
+                continue;
+            }
+            ++stats_.gear_bought;
+            for (const RecordPtr& item : p.inventory)
+                if (item && !before.count(get_item_id(item))) bought_ids_.insert(get_item_id(item));
+            // Bought for wearing: the gear step may try it even if an earlier copy was refused.
+            for (const std::string& id : bought_ids_) refused_items_.erase(id);
+        }
+        if (UI* ui = game_.ui(); ui && ui->trade_open()) ui->close_trade();
+        return true;
+    }
+    const int64_t stock = p.money >= RICH_GOLD ? RICH_POTIONS : WANT_POTIONS + 1;
+    for (int bought = 0; bought < POTION_BUY_BATCH && potion_count() < stock;) {
         RecordPtr pick;
         int64_t pick_price = 0;
         for (const RecordPtr& ware : shops->get_shopkeeper_inventory(shop_id)) {

@@ -43,8 +43,19 @@ using namespace watch_tuning;
 // ---------------------------------------------------------------------------------------------------
 // Exploring and moving on
 
+// Somewhere far above its level (a walk that ran through it, say): out at once by the way home when it
+// carries one; else the travel plans lead back to an area of its level, and nothing here is explored.
+bool WatchBot::danger_step() {
+    if (!in_danger()) return false;
+    std::optional<std::string> orb = recall_item();
+    if (!orb) return false;
+    set_plan("escape", "Too dangerous here -- leaving.");
+    return drink(*orb);
+}
+
 bool WatchBot::explore_step() {
     Player& p = game_.player();
+    if (in_danger()) return false;
     // Keep walking to the goal while it is still unseen.
     if (walk_goal_ && plan_ == "explore") {
         MovementManager* feet = game_.movement_manager();
@@ -99,6 +110,10 @@ bool WatchBot::move_on_step() {
         double best_score = std::numeric_limits<double>::max();
         for (const std::string& id : world.all_area_ids()) {
             if (id == p.area_id || !area_fits_level(id)) continue;
+            // Somewhere it just failed to find a way to is left alone for a while.
+            if (auto failed = travel_failed_.find(id);
+                failed != travel_failed_.end() && game_.now_ms() - failed->second < TRAVEL_RETRY_MS)
+                continue;
             Area* area = world.get_live_area(id);
             bool main = world.is_game_world_area(id);
             std::optional<Cell> cell = world.grid_position_of(id);
@@ -167,6 +182,7 @@ bool WatchBot::move_on_step() {
             world.find_open_tile_near(hop, hop_area->grid_size / 2, hop_area->grid_size / 2, p.get_all_traits(), 15);
         if (spot && walk_to(hop, spot->first, spot->second)) return true;
         exhausted_areas_.insert(dest);
+        travel_failed_[dest] = game_.now_ms();
         destination_area_.reset();
         return false;
     }
@@ -192,11 +208,13 @@ bool WatchBot::move_on_step() {
             }
         }
         exhausted_areas_.insert(dest);
+        travel_failed_[dest] = game_.now_ms();
         destination_area_.reset();
         return false;
     }
     if (walk_to(way->tile.area, way->tile.x, way->tile.y)) return true;
     exhausted_areas_.insert(dest);
+    travel_failed_[dest] = game_.now_ms();
     destination_area_.reset();
     return false;
 }

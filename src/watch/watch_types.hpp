@@ -30,12 +30,36 @@ inline constexpr int64_t LOOT_TILES = 7;
 // The pack holds this many things it would sell before it goes to town; it wants this many potions.
 inline constexpr size_t SELL_AT = 10;
 inline constexpr int64_t WANT_POTIONS = 3;
-inline constexpr int64_t POTION_BUY_BATCH = 4;
+inline constexpr int64_t POTION_BUY_BATCH = 6;
+// With this much gold it carries more.
+inline constexpr int64_t RICH_GOLD = 600;
+inline constexpr int64_t RICH_POTIONS = 6;
 // Town visits at most this often (game ms), so a bot short of gold does not walk back and forth.
 inline constexpr int64_t SHOP_GAP_MS = 6 * 60 * 1000;
+// An area the bot failed to find a way to is not chosen again for this long (game ms).
+inline constexpr int64_t TRAVEL_RETRY_MS = 3 * 60 * 1000;
+// An area whose lowest level is this far above the character's is left at once (not a town).
+inline constexpr int64_t DANGER_LEVELS = 4;
+// Gold kept back for potions and a way home when buying gear, blessings or training.
+inline constexpr int64_t GOLD_RESERVE = 150;
+// A worn piece is bought only when it scores this much above what it replaces; a trip to town for it
+// alone wants this much.
+inline constexpr double UPGRADE_MIN_GAIN = 1.0;
+inline constexpr double UPGRADE_TRIP_GAIN = 4.0;
+// A gear shop or service is visited at most this often (game ms).
+inline constexpr int64_t SERVICE_GAP_MS = 10 * 60 * 1000;
+// A blessing lasts 150 rounds of 2 s; the bot buys the next when this one is spent.
+inline constexpr int64_t BLESSING_MS = 150 * 2000;
+// A blessing is bought only with at least this much gold beyond the reserve.
+inline constexpr int64_t BLESSING_SPARE = 250;
+// An emptied chest is looked at again after this long (game ms); a lock is tried this many times.
+inline constexpr int64_t CHEST_REVISIT_MS = 30 * 60 * 1000;
+inline constexpr int PICK_TRIES = 4;
+// An honest bot hurt this near a shrine of its area walks there to rest (tiles).
+inline constexpr int64_t SHRINE_WALK_TILES = 30;
 // After this many fights in a band at one level, a band lost in more than this share is avoided.
-inline constexpr int64_t BAND_TRIAL_FIGHTS = 8;
-inline constexpr int64_t BAND_MAX_LOSS_PCT = 34;
+inline constexpr int64_t BAND_TRIAL_FIGHTS = 6;
+inline constexpr int64_t BAND_MAX_LOSS_PCT = 20;
 // A destination counts as reached this close to its middle; the bot then patrols it this long (game
 // ms), in legs of at least this many tiles.
 inline constexpr int ARRIVED_TILES = 6;

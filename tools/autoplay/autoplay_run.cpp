@@ -123,6 +123,13 @@ Report run(const Options& options) {
     r.items_worn = s.items_worn;
     r.items_sold = s.items_sold;
     r.potions_bought = s.potions_bought;
+    r.gear_bought = s.gear_bought;
+    r.blessings = s.blessings;
+    r.heals_bought = s.heals_bought;
+    r.skills_trained = s.skills_trained;
+    r.shrine_rests = s.shrine_rests;
+    r.containers_opened = s.containers_opened;
+    r.locks_picked = s.locks_picked;
     r.plans = s.plans;
     r.decisions = s.decisions;
     r.decisions_by_plan = s.decisions_by_plan;
@@ -172,6 +179,9 @@ std::string Report::text(bool with_speed) const {
     o << "stuck events: " << stuck_events << " (longest stand-still " << longest_stuck_s << " s)\n";
     o << "potions drunk " << potions_drunk << ", bought " << potions_bought << "; flights " << flights << "; items worn "
       << items_worn << ", sold " << items_sold << "; plans " << plans << "\n";
+    o << "gear bought " << gear_bought << "; blessings " << blessings << "; healer visits " << heals_bought
+      << "; skills trained " << skills_trained << "; shrine rests " << shrine_rests << "; chests opened "
+      << containers_opened << " (locks picked " << locks_picked << ")\n";
     o << "time by plan:";
     for (const auto& [plan, n] : decisions_by_plan)
         o << " " << plan << " " << (decisions > 0 ? 100 * n / decisions : 0) << "%";
