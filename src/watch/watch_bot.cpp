@@ -21,6 +21,7 @@
 #include "quests/journal.hpp"
 #include "quests/quest_manager.hpp"
 #include "shell/game.hpp"
+#include "shell/input_handler.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 #include "skills/skill_targeting.hpp"
@@ -147,6 +148,13 @@ void WatchBot::note_world() {
         if (done > contracts_seen_) {
             stats_.contracts_done += done - contracts_seen_;
             contracts_seen_ = done;
+        }
+    }
+    if (shrine_walk_) {
+        InputHandler* input = game_.input_handler();
+        if (!input || !input->pending_shrine) {
+            shrine_walk_ = false;
+            if (hp_fraction() >= 1.0) ++stats_.shrine_rests;
         }
     }
     if (p.money > gold_seen_) stats_.gold_earned += p.money - gold_seen_;

@@ -108,6 +108,9 @@ private:
     // Actions (each one thing a player does)
     bool walk_to(const std::string& area, int x, int y);
     bool walk_next_to(const std::string& area, int x, int y);
+    // A closed door near (x, y) that shuts it in: walks to it and opens it (the Open command). False when
+    // there is none it can open.
+    bool through_door(const std::string& area, int x, int y);
     bool attack(const RecordPtr& mob);
     bool use_skill(const std::shared_ptr<Skill>& skill, const RecordPtr& target);
     bool drink(const std::string& item_id);
@@ -187,6 +190,8 @@ private:
     std::map<std::string, int64_t> emptied_containers_;  // container id -> when the bot last emptied it
     std::map<std::string, int> pick_attempts_;
     int64_t rest_until_ms_ = 0;
+    int64_t wander_since_ms_ = 0;
+    bool shrine_walk_ = false;  // on the way to a shrine to rest
     int64_t last_progress_ms_ = 0;
     int64_t stuck_since_ms_ = -1;
     int recent_stucks_ = 0;

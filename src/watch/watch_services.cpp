@@ -73,7 +73,7 @@ bool WatchBot::approach(const RecordPtr& mob, bool* failed) {
     std::string area = area_of(*mob);
     int x = static_cast<int>(get_int(*mob, "grid_x", 0)), y = static_cast<int>(get_int(*mob, "grid_y", 0));
     if (area == game_.player().area_id && distance_to(area, x, y) <= 1) return false;
-    if (walk_next_to(area, x, y)) return true;
+    if (walk_next_to(area, x, y) || through_door(area, x, y)) return true;
     if (failed) *failed = true;
     return false;
 }
@@ -165,15 +165,17 @@ bool WatchBot::shrine_rest_step() {
     for (const DiscoveredShrine& s : p.discovered_shrines) {
         if (s.area != p.area_id) continue;
         if (std::max(std::abs(p.x - s.x), std::abs(p.y - s.y)) > SHRINE_WALK_TILES) continue;
-        // A shrine tile beside the recorded spot.
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx) {
+        // A shrine tile near the recorded spot (where one stands to use it).
+        for (int dy = -SHRINE_SPOT_TILES; dy <= SHRINE_SPOT_TILES; ++dy)
+            for (int dx = -SHRINE_SPOT_TILES; dx <= SHRINE_SPOT_TILES; ++dx) {
                 int x = static_cast<int>(s.x) + dx, y = static_cast<int>(s.y) + dy;
                 if (!area->in_bounds(x, y) || shrine_block(*area, x, y).empty()) continue;
                 int64_t hp_before = p.current_hp;
                 set_plan("shrine", "Resting at the shrine.");
                 input->click_tile(x, y);
-                if (p.current_hp > hp_before || hp_fraction() >= 1.0) ++stats_.shrine_rests;
+                // Beside it the rest is at once; else it walks there and rests on arrival (counted then).
+                if (input->pending_shrine) shrine_walk_ = true;
+                else if (p.current_hp > hp_before) ++stats_.shrine_rests;
                 return input->pending_shrine.has_value() || p.current_hp > hp_before;
             }
     }

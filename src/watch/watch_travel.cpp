@@ -243,7 +243,13 @@ void WatchBot::wander_step() {
     Player& p = game_.player();
     Area* area = game_.world().current_area();
     if (!area) return;
+    if (plan_ != "wander") wander_since_ms_ = game_.now_ms();
     set_plan("wander", "Nothing left here -- wandering about.");
+    // Nothing it dares to fight anywhere: what it learned about losing is set aside, and it tries again.
+    if (game_.now_ms() - wander_since_ms_ > WANDER_RELENT_MS && !band_record_.empty()) {
+        band_record_.clear();
+        wander_since_ms_ = game_.now_ms();
+    }
     MovementManager* feet = game_.movement_manager();
     if (feet && feet->is_walking()) return;
     for (int tries = 0; tries < 8; ++tries) {
@@ -301,6 +307,43 @@ bool WatchBot::walk_next_to(const std::string& area, int x, int y) {
     std::sort(around.begin(), around.end());
     for (const auto& [d, tile] : around)
         if (walk_to(area, tile.first, tile.second)) return true;
+    return false;
+}
+
+bool WatchBot::through_door(const std::string& area_id, int x, int y) {
+    Area* area = game_.world().get_live_area(area_id);
+    OpenCommand* open = game_.open_command();
+    if (!area || !open) return false;
+    const Player& p = game_.player();
+    RecordPtr door;
+    int64_t best = std::numeric_limits<int64_t>::max();
+    for (const RecordPtr& item : area->items) {
+        if (!item || !item->is_object() || item_type_of(*item) != "DOOR" || get_bool(*item, "is_open")) continue;
+        if (get_bool(*item, "is_locked")) continue;
+        int dx = static_cast<int>(get_int(*item, "grid_x", -1000)), dy = static_cast<int>(get_int(*item, "grid_y", -1000));
+        int64_t near = std::max(std::abs(dx - x), std::abs(dy - y));
+        if (near > DOOR_SEARCH_TILES || unreachable_.count({area_id, dx, dy})) continue;
+        if (near < best) {
+            best = near;
+            door = item;
+        }
+    }
+    if (!door) return false;
+    int dx = static_cast<int>(get_int(*door, "grid_x", 0)), dy = static_cast<int>(get_int(*door, "grid_y", 0));
+    if (p.area_id == area_id && distance_to(area_id, dx, dy) <= 1) {
+        set_plan("door", "Opening " + item_name(*door, "a door") + ".");
+        std::optional<std::pair<int, int>> tile = relative_tile(area_id, dx, dy);
+        if (tile) open->perform(tile->first, tile->second);
+        if (!get_bool(*door, "is_open")) {
+            unreachable_.insert({area_id, dx, dy});
+        } else {
+            // What the closed door kept it from is worth trying again.
+            std::erase_if(unreachable_, [&](const auto& t) { return std::get<0>(t) == area_id; });
+        }
+        return true;
+    }
+    if (walk_next_to(area_id, dx, dy)) return true;
+    unreachable_.insert({area_id, dx, dy});
     return false;
 }
 

@@ -40,6 +40,8 @@ inline constexpr int64_t SHOP_GAP_MS = 6 * 60 * 1000;
 inline constexpr int64_t TRAVEL_RETRY_MS = 3 * 60 * 1000;
 // An area whose lowest level is this far above the character's is left at once (not a town).
 inline constexpr int64_t DANGER_LEVELS = 4;
+// A closed door this near (tiles) to where the bot cannot walk may be what shuts it out.
+inline constexpr int DOOR_SEARCH_TILES = 4;
 // Gold kept back for potions and a way home when buying gear, blessings or training.
 inline constexpr int64_t GOLD_RESERVE = 150;
 // A worn piece is bought only when it scores this much above what it replaces; a trip to town for it
@@ -57,9 +59,13 @@ inline constexpr int64_t CHEST_REVISIT_MS = 30 * 60 * 1000;
 inline constexpr int PICK_TRIES = 4;
 // An honest bot hurt this near a shrine of its area walks there to rest (tiles).
 inline constexpr int64_t SHRINE_WALK_TILES = 30;
+// How far from a discovered shrine's recorded spot its tiles are looked for.
+inline constexpr int SHRINE_SPOT_TILES = 5;
 // After this many fights in a band at one level, a band lost in more than this share is avoided.
 inline constexpr int64_t BAND_TRIAL_FIGHTS = 6;
-inline constexpr int64_t BAND_MAX_LOSS_PCT = 20;
+inline constexpr int64_t BAND_MAX_LOSS_PCT = 25;
+// Wandering this long (game ms) with nothing it dares to fight, it forgets which bands it lost in.
+inline constexpr int64_t WANDER_RELENT_MS = 30 * 1000;
 // A destination counts as reached this close to its middle; the bot then patrols it this long (game
 // ms), in legs of at least this many tiles.
 inline constexpr int ARRIVED_TILES = 6;

@@ -139,8 +139,9 @@ Report run(const Options& options) {
 }
 
 std::string Report::markdown_header() {
-    return "| Class | Seed | Level | Kills | Deaths | Contracts | Areas | Dungeons | Skills used | Stuck (longest) | Breaks |\n"
-           "|---|---|---|---|---|---|---|---|---|---|---|\n";
+    return "| Class | Seed | Level | Kills | Deaths | Contracts | Areas | Dungeons | Skills used | Stuck (longest) | Services |"
+           " Breaks |\n"
+           "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
 }
 
 std::string Report::markdown_row() const {
@@ -152,7 +153,9 @@ std::string Report::markdown_row() const {
     o << " | " << deaths << " | " << contracts << " | " << areas.size() << " | " << dungeons.size() << " | " << skills_used
       << " of " << skills_known;
     if (skills_known > 0) o << " (" << (100 * skills_used / skills_known) << " %)";
-    o << " | " << stuck_events << " (" << longest_stuck_s << " s) | " << violation_count << " |\n";
+    o << " | " << stuck_events << " (" << longest_stuck_s << " s) | gear " << gear_bought << ", blessings " << blessings
+      << ", chests " << containers_opened << ", trained " << skills_trained << ", shrine " << shrine_rests << " | "
+      << violation_count << " |\n";
     return o.str();
 }
 
