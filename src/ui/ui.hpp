@@ -17,7 +17,6 @@
 #include "ui/panels/skill_menu.hpp"
 #include "ui/panels/status_panel.hpp"
 #include "ui/panels/shop_ui.hpp"
-#include "ui/panels/trade_panel.hpp"
 #include "ui/panels/use_panel.hpp"
 #include "ui/skill_bar.hpp"
 #include "ui/widgets/button.hpp"
@@ -61,7 +60,13 @@ public:
     void update(int mouse_x, int mouse_y);
     // Routes an event to the widgets; true when one consumed it.
     bool handle_event(const SDL_Event& event, uint64_t now_ms);
-    void render_panels(const Canvas& canvas);
+    // The panels' grounds, less those nothing of would show: the world view's when `world_view_tiled`
+    // (the caller lays its tiles and paints only the gaps between them), and every panel an opaque
+    // window covers whole.
+    void render_panels(const Canvas& canvas, bool world_view_tiled = false);
+    // The rectangle an open window paints opaque before anything else of it (the inventory, the skill
+    // menu), when one is open.
+    std::optional<SDL_Rect> opaque_cover() const;
     // Whether the panels, all shown and opaque, cover the whole window between them (true at every
     // size the window may take), so nothing drawn before them can show.
     bool panels_cover_window() const;
@@ -94,16 +99,12 @@ public:
     void toggle_skill_menu();
     // The skill details window (the item details window closes first once it exists).
     void show_skill_details(const SkillPtr& skill);
-    // The trading view (null without a game): opening it closes the other world-view panels; while it
-    // is open it takes every pointer event and key.
-    TradePanel* trade_panel() { return trade_panel_.get(); }
-    void open_trade(const RecordPtr& shopkeeper);
-    void close_trade();
-    bool trade_open() const { return (trade_panel_ && trade_panel_->active()) || (shop_ui_ && shop_ui_->active); }
-    // The shop window Talk's shop entry and the driver open (the stand-in trading view above is left only
-    // for its own tests).
+    // The shop window Talk's shop entry and the driver open: opening it closes the other world-view
+    // panels; while it is open it takes every pointer event and key.
     ShopUI* shop_ui() { return shop_ui_.get(); }
     void open_shop(const RecordPtr& shopkeeper);
+    void close_trade();
+    bool trade_open() const { return shop_ui_ && shop_ui_->active; }
     // The inventory window (the I key and the equipment panel's Inventory button; opening it closes the
     // other world-view panels), the context menu of items and skills, the pick-up chooser, the item
     // details window and the drag in flight. Null without a game.
@@ -130,7 +131,7 @@ public:
     // Whether a window of the item interface covers the world view (its hover card then stays hidden),
     // and whether one covers all of it (the world view then need not be drawn).
     bool covers_world_view() const;
-    bool world_view_covered() const { return inventory_visible(); }
+    bool world_view_covered() const;
     // Every panel's hover tooltip forgets what it waited for (a context menu opened).
     void reset_all_tooltips();
     // The hover tooltips of the item panels brought up to the frame clock (drawing does it each frame).
@@ -141,6 +142,8 @@ public:
     const TextMetrics& metrics() const { return metrics_; }
     // The last action fired by a button or its key, for callers without a game (tests).
     const std::optional<std::string>& last_action() const { return last_action_; }
+    // The action bar takes its keys from the game's binding table again (after keys.json is read).
+    void refresh_keys();
 
 private:
     void build_widgets();
@@ -168,7 +171,6 @@ private:
     std::unique_ptr<SkillBar> skill_bar_;
     std::unique_ptr<SkillMenu> skill_menu_;
     std::unique_ptr<SkillDetailsPanel> skill_details_;
-    std::unique_ptr<TradePanel> trade_panel_;
     std::unique_ptr<ShopUI> shop_ui_;
     HoverTimer skill_tooltip_timer_;
     std::unique_ptr<InventoryGrid> inventory_grid_;
