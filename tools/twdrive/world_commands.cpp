@@ -1,5 +1,6 @@
 // Driver commands for the world and the world view: where the player is, what a tile holds (across
 // seams), moving the player for tests, peeking at areas, sight figures, and headless world renders.
+#include "data/json_reader.hpp"
 #include "driver.hpp"
 
 #include "actors/player.hpp"
