@@ -76,12 +76,15 @@ TEST(SavePolicy, TheFirstTimerAutosaveComesOneIntervalAfterTheFirstSaveAndAfterA
     EXPECT_EQ(count_files(w.bucket() / "auto"), 2u);
 }
 
-TEST(SavePolicy, ALevelUpAutosavesAndRaisesTheHighestLevelBoard) {
+// The boards go on the frame after the save, so no single frame carries both synced writes.
+TEST(SavePolicy, ALevelUpAutosavesAndTheNextFrameRaisesTheHighestLevelBoard) {
     Policy w;
     w.play(0, 1000);
     w.game->player().level = 7;
     w.play(2000, 2000);
     EXPECT_EQ(count_files(w.bucket() / "auto"), 1u);
+    EXPECT_TRUE(w.c().scoreboard().records(BOARD_LEVEL).empty() || w.c().scoreboard().records(BOARD_LEVEL)[0]["value"] != 7);
+    w.play(3000, 3000);
     std::vector<Json> board = w.c().scoreboard().records(BOARD_LEVEL);
     ASSERT_EQ(board.size(), 1u);
     EXPECT_EQ(board[0]["value"], 7);
