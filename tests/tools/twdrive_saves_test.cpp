@@ -89,7 +89,7 @@ TEST(TwdriveSaves, ASecondRunLoadsTheSameStateAndTwoRunsFromOneSavePlayOnIdentic
     for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "answer " << i;
 }
 
-TEST(TwdriveSaves, AHeadlessRunLeavesTheRealSavesFolderAlone) {
+TEST(TwdriveSaves, AScriptedRunHeadlessOrInAWindowLeavesTheRealSavesFolderAlone) {
     fs::path real = fs::path(TW_SOURCE_DIR) / "saves";
     auto listing = [&real] {
         std::vector<std::pair<std::string, uintmax_t>> out;
@@ -104,12 +104,19 @@ TEST(TwdriveSaves, AHeadlessRunLeavesTheRealSavesFolderAlone) {
         return out;
     };
     auto before = listing();
-    std::vector<nlohmann::json> answers =
-        test::run_twdrive_script("new_character Wren 000 000\nsave\nquicksave\nxp 100000\ndie\nhall\n");
-    ASSERT_EQ(answers.size(), 6u);
-    EXPECT_TRUE(answers[1].value("ok", false));
-    EXPECT_EQ(answers[5]["file"].get<std::string>().find(real.string()), std::string::npos);
-    EXPECT_EQ(listing(), before);
+    // A driven window (here on SDL's dummy display) is a scripted run too: its saves stay out of the real folder.
+    for (const char* options : {"", "--window"}) {
+        SCOPED_TRACE(options);
+        std::vector<nlohmann::json> answers;
+        for (const std::string& line :
+             test::run_twdrive_lines("new_character Wren 000 000\nsave\nquicksave\nxp 100000\ndie\nhall\n", options))
+            answers.push_back(nlohmann::json::parse(line, nullptr, false));
+        ASSERT_EQ(answers.size(), 6u);
+        EXPECT_TRUE(answers[1].value("ok", false)) << answers[1].dump();
+        EXPECT_EQ(answers[1].value("path", "").find(real.string()), std::string::npos) << answers[1].dump();
+        EXPECT_EQ(answers[5].value("file", "").find(real.string()), std::string::npos);
+        EXPECT_EQ(listing(), before);
+    }
 }
 
 }  // namespace
