@@ -119,5 +119,18 @@ TEST(TwdriveSaves, AScriptedRunHeadlessOrInAWindowLeavesTheRealSavesFolderAlone)
     }
 }
 
+// resolve_death answers the hardcore prompt as the player's click does: the prompt closes, so the next
+// key reaches the game again instead of the prompt that swallows every event.
+TEST(TwdriveSaves, ResolvingAHardcoreDeathClosesItsPrompt) {
+    std::vector<nlohmann::json> answers = test::run_twdrive_script(
+        "new_character Wren 000 000\nsave\nhardcore on\ndie\nresolve_death continue\nresolve_death continue\n");
+    ASSERT_EQ(answers.size(), 6u);
+    EXPECT_TRUE(answers[3].value("hardcore_prompt", false)) << answers[3].dump();
+    EXPECT_TRUE(answers[4].value("ok", false)) << answers[4].dump();
+    EXPECT_FALSE(answers[4].value("prompt_open", true));
+    EXPECT_FALSE(answers[4].value("hardcore", true));
+    EXPECT_FALSE(answers[5].value("ok", true));
+}
+
 }  // namespace
 }  // namespace tw
