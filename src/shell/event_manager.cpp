@@ -175,8 +175,16 @@ bool EventManager::on_key_down(const SDL_Event& event) {
             if (event.key.repeat) return true;
             if (ui) ui->toggle_inventory();
             return true;
+        case SDLK_F5:
+        case SDLK_F9:
+            // Quick save and quick load; a held key does not repeat them.
+            if (event.key.repeat) return true;
+            if (SaveCoordinator* saves = services_.save_coordinator()) {
+                if (key == SDLK_F5) saves->quicksave();
+                else saves->quickload();
+            }
+            return true;
         default:
-            // F5 and F9 (quick save and load) join here with their parts.
             return false;
     }
 }
