@@ -4,6 +4,7 @@
 
 #include "actors/player.hpp"
 #include "data/assets.hpp"
+#include "data/json_reader.hpp"
 #include "persistence/user_prefs.hpp"
 #include "shell/display.hpp"
 #include "ui/renderer.hpp"
