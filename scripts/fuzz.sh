@@ -19,7 +19,7 @@ TARGETS=("$@")
 if [ ${#TARGETS[@]} -eq 0 ]; then
   for f in fuzz/fuzz_*.cpp; do TARGETS+=("$(basename "$f" .cpp)"); done
 fi
-cmake --build build-fuzz -j4 --target "${TARGETS[@]}"
+cmake --build build-fuzz -j"${FUZZ_JOBS:-4}" --target "${TARGETS[@]}"
 
 # Seeds: every shipped file the target reads (the data target's first byte picks the file).
 python3 - build-fuzz/seeds <<'PY'

@@ -4,6 +4,7 @@
 // and the race's starting place (else the hub shrine) as home. Also the lists of playable races and
 // classes, the name rule every way of naming a character shares, and the refusal of an unknown
 // choice. Pure rules over the game's members: it draws nothing and asks nothing of the player.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -53,7 +54,17 @@ struct StarterKit {
     std::string torso_material;
     int64_t armor_value = 0;
     std::string stat;  // the stat the torso piece raises by 1
+    // Further plain armour pieces worn from the start (a cap, gloves, leggings, boots).
+    struct Piece {
+        std::string name;
+        std::string location;  // one of KIT_PIECE_LOCATIONS
+        std::string material;
+        int64_t armor_value = 0;
+    };
+    std::vector<Piece> pieces;
 };
+// Where a kit's further pieces may be worn.
+inline constexpr std::array<std::string_view, 4> KIT_PIECE_LOCATIONS{"head", "hands", "legs", "feet"};
 using StarterKitTable = std::map<std::string, StarterKit, std::less<>>;
 
 // Reads the kit table; a missing file or a bad row is a warning (in `warnings`) and leaves that class
@@ -62,6 +73,7 @@ StarterKitTable load_starter_kits(const std::filesystem::path& file, std::vector
 // The item records a kit row becomes.
 Json kit_weapon_record(const StarterKit& kit);
 Json kit_torso_record(const StarterKit& kit);
+Json kit_piece_record(const StarterKit::Piece& piece);
 
 // A typed name held to the creation rules: control characters and broken text dropped, surrounding
 // blanks removed, at most MAX_CHARACTER_NAME characters; DEFAULT_CHARACTER_NAME when nothing is left.
@@ -75,8 +87,14 @@ std::vector<std::pair<std::string, std::string>> player_classes(const AssetManag
 std::optional<std::string> creation_refusal(const AssetManager& assets, std::string_view race_id,
                                             std::string_view class_id);
 
+// What a stat's points are worth on the creation page, one line per bonus, "{label}  {now} → {at cap}":
+// each per-point bonus the page knows how to name (in the definition's order), then the stat's
+// resistance (fitness, smarts, sense), then fortune's bonus drop chance. Values count from the stat's
+// starting value, to one decimal ("+4.5%", "-1%", "+0%").
+std::vector<std::string> stat_bonus_lines(const Json& stat_definition, std::string_view stat_id, double value, double cap);
+
 // What the creation page shows for a race and class before anything is made: race_name, class_name,
-// role, hp, mp, crit, uses_mana, stats, stat_caps, stat_desc, resists, race_desc, class_desc, traits,
+// role, hp, mp, crit, uses_mana, stats, stat_caps, stat_bonuses (per stat its bonus lines), stat_desc, resists, race_desc, class_desc, traits,
 // traits_detail ([id, name, description]), kit ([name, note]) and skills ({level, name, desc, info} to
 // level 65, by level then name). A piece that cannot be worked out is left empty (a number null).
 // `skills` may be null (no skill list then).

@@ -45,12 +45,15 @@
 #include "skills/timed_effects_manager.hpp"
 #include "ui/draw.hpp"
 #include "ui/fonts.hpp"
+#include "ui/level_banner.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/range_indicator.hpp"
 #include "ui/renderer.hpp"
 #include "ui/save_picture.hpp"
 #include "ui/skill_bar.hpp"
 #include "world/auto_explore.hpp"
+#include "world/travel.hpp"
+#include "data/key_bindings.hpp"
 #include "ui/dialogs/save_prompts.hpp"
 #include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
@@ -184,6 +187,7 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     player_->update_stats(*assets_);
 
     // 10. The interface and the world renderer (a headless renderer always shows fog of war).
+    key_bindings_ = std::make_unique<KeyBindings>();
     ui_ = std::make_unique<UI>(screen_width, screen_height, services_.get());
     prefs_ = std::make_unique<UserPrefs>();
     // The first status colour read applies the player's colour scheme.
@@ -286,7 +290,7 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     // A shrine reached opens its menu; without a window the rest happens at once. The shrine save is
     // the save coordinator's restore point (it rotates with the autosaves).
     input_handler_->on_shrine_reached = [this](const PendingShrine& s) {
-        ShrineSave save = [this] { return save_coordinator_ && save_coordinator_->save_at_shrine(); };
+        ShrineSave save = [this] { return save_at_shrine(); };
         if (!headless && ui_ && service_dialogs_ &&
             service_dialogs_->shrine.open(s.area_id, shrine_menu_entries(*services_, s.area_id), save))
             return;
@@ -301,6 +305,8 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     auto_explore_->hooks.sees = [this](const Area& area, int x, int y) {
         return !renderer_ || renderer_->fov().is_seen(area, x, y);
     };
+    travel_ = std::make_unique<Travel>(*services_);
+    travel_->sees = auto_explore_->hooks.sees;
     journal_ = std::make_unique<Journal>();
     quest_manager_ = std::make_unique<QuestManager>(*services_, QuestTuning::from_config(config_));
     quest_manager_->seed(root_seed_);
@@ -310,6 +316,7 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
         scratch_saves_ = !saves_dir_.empty();
     } else {
         saves_dir_ = paths::get_saves_dir();
+        load_keys(saves_dir_ / KEYS_FILE);
     }
     // The serializer, then the save policy with its store and Hall (a headless game's in its scratch
     // folder, or nowhere it could share with the player when none could be made).
@@ -514,6 +521,7 @@ void Game::update(std::optional<int64_t> current_time) {
     // The walk in progress takes its next step when its delay has passed.
     if (movement_manager_ && player_->is_moving_globally) movement_manager_->process_global_movement(now);
     if (auto_explore_ && auto_explore_->active()) auto_explore_->update(now);
+    if (travel_ && travel_->active()) travel_->update(now);
     // Headless, sight and explored memory follow the player here (a window does it while drawing).
     if (headless && renderer_ && world_->current_area())
         renderer_->update_fov(*world_->current_area(), *player_, *assets_, prefs_.get());
@@ -574,6 +582,11 @@ void Game::render() {
                     canvas.note_animation();
                 }
                 if (renderer_->animated()) canvas.note_animation();
+                if (level_manager_ && text_)
+                    if (auto banner = level_banner(now_ms(), level_manager_->last_level_up_ms(), level_manager_->last_level_reached(),
+                                                   level_manager_->last_learned(), view->rect,
+                                                   [this](const std::string& s, int size) { return text_->measure(s, size, true).x; }))
+                        draw_level_banner(canvas, *banner);
             }
             // The aim mode's prompt and footprint, the reach overlay, then the armed command's cursor (and
             // Talk's panel) over the world view.
@@ -698,7 +711,16 @@ bool Game::handle_save_modals(const SDL_Event& event) {
     return false;
 }
 
+std::vector<std::string> Game::load_keys(const std::filesystem::path& path) {
+    std::vector<std::string> warnings = key_bindings_->load(path);
+    for (const std::string& w : warnings) std::cout << "Keys: " << w << std::endl;
+    if (ui_) ui_->refresh_keys();
+    return warnings;
+}
+
 void Game::after_player_death() {
+    // Every death leaves a record in the character's folder, hardcore or not.
+    if (save_coordinator_) save_coordinator_->write_record("death");
     if (player_->hardcore && save_coordinator_ && save_coordinator_->store().active_slug()) {
         save_coordinator_->on_player_death();
         return;
@@ -862,5 +884,7 @@ void Game::close_all_world_panels() {
     if (ui_) ui_->close_item_windows();
     if (service_dialogs_) service_dialogs_->close_all();
 }
+
+bool Game::save_at_shrine() { return save_coordinator_ && save_coordinator_->save_at_shrine(); }
 
 }  // namespace tw

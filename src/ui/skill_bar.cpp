@@ -9,7 +9,7 @@
 #include "items/item_manager.hpp"
 #include "items/item_skill_manager.hpp"
 #include "rules/item_skill_types.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "combat/combat_ai.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
@@ -273,6 +273,21 @@ void SkillBar::fill_from_recommendation() {
         assigned_skills[slot] = BarEntry::of_skill(s);
     }
     update_skills();
+}
+
+bool SkillBar::place_learned_skill(const SkillPtr& skill) {
+    if (manual_mode || !skill || !skill_display_bucket(skill->skill_type)) return false;
+    for (const auto& [slot, entry] : assigned_skills)
+        if (entry.skill && entry.skill->skill_id == skill->skill_id) return false;
+    for (int slot = 0; slot < MAX_SKILLS; ++slot) {
+        auto it = assigned_skills.find(slot);
+        if (it != assigned_skills.end() && !it->second.empty()) continue;
+        assigned_skills[slot] = BarEntry::of_skill(skill);
+        update_skills();
+        services_.add_message(skill->name + " assigned to skill slot " + slot_label(slot));
+        return true;
+    }
+    return false;
 }
 
 SlotView SkillBar::slot_view(int slot) const {

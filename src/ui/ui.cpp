@@ -6,9 +6,10 @@
 
 #include "actors/player.hpp"
 #include "data/assets.hpp"
+#include "data/key_bindings.hpp"
 #include "data/utilities.hpp"
 #include "items/item_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "ui/draw.hpp"
 #include "ui/panels/character_panel.hpp"
@@ -96,11 +97,17 @@ void UI::resize(int width, int height) {
     build_widgets();
 }
 
+void UI::refresh_keys() {
+    if (const KeyBindings* keys = services_ ? services_->key_bindings() : nullptr; keys && action_panel_)
+        action_panel_->use_keys(*keys);
+}
+
 void UI::build_widgets() {
     // Transient widget state (hover, the log's scroll position) starts afresh on a resize.
     action_panel_ = std::make_unique<ActionPanel>(panels_.at("button_panel").rect);
     status_panel_ = std::make_unique<StatusPanel>(panels_.at("status_panel").rect);
     if (!services_) return;
+    refresh_keys();
     // The bar is rebuilt on the new rectangle with its assignments kept.
     std::map<int, BarEntry> kept;
     bool manual = false;

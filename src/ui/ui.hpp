@@ -142,6 +142,8 @@ public:
     const TextMetrics& metrics() const { return metrics_; }
     // The last action fired by a button or its key, for callers without a game (tests).
     const std::optional<std::string>& last_action() const { return last_action_; }
+    // The action bar takes its keys from the game's binding table again (after keys.json is read).
+    void refresh_keys();
 
 private:
     void build_widgets();
