@@ -1,5 +1,5 @@
 #!/bin/sh
-# Regenerates docs/balance.md and docs/balance-world.md from the balance simulator (build it first: cmake --build build --target balance).
+# Regenerates docs/balance.md, docs/balance-world.md and docs/balance-start.md from the balance simulator (build it first: cmake --build build --target balance).
 # Extra arguments go to the simulator (for example --fights 200).
 set -e
 cd "$(dirname "$0")/.."
@@ -25,3 +25,19 @@ mv docs/balance.md.new docs/balance.md
 # from the typical creature, band by band.
 build/balance --markdown --fights 300 --foe world --gaps 0:0 "$@" > docs/balance-world.md.new
 mv docs/balance-world.md.new docs/balance-world.md
+# A fresh graduate (level 3, the starting kit alone) against every kind of creature placed in the hub
+# and the areas around it, kind by kind, on two seeds at once.
+for seed in 1 100001; do
+  build/balance --foe world --near-hub --per-kind --gear off --levels 3 --gaps -2:2 --fights 300 --seed "$seed" "$@" \
+    --cells-out "$cells/start-$seed.kinds" > /dev/null 2> "$cells/start-$seed.log" &
+done
+wait
+{
+  printf '# Balance: the first fights\n\n'
+  printf 'Regenerate with `scripts/balance.sh`. A level-3 graduate of every class, race Human (000), in its starting kit\n'
+  printf 'only (no bought or looted gear; skills as a new character has them), against each kind of\n'
+  printf 'creature placed in the hub and the eight areas around it (champions and elites left out), spawned as the world\n'
+  printf 'spawns them; rounds capped at 60 (a capped fight counts as lost).\n\n'
+  build/balance --merge "$(ls "$cells"/start-*.kinds | paste -sd, -)" --markdown
+} > docs/balance-start.md.new
+mv docs/balance-start.md.new docs/balance-start.md

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the loaders: builds the targets of fuzz/ with clang's libFuzzer, AddressSanitizer (leaks
+# Fuzzes the loaders (data files, area files, save files): builds the targets of fuzz/ with clang's libFuzzer, AddressSanitizer (leaks
 # included) and UndefinedBehaviorSanitizer in build-fuzz/ (TW_FUZZ=1), seeds each with the shipped
 # files, and runs each for SECONDS (default 60), at most three at a time. Prints each target's
 # executions and coverage; fails when any target found a crashing input, which is kept in
@@ -19,7 +19,7 @@ TARGETS=("$@")
 if [ ${#TARGETS[@]} -eq 0 ]; then
   for f in fuzz/fuzz_*.cpp; do TARGETS+=("$(basename "$f" .cpp)"); done
 fi
-cmake --build build-fuzz -j4 --target "${TARGETS[@]}"
+cmake --build build-fuzz -j"${FUZZ_JOBS:-4}" --target "${TARGETS[@]}"
 
 # Seeds: every shipped file the target reads (the data target's first byte picks the file).
 python3 - build-fuzz/seeds <<'PY'
@@ -37,6 +37,14 @@ for path in glob.glob("areas/*.area"):
     with open(path, "rb") as f, open(f"{out}/fuzz_area_files/{os.path.basename(path)}", "wb") as o:
         o.write(f.read())
 PY
+# The save target writes a real save of its own small world as its seed, so the seed always matches the
+# current save format.
+for t in "${TARGETS[@]}"; do
+  if [ "$t" = fuzz_save_file ]; then
+    mkdir -p build-fuzz/seeds/fuzz_save_file
+    TW_FUZZ_WRITE_SEED=build-fuzz/seeds/fuzz_save_file/manual.json ASAN_OPTIONS=detect_leaks=0 ./build-fuzz/fuzz_save_file
+  fi
+done
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -325,7 +325,51 @@ std::string skill_info(const Skill& s) {
     return out;
 }
 
+// A bonus value as the creation page prints it: one decimal, none when whole, always signed.
+std::string signed_tenths(double v) {
+    int64_t tenths = round_half_even(v * 10.0);
+    std::string digits = std::to_string(tenths < 0 ? -tenths : tenths);
+    if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
+    std::string whole = digits.substr(0, digits.size() - 1);
+    std::string out = (tenths < 0 ? "-" : "+") + whole;
+    if (digits.back() != '0') out += std::string(".") + digits.back();
+    return out;
+}
+
 }  // namespace
+
+std::vector<std::string> stat_bonus_lines(const Json& def, std::string_view stat_id, double value, double cap) {
+    struct Shown {
+        const char* key;
+        const char* label;
+        double scale;
+    };
+    // The per-point bonuses a player can read meaning into; the rest (pool sizes and the like) show elsewhere.
+    static const Shown KNOWN[] = {{"physical_damage_pct", "melee damage", 100}, {"spell_damage_pct", "spell damage", 100},
+                                  {"crit_damage_pct", "crit damage", 100},      {"crit_chance_pct", "crit chance", 1},
+                                  {"hit_chance_pct", "hit chance", 1},          {"dodge_chance_pct", "dodge chance", 1},
+                                  {"evasion_pct", "evasion", 1},                {"flee_chance_pct", "flee chance", 1}};
+    constexpr double FORTUNE_DROP_PCT_PER_POINT = 0.5;
+    double start = def.is_object() ? get_double(def, "starting_value", 10) : 10;
+    std::vector<std::string> out;
+    auto line = [&](const std::string& label, double per_point, double scale) {
+        out.push_back(label + "  " + signed_tenths((value - start) * per_point * scale) + "% \u2192 " +
+                      signed_tenths((cap - start) * per_point * scale) + "%");
+    };
+    if (const Json* pp = def.is_object() ? find_key(def, "per_point_bonuses") : nullptr; pp && pp->is_object())
+        for (auto& [key, v] : pp->items()) {
+            if (!v.is_number()) continue;
+            for (const Shown& s : KNOWN)
+                if (key == s.key) line(s.label, v.get<double>(), s.scale);
+        }
+    static const std::pair<const char*, const char*> RESIST[] = {
+        {"fitness", "physical resist"}, {"smarts", "elemental/nature resist"}, {"sense", "divine/dark resist"}};
+    for (const auto& [id, label] : RESIST)
+        if (stat_id == id && def.is_object())
+            if (double per = get_double(def, "resist_per_point_pct", 0); per != 0) line(label, per, 1);
+    if (stat_id == "fortune") line("bonus drop chance", FORTUNE_DROP_PCT_PER_POINT, 1);
+    return out;
+}
 
 Json character_preview(AssetManager& assets, SkillManager* skills, std::string_view race_id,
                        std::string_view class_id) {
@@ -339,14 +383,19 @@ Json character_preview(AssetManager& assets, SkillManager* skills, std::string_v
     out["race_name"] = get_str(race, "name", race_id);
     out["class_name"] = get_str(cls, "name", class_id);
     StatMap stats = assets.base_stats_for(race_id, class_id);
-    Json stat_block = Json::object(), caps = Json::object(), desc = Json::object();
+    Json stat_block = Json::object(), caps = Json::object(), desc = Json::object(), bonuses = Json::object();
     for (const char* id : STATS) {
         auto it = stats.find(id);
         stat_block[id] = it == stats.end() ? Json() : Json(it->second);
-        caps[id] = assets.creation_stat_cap(race_id, class_id, id);
+        int64_t cap = assets.creation_stat_cap(race_id, class_id, id);
+        caps[id] = cap;
         const Json* def = find_key(assets.stat_definitions, id);
         desc[id] = def ? get_str(*def, "description") : "";
+        double start = def ? get_double(*def, "starting_value", 10) : 10;
+        double value = it == stats.end() ? start : static_cast<double>(it->second);
+        bonuses[id] = stat_bonus_lines(def ? *def : none, id, value, static_cast<double>(cap));
     }
+    out["stat_bonuses"] = bonuses;
     out["stats"] = stat_block;
     out["stat_caps"] = caps;
     out["stat_desc"] = desc;

@@ -75,8 +75,14 @@ std::vector<std::pair<std::string, std::string>> player_classes(const AssetManag
 std::optional<std::string> creation_refusal(const AssetManager& assets, std::string_view race_id,
                                             std::string_view class_id);
 
+// What a stat's points are worth on the creation page, one line per bonus, "{label}  {now} → {at cap}":
+// each per-point bonus the page knows how to name (in the definition's order), then the stat's
+// resistance (fitness, smarts, sense), then fortune's bonus drop chance. Values count from the stat's
+// starting value, to one decimal ("+4.5%", "-1%", "+0%").
+std::vector<std::string> stat_bonus_lines(const Json& stat_definition, std::string_view stat_id, double value, double cap);
+
 // What the creation page shows for a race and class before anything is made: race_name, class_name,
-// role, hp, mp, crit, uses_mana, stats, stat_caps, stat_desc, resists, race_desc, class_desc, traits,
+// role, hp, mp, crit, uses_mana, stats, stat_caps, stat_bonuses (per stat its bonus lines), stat_desc, resists, race_desc, class_desc, traits,
 // traits_detail ([id, name, description]), kit ([name, note]) and skills ({level, name, desc, info} to
 // level 65, by level then name). A piece that cannot be worked out is left empty (a number null).
 // `skills` may be null (no skill list then).

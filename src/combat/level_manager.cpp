@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <set>
 
 #include "actors/player.hpp"
 #include "data/assets.hpp"
+#include "data/entity_resources.hpp"
 #include "data/utilities.hpp"
 #include "quests/quest_types.hpp"
 #include "shell/game_services.hpp"
+#include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 
 namespace tw {
@@ -60,16 +63,39 @@ void LevelManager::raise_one_level() {
     Player* p = services_.player();
     AssetManager* assets = services_.assets();
     if (!p || !assets) return;
+    int64_t previous = p->level;
     p->level = saturating_add(p->level, 1);
     auto [hp, mp] = update_health_and_mana();
     p->refresh_traits(*assets);
     if (SkillManager* skills = services_.skill_manager()) skills->sync_proficiency(*p);
-    last_level_up_ms_ = services_.now_ms();
+    // Levels raised by one award share one banner: its skills gather while the clock has not moved.
+    int64_t now = services_.now_ms();
+    if (now != last_level_up_ms_) last_learned_.clear();
+    last_level_up_ms_ = now;
+    last_level_reached_ = p->level;
     services_.add_message("<gold>Congratulations! You have reached level " + std::to_string(p->level) + "!</gold>");
     if (hp > 0)
         services_.add_message("<gold>You gained </gold><green>" + std::to_string(hp) + "</green><gold> hit points!</gold>");
     if (mp > 0)
         services_.add_message("<gold>You gained </gold><green>" + std::to_string(mp) + "</green><gold> mana points!</gold>");
+    announce_new_skills(previous);
+}
+
+void LevelManager::announce_new_skills(int64_t previous_level) {
+    Player* p = services_.player();
+    SkillManager* skills = services_.skill_manager();
+    if (!p || !skills) return;
+    std::set<std::string> before;
+    for (const SkillPtr& s : skills->get_skills_for_character(p->char_class, p->race, previous_level))
+        if (s) before.insert(s->skill_id);
+    for (const SkillPtr& s : skills->get_skills_for_character(p->char_class, p->race, p->level)) {
+        if (!s || before.count(s->skill_id)) continue;
+        std::string name = s->name.empty() ? s->skill_id : s->name;
+        last_learned_.push_back(name);
+        services_.add_message("<gold>You have learned </gold><green>" + escape_markup(name) + "</green><gold>!</gold>");
+        // The player's own instance (the one that cools down), for the bar.
+        if (SkillPtr mine = skills->entity_skill_instance(Entity(p), s->skill_id)) services_.offer_learned_skill(mine);
+    }
 }
 
 std::pair<int64_t, int64_t> LevelManager::update_health_and_mana() {

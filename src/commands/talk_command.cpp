@@ -78,6 +78,7 @@ void TalkCommand::end_conversation() {
     entries.clear();
     last_reply.clear();
     hovered_.reset();
+    highlighted_.reset();
 }
 
 ConversationLayout TalkCommand::layout() const {
@@ -160,6 +161,8 @@ void TalkCommand::rebuild_entries() {
     if (const Json* topics = find_key(mob, "conversation"); topics && topics->is_object())
         for (const auto& [topic, reply] : topics->items()) entries.push_back({Entry::Kind::topic, topic, topic});
     entries.push_back({Entry::Kind::bye, "Bye", ""});
+    // A quest action may leave fewer entries than the highlight pointed at.
+    if (highlighted_ && *highlighted_ >= static_cast<int>(entries.size())) highlighted_.reset();
 }
 
 bool TalkCommand::choose(size_t index) {
@@ -213,6 +216,48 @@ bool TalkCommand::say_topic(const std::string& topic) {
     return false;
 }
 
+bool TalkCommand::handle_key(SDL_Keycode key, bool repeat) {
+    if (!conversation_open()) return false;
+    const int count = static_cast<int>(entries.size());
+    auto move = [this, count](int by) {
+        if (count == 0) return true;
+        // The first press lands on the first (down) or the last (up) entry; then it wraps around.
+        int at = highlighted_ ? (*highlighted_ + by + count) % count : (by > 0 ? 0 : count - 1);
+        highlighted_ = at;
+        return true;
+    };
+    switch (key) {
+        case SDLK_1: case SDLK_2: case SDLK_3: case SDLK_4: case SDLK_5:
+        case SDLK_6: case SDLK_7: case SDLK_8: case SDLK_9: {
+            size_t index = static_cast<size_t>(key - SDLK_1);
+            if (!repeat && index < entries.size()) choose(index);
+            return true;
+        }
+        case SDLK_0:
+            return true;
+        case SDLK_UP: case SDLK_KP_8: case SDLK_LEFT: case SDLK_KP_4:
+            return move(-1);
+        case SDLK_DOWN: case SDLK_KP_2: case SDLK_RIGHT: case SDLK_KP_6:
+            return move(1);
+        case SDLK_KP_7: case SDLK_KP_9: case SDLK_KP_1: case SDLK_KP_3:
+            return true;  // the diagonal steps wait too
+        case SDLK_RETURN: case SDLK_KP_ENTER:
+            if (!repeat && highlighted_) choose(static_cast<size_t>(*highlighted_));
+            return true;
+        case SDLK_ESCAPE:
+            if (repeat) return true;
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].kind == Entry::Kind::bye) {
+                    choose(i);
+                    return true;
+                }
+            deactivate();
+            return true;
+        default:
+            return false;
+    }
+}
+
 void TalkCommand::update(int mouse_x, int mouse_y) {
     hovered_.reset();
     if (conversation_open()) hovered_ = conversation_button_at(layout(), mouse_x, mouse_y);
@@ -225,7 +270,7 @@ void TalkCommand::draw(const Canvas& canvas, int mouse_x, int mouse_y) const {
         for (const Entry& e : entries)
             shown.push_back({e.label, e.kind == Entry::Kind::service || e.kind == Entry::Kind::quest});
         std::string title = "Talk with " + cap_first(get_str(*partner, "name", "someone"));
-        draw_conversation_panel(canvas, layout(), title, last_reply, shown, hovered_);
+        draw_conversation_panel(canvas, layout(), title, last_reply, shown, hovered_, highlighted_);
     }
     BaseCommand::draw(canvas, mouse_x, mouse_y);
 }

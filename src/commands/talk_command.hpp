@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "commands/base_command.hpp"
 #include "ui/panels/conversation_panel.hpp"
 
@@ -59,6 +61,15 @@ public:
     // Rebuilds the entries for the partner (after a quest action).
     void rebuild_entries();
 
+    // The keyboard while the conversation is open: 1-9 choose the first nine entries (0 and the other
+    // digits are swallowed, so the skill bar never fires behind the panel), the arrows move the
+    // highlight (never a step), Enter takes the highlighted entry and Escape says Bye. True when taken;
+    // any other key is left to the rest of the game. A held key's repeats move the highlight on but
+    // never choose again.
+    bool handle_key(SDL_Keycode key, bool repeat = false);
+    // The entry the arrows have moved to (none until an arrow is pressed).
+    std::optional<int> highlighted() const { return highlighted_; }
+
     // Button hover, once per frame while armed.
     void update(int mouse_x, int mouse_y);
     // The panel (when open) and the cursor.
@@ -68,6 +79,7 @@ public:
 private:
     void end_conversation();
     std::optional<int> hovered_;
+    std::optional<int> highlighted_;
 };
 
 }  // namespace tw

@@ -16,7 +16,10 @@ namespace {
 // use no recursion of their own.
 class DepthGuardedBuilder {
 public:
-    explicit DepthGuardedBuilder(Json& result) : dom_(result, true) {}
+    explicit DepthGuardedBuilder(Json& result, std::string_view stop_key = {}) : dom_(result, true), stop_key_(stop_key) {}
+
+    // True when reading ended at the stop key.
+    bool stopped() const { return stopped_; }
 
     bool null() { return dom_.null(); }
     bool boolean(bool value) { return dom_.boolean(value); }
@@ -25,7 +28,13 @@ public:
     bool number_float(Json::number_float_t value, const Json::string_t& text) { return dom_.number_float(value, text); }
     bool string(Json::string_t& value) { return dom_.string(value); }
     bool binary(Json::binary_t& value) { return dom_.binary(value); }
-    bool key(Json::string_t& value) { return dom_.key(value); }
+    bool key(Json::string_t& value) {
+        if (depth_ == 1 && !stop_key_.empty() && value == stop_key_) {
+            stopped_ = true;
+            return false;
+        }
+        return dom_.key(value);
+    }
     bool start_object(std::size_t size) {
         enter();
         return dom_.start_object(size);
@@ -55,6 +64,8 @@ private:
 
     nlohmann::detail::json_sax_dom_parser<Json> dom_;
     int depth_ = 0;
+    std::string_view stop_key_;
+    bool stopped_ = false;
 };
 
 }  // namespace
@@ -63,6 +74,16 @@ Json parse_json_text(std::string_view text, bool allow_comments) {
     Json result;
     DepthGuardedBuilder builder(result);
     Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, true, allow_comments);
+    return result;
+}
+
+Json read_json_head(const std::filesystem::path& path, std::string_view stop_key) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path.string());
+    Json result;
+    DepthGuardedBuilder builder(result, stop_key);
+    // Stopping at the key is the handler's own choice: the parser then returns without complaint.
+    Json::sax_parse(in, &builder, Json::input_format_t::json, true, false);
     return result;
 }
 

@@ -33,6 +33,11 @@ Json parse_json_or_discarded(std::string_view text, bool allow_comments = false)
 // The bytes of a file; throws std::runtime_error ("cannot open {path}") when it cannot be read.
 std::string read_text_file(const std::filesystem::path& path);
 
+// The members of a file's top-level record that come before its member `stop_key`, reading no
+// further (a save's envelope ahead of its large state); the whole document when it has no such
+// member. Throws like read_json_file.
+Json read_json_head(const std::filesystem::path& path, std::string_view stop_key);
+
 // read_text_file, then parse_json_text.
 Json read_json_file(const std::filesystem::path& path, bool allow_comments = false);
 

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "data/json_types.hpp"
 #include "persistence/save_store.hpp"
 #include "persistence/scoreboard.hpp"

@@ -50,24 +50,7 @@ constexpr const char* AUTHORED_MOB_KEYS[] = {
     "elite",        "alignment",   "stats",        "armor",                 "hit_bonus",  "damage_bonus",
     "resistances",  "natural_attacks_override",    "hand_tuned",            "shopkeeper_inventory",
     "restock",      "blessings",   "blessing_cost", "trains_skill",         "train_cost"};
-// Keys a creature carries only while something is happening to it.
-constexpr const char* TRANSIENT_MOB_KEYS[] = {"chase_target", "_skill_instances"};
 constexpr const char* CALMED_MOB_KEYS[] = {"chase_target", "_chase_budget", "_flee_budget", "_flee_cornered"};
-
-// Player side keys that are bookkeeping of one moment, not state.
-constexpr const char* TRANSIENT_PLAYER_KEYS[] = {"_last_hit"};
-
-std::string iso_local_now() {
-    auto now = std::chrono::system_clock::now();
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
-    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
-    std::tm local{};
-    localtime_r(&t, &local);
-    std::ostringstream out;
-    out << std::put_time(&local, "%Y-%m-%dT%H:%M:%S");
-    if (micros) out << '.' << std::setw(6) << std::setfill('0') << micros;
-    return out.str();
-}
 
 int64_t clamp_saved(const Json& rec, std::string_view key, int64_t def, int64_t lo, int64_t hi) {
     return std::clamp(get_int(rec, key, def), lo, hi);
@@ -88,8 +71,6 @@ bool acceptable_area_id(World* world, const std::string& id) {
     (void)world;
     return paths::is_plain_component(id);
 }
-
-Json shrine_spot(const ShrineSpot& s) { return Json{{"area", s.area}, {"x", s.x}, {"y", s.y}}; }
 
 // Same creature: race, class and behaviour agree (missing and empty count as the empty text). A
 // creature whose aggression was rolled at spawn (NORMAL or AGGRESSIVE, marked `_aggression_derived`)
@@ -271,153 +252,6 @@ std::string SaveManager::state_hash(const Json& record) {
 
 // ---- writing
 
-Json SaveManager::serialize_player() const {
-    const Player& p = *services_.player();
-    Json rec = Json::object();
-    rec["name"] = p.name;
-    rec["race"] = p.race;
-    rec["class_type"] = p.char_class;
-    rec["hardcore"] = p.hardcore;
-    rec["level"] = p.level;
-    rec["experience"] = p.experience;
-    rec["hp"] = p.current_hp;
-    rec["max_hp"] = p.max_hp;
-    rec["mp"] = p.current_mp;
-    rec["max_mp"] = p.max_mp;
-    rec["money"] = p.money;
-    rec["area_id"] = p.area_id;
-    rec["x"] = p.x;
-    rec["y"] = p.y;
-    Json stats = Json::object();
-    for (const auto& [stat, value] : p.stats) stats[stat] = value;
-    rec["stats"] = std::move(stats);
-    Json inventory = Json::array();
-    for (const RecordPtr& item : p.inventory)
-        if (item) inventory.push_back(*item);
-    rec["inventory"] = std::move(inventory);
-    Json equipment = Json::object();
-    for (const auto& [slot, entry] : p.equipment) equipment[slot] = entry ? *entry : Json(nullptr);
-    rec["equipment"] = std::move(equipment);
-    rec["traits"] = p.traits;
-    rec["identified_items"] = Json(std::vector<std::string>(p.identified_items.begin(), p.identified_items.end()));
-    rec["identified_appearances"] =
-        Json(std::vector<std::string>(p.identified_appearances.begin(), p.identified_appearances.end()));
-    rec["learned_skills"] = p.learned_skills;
-    rec["auto_use_skills"] = Json(std::vector<std::string>(p.auto_use_skills.begin(), p.auto_use_skills.end()));
-    rec["buffs"] = p.buffs;
-    rec["debuffs"] = p.debuffs;
-    rec["skill_proficiency"] = p.skill_proficiency;
-    rec["active_effects"] = p.active_effects;
-    rec["bound_shrine"] = shrine_spot(p.bound_shrine);
-    Json shrines = Json::array();
-    for (const DiscoveredShrine& s : p.discovered_shrines)
-        shrines.push_back(Json{{"area", s.area}, {"name", s.name}, {"x", s.x}, {"y", s.y}});
-    rec["discovered_shrines"] = std::move(shrines);
-    rec["grave"] = p.grave;
-    // Fractions the rules carry from round to round (regeneration), immunity rounds and the like: kept
-    // so a loaded game goes on exactly as the saved one would have.
-    Json side = p.side_fields();
-    for (const char* key : TRANSIENT_PLAYER_KEYS) side.erase(key);
-    rec["side_fields"] = std::move(side);
-    return rec;
-}
-
-Json SaveManager::serialize_state() {
-    Json state = Json::object();
-    state["version"] = SAVE_VERSION;
-    state["metadata"] = Json{{"saved_at", iso_local_now()},
-                             {"playtime_seconds", services_.playtime_seconds()},
-                             {"game_version", display_version()}};
-    state["rng_state"] = rng_to_saved(services_.rng().get_state());
-    Json seed = nullptr;
-    if (ItemGenerator* gen = services_.item_generator(); gen && gen->color_seed()) {
-        const std::string& text = *gen->color_seed();
-        char* end = nullptr;
-        long long n = std::strtoll(text.c_str(), &end, 10);
-        seed = (!text.empty() && end && *end == '\0') ? Json(static_cast<int64_t>(n)) : Json(text);
-    }
-    state["potion_color_seed"] = seed;
-    state["player"] = serialize_player();
-
-    Json areas = Json::object();
-    if (World* world = services_.world()) {
-        for (const auto& [id, area] : world->areas()) {
-            if (!area) continue;
-            Json items = Json::array();
-            for (const RecordPtr& item : area->items)
-                if (item) items.push_back(*item);
-            Json mobs = Json::array();
-            for (const RecordPtr& mob : area->mobs) {
-                if (!mob) continue;
-                Json copy = *mob;
-                if (copy.is_object())
-                    for (const char* key : TRANSIENT_MOB_KEYS) copy.erase(key);
-                mobs.push_back(std::move(copy));
-            }
-            areas[id] = Json{{"id", id}, {"items", std::move(items)}, {"mobs", std::move(mobs)}};
-        }
-        state["world"] = Json{{"current_area", world->current_area() ? Json(world->current_area_id()) : Json(nullptr)},
-                              {"modified_areas", std::move(areas)}};
-    } else {
-        state["world"] = Json{{"current_area", nullptr}, {"modified_areas", Json::object()}};
-    }
-
-    ItemSkillManager* ism = services_.item_skill_manager();
-    state["item_skill_manager"] = ism ? ism->save_state() : Json::object();
-    RespawnManager* respawn = services_.respawn_manager();
-    state["respawn_manager"] = respawn ? respawn->save_state() : Json::object();
-
-    Json shops = Json::object();
-    if (ShopkeeperManager* sm = services_.shopkeeper_manager()) {
-        Json stock = Json::object();
-        for (const auto& [shop, items] : sm->shopkeeper_inventories) {
-            Json list = Json::array();
-            for (const RecordPtr& item : items)
-                if (item) list.push_back(*item);
-            stock[shop] = std::move(list);
-        }
-        Json sales = Json::object();
-        for (const auto& [key, rec] : sm->recent_sales)
-            sales[key.first + "|" + key.second] =
-                Json{{"sell_tick", rec.sell_tick}, {"buyback_price", rec.buyback_price}, {"quantity", rec.quantity}};
-        Json restocked = Json::object();
-        for (const auto& [shop, tick] : sm->last_restock) restocked[shop] = tick;
-        shops = Json{{"shopkeeper_inventories", std::move(stock)}, {"recent_sales", std::move(sales)},
-                     {"last_restock", std::move(restocked)}, {"restock_counters", sm->restock_counters()}};
-    }
-    state["shopkeeper_manager"] = std::move(shops);
-
-    TickManager* ticks = services_.tick_manager();
-    state["tick_manager"] = Json{{"current_tick", ticks ? ticks->get_current_tick() : 0},
-                                 {"current_heartbeat", ticks ? ticks->get_current_heartbeat() : 0},
-                                 {"last_tick_time", services_.now_ms()}};
-    state["skill_bar"] = services_.skill_bar_state();
-
-    Json cooldowns = Json::object();
-    if (SkillManager* skills = services_.skill_manager())
-        for (const auto& [id, skill] : skills->all_skills())
-            if (skill && skill->ticks_remaining > 0) cooldowns[id] = skill->ticks_remaining;
-    state["skill_cooldowns"] = std::move(cooldowns);
-
-    Json explored = Json::object();
-    if (World* world = services_.world())
-        for (const auto& [id, area] : world->areas())
-            if (area && std::find(area->explored.begin(), area->explored.end(), true) != area->explored.end())
-                explored[id] = pack_explored(area->explored, area->grid_size);
-    state["explored"] = std::move(explored);
-
-    Journal* journal = services_.journal();
-    state["journal"] = journal ? journal->to_dict() : Json::object();
-    // The game's other generators (the quest givers' draw, generated item ids, cosmetic lines) are
-    // saved too, so a loaded game goes on exactly as the saved one would have.
-    Json generators = Json::object();
-    if (QuestManager* quests = services_.quest_manager()) generators["quests"] = rng_to_saved(quests->rng().get_state());
-    if (AssetManager* assets = services_.assets()) generators["item_ids"] = rng_to_saved(assets->item_id_source().get_state());
-    if (SkillManager* skills = services_.skill_manager()) generators["cosmetic"] = rng_to_saved(skills->cosmetic_rng().get_state());
-    state["generators"] = std::move(generators);
-    return state;
-}
-
 // ---- checking
 
 std::optional<std::string> SaveManager::check_state(const Json& record) const {
@@ -566,7 +400,7 @@ void SaveManager::apply_player(const Json& rec) {
     }
     Json side = Json::object();
     if (const Json* s = find_key(rec, "side_fields"); s && s->is_object()) side = *s;
-    for (const char* key : TRANSIENT_PLAYER_KEYS) side.erase(key);
+    for (std::string_view key : TRANSIENT_PLAYER_KEYS) side.erase(std::string(key));
     p.set_side_fields(side);
     if (SkillManager* skills = services_.skill_manager()) skills->sync_proficiency(p);
 }

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "data/json_types.hpp"
 #include "persistence/file_ops.hpp"
@@ -27,6 +28,7 @@
 namespace tw {
 
 class GameServices;
+class RecordSink;
 
 inline constexpr int SAVE_VERSION = 1;
 // A string longer than this anywhere in a save is damage, not play (the longest real text is an item
@@ -39,6 +41,9 @@ public:
 
     // The state record of the live game.
     Json serialize_state();
+    // The same record written piece by piece: into a text writer, the save's text is made straight
+    // from the live records (the same bytes as to_text(serialize_state()) without copying the world).
+    void write_state(RecordSink& out);
     // Why the record cannot be applied without risk of stopping halfway (wrong version, a section of
     // the wrong type, an id that would reach a path), or none when it can.
     std::optional<std::string> check_state(const Json& record) const;
@@ -66,7 +71,12 @@ public:
     static std::string state_hash(const Json& record);
 
 private:
-    Json serialize_player() const;
+    // Keys a creature carries only while something is happening to it.
+    static constexpr std::string_view TRANSIENT_MOB_KEYS[] = {"chase_target", "_skill_instances"};
+    // Player side keys that are bookkeeping of one moment, not state.
+    static constexpr std::string_view TRANSIENT_PLAYER_KEYS[] = {"_last_hit"};
+
+    void write_player(RecordSink& out) const;
     void apply_player(const Json& rec);
     void apply_world(const Json& world, const Json& dead_ids, const std::optional<Json>& spawn_rng);
     void apply_skill_cooldowns(const Json& saved);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include "actors/player.hpp"
 #include "data/assets.hpp"
 #include "data/json_reader.hpp"
+#include "data/record_sink.hpp"
 #include "data/utilities.hpp"
 #include "persistence/file_ops.hpp"
 #include "persistence/save_manager.hpp"
@@ -64,6 +66,31 @@ std::optional<Json> read_document(const fs::path& p, uintmax_t limit, std::strin
         return parse_json_text(read_text_file(p));
     } catch (const std::exception& e) {
         if (why) *why = e.what();
+        return std::nullopt;
+    }
+}
+
+// What a listing needs of a save: the envelope ahead of its state, read without the state itself (a
+// whole save is megabytes; its summary a few hundred bytes). A file whose last byte of text is not the
+// envelope's closing brace was cut short and is left out; loading still reads and checks it whole.
+std::optional<Json> read_envelope_head(const fs::path& p) {
+    if (!is_plain_file(p)) return std::nullopt;
+    std::error_code ec;
+    uintmax_t size = fs::file_size(p, ec);
+    if (ec || size > MAX_SAVE_FILE_BYTES || size < 2) return std::nullopt;
+    try {
+        std::ifstream in(p, std::ios::binary);
+        constexpr uintmax_t TAIL = 64;
+        in.seekg(static_cast<std::streamoff>(size > TAIL ? size - TAIL : 0));
+        std::string tail(TAIL, '\0');
+        in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+        tail.resize(static_cast<size_t>(in.gcount()));
+        size_t last = tail.find_last_not_of(" \t\r\n");
+        if (last == std::string::npos || tail[last] != '}') return std::nullopt;
+        Json head = read_json_head(p, "state");
+        if (!head.is_object()) return std::nullopt;
+        return head;
+    } catch (const std::exception&) {
         return std::nullopt;
     }
 }
@@ -266,14 +293,23 @@ std::optional<fs::path> SaveStore::save(const std::string& kind_in, const SavePi
         }
     }
     Json sum = summary(label, shot);
-    Json envelope = Json::object();
-    envelope["save_format_version"] = SAVE_FORMAT_VERSION;
-    envelope["game_version"] = display_version();
-    envelope["kind"] = kind;
-    envelope["saved_at"] = epoch_seconds();
-    envelope["summary"] = sum;
-    envelope["state"] = manager_.serialize_state();
-    manager_.atomic_write_json(target, envelope);
+    // The envelope's text is written straight from the live game (the state is never built as a
+    // second copy of the world first); the summary comes before the state, so a listing reads no further.
+    std::string text;
+    {
+        RecordTextWriter envelope(text);
+        envelope.begin_object();
+        envelope.member("save_format_version", SAVE_FORMAT_VERSION);
+        envelope.member("game_version", display_version());
+        envelope.member("kind", kind);
+        envelope.member("saved_at", epoch_seconds());
+        envelope.member("summary", sum);
+        envelope.key("state");
+        manager_.write_state(envelope);
+        envelope.end();
+    }
+    text += '\n';
+    manager_.atomic_write_bytes(target, text);
 
     if (kind == SAVE_MANUAL) prune(folder, kind, manual_keep, target);
     else if (kind == SAVE_AUTO) prune(folder, kind, autosave_keep, target);
@@ -347,8 +383,8 @@ std::vector<Json> SaveStore::list_saves(const std::string& slug) const {
         for (fs::directory_iterator it(*dir / kind, ec), end; !ec && it != end; it.increment(ec)) {
             const fs::path& p = it->path();
             if (p.extension() != ".json" || !is_plain_file(p)) continue;
-            std::optional<Json> env = read_document(p, MAX_SAVE_FILE_BYTES);
-            if (!env || !env->is_object()) continue;
+            std::optional<Json> env = read_envelope_head(p);
+            if (!env) continue;
             Json row = Json::object();
             row["path"] = p.string();
             row["kind"] = get_str(*env, "kind", kind);

@@ -220,6 +220,10 @@ QuestOutcome QuestManager::request(std::string_view role) {
     else
         out.lines.push_back(giver_says(errand ? "Bring me " + target + ". I'll make it worth the walk."
                                           : "Go and slay " + target + ". Come back when it's done."));
+    // What the contract pays, so nobody has to take it on trust (never where the target is).
+    int64_t points = reward_for(*offer);
+    out.lines.push_back(giver_says("It pays " + std::to_string(points) + (points == 1 ? " Quest Point" : " Quest Points") +
+                                   ", to spend with the quartermaster."));
     return post(std::move(out));
 }
 

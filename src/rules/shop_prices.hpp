@@ -2,7 +2,7 @@
 // Shop prices: what a shopkeeper charges and pays for an item, from the item's base price, the shop's
 // personality and the player's presence, rounded half to even. Pure arithmetic on plain numbers: it
 // knows no shop stock, no player and no currency other than the amounts it is handed, so the shop
-// manager, the trading view and the tests all read the same table.
+// manager, the shop window and the tests all read the same table.
 #include <cstdint>
 #include <string_view>
 

@@ -5,6 +5,7 @@
 
 #include "persistence/user_prefs.hpp"
 #include "commands/base_command.hpp"
+#include "commands/talk_command.hpp"
 #include "shell/constants.hpp"
 #include "persistence/save_coordinator.hpp"
 #include "shell/game.hpp"
@@ -123,6 +124,11 @@ bool EventManager::handle_event(const SDL_Event& event) {
     }
     // Then the overlays: help, settings, the game menu, the map and the journal.
     if (Overlays* overlays = services_.overlays(); overlays && overlays->handle_event(event)) return true;
+    // An open conversation holds the number keys, the arrows, Enter and Escape before the skill bar and
+    // the movement keys see them.
+    if (event.type == SDL_KEYDOWN)
+        if (TalkCommand* talk = services_.talk_command(); talk && talk->conversation_open() && talk->handle_key(event.key.keysym.sym, event.key.repeat != 0))
+            return true;
     // The panel layout: action buttons (and their letters), the message log.
     if (UI* ui = services_.ui(); ui && ui->handle_event(event, static_cast<uint64_t>(services_.now_ms()))) return true;
     auto it = handlers_.find(event.type);

@@ -45,6 +45,7 @@
 #include "skills/timed_effects_manager.hpp"
 #include "ui/draw.hpp"
 #include "ui/fonts.hpp"
+#include "ui/level_banner.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/range_indicator.hpp"
 #include "ui/renderer.hpp"
@@ -235,7 +236,7 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     rules.speed = [this](const std::string& terrain) { return assets_->get_terrain_speed(terrain); };
     look_command_ = std::make_unique<LookCommand>(*services_);
     talk_command_ = std::make_unique<TalkCommand>(*services_);
-    // Shopkeepers and the Quest Gear trader open the trading view.
+    // Shopkeepers and the Quest Gear trader open the shop window.
     for (const char* behavior : {"SHOPKEEPER", "QUESTGEAR"})
         talk_command_->add_service(behavior, [this](const RecordPtr& mob) { services_->open_trade(mob); });
     // The four service characters open their dialogs.
@@ -286,7 +287,7 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     // A shrine reached opens its menu; without a window the rest happens at once. The shrine save is
     // the save coordinator's restore point (it rotates with the autosaves).
     input_handler_->on_shrine_reached = [this](const PendingShrine& s) {
-        ShrineSave save = [this] { return save_coordinator_ && save_coordinator_->save_at_shrine(); };
+        ShrineSave save = [this] { return save_at_shrine(); };
         if (!headless && ui_ && service_dialogs_ &&
             service_dialogs_->shrine.open(s.area_id, shrine_menu_entries(*services_, s.area_id), save))
             return;
@@ -495,7 +496,7 @@ void Game::update(std::optional<int64_t> current_time) {
         talk_command_->update(mx, my);
         return;
     }
-    // The trading view stops the world too; only its hover follows the pointer.
+    // The shop window stops the world too; only its hover follows the pointer.
     if (ui_ && ui_->trade_open()) {
         if (!headless || virtual_pointer_) {
             SDL_Point mouse = pointer();
@@ -564,6 +565,11 @@ void Game::render() {
                     canvas.note_animation();
                 }
                 if (renderer_->animated()) canvas.note_animation();
+                if (level_manager_ && text_)
+                    if (auto banner = level_banner(now_ms(), level_manager_->last_level_up_ms(), level_manager_->last_level_reached(),
+                                                   level_manager_->last_learned(), view->rect,
+                                                   [this](const std::string& s, int size) { return text_->measure(s, size, true).x; }))
+                        draw_level_banner(canvas, *banner);
             }
             // The aim mode's prompt and footprint, the reach overlay, then the armed command's cursor (and
             // Talk's panel) over the world view.
@@ -852,5 +858,7 @@ void Game::close_all_world_panels() {
     if (ui_) ui_->close_item_windows();
     if (service_dialogs_) service_dialogs_->close_all();
 }
+
+bool Game::save_at_shrine() { return save_coordinator_ && save_coordinator_->save_at_shrine(); }
 
 }  // namespace tw

@@ -204,6 +204,9 @@ public:
     // The one serializer of play state and the save policy (with the store and the Hall of Legends).
     SaveManager* save_manager() { return save_manager_.get(); }
     SaveCoordinator* save_coordinator() { return save_coordinator_.get(); }
+    // The save a shrine makes when the player rests or travels: the save coordinator's restore point.
+    // True only when a save landed (the shrine says "(Game saved.)" only then).
+    bool save_at_shrine();
     // The save policy's modal screens: the save-label prompt, the hardcore death prompt, the death screen.
     SaveNamePrompt* save_name_prompt() { return save_name_prompt_.get(); }
     HardcoreDeathPrompt* hardcore_prompt() { return hardcore_prompt_.get(); }

@@ -239,6 +239,9 @@ void GameServices::refill_skill_bar() {
     bar->assigned_skills.clear();
     bar->fill_from_recommendation();
 }
+void GameServices::offer_learned_skill(const SkillPtr& skill) {
+    if (SkillBar* bar = skill_bar()) bar->place_learned_skill(skill);
+}
 Json GameServices::skill_bar_state() {
     SkillBar* bar = skill_bar();
     return bar ? bar->save_state() : Json::object();

@@ -3,6 +3,7 @@
 // experience income, the round number, and explicit accessors for the game's members. A member the
 // game does not have (a headless run's journal, a prompt not built yet) reads as absent (nullptr).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,7 @@ class SaveManager;
 class ShopkeeperManager;
 class SimplePathfinder;
 class SkillManager;
+class Skill;
 class SkillBar;
 class SkillTargeting;
 class RangeIndicator;
@@ -150,6 +152,9 @@ public:
     // Empties the skill bar and fills it with the recommended loadout of the character as it is now
     // (a newly created character's own skills, not those of the game's placeholder hero).
     void refill_skill_bar();
+    // A skill the character has just learned: onto the skill bar's first empty slot while the player has
+    // not arranged the bar (nothing without a bar).
+    void offer_learned_skill(const std::shared_ptr<Skill>& skill);
     // The skill bar as saved, and restored from a save (an empty record without a bar).
     Json skill_bar_state();
     void restore_skill_bar(const Json& saved);

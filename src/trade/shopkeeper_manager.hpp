@@ -6,7 +6,7 @@
 // is the one instance, recoverable until the buyback window closes.
 // Prices come from the pure table in rules/shop_prices; every trade posts its own message, reports the
 // hand-over to the item-state registry and passes gold income through the services' income path. It
-// does not draw (the trading view lists and calls) and does not decide when a sold item leaves the
+// does not draw (the shop window lists and calls) and does not decide when a sold item leaves the
 // shop for good (the registry's clock does, calling `cleanup_buyback_for_item` and `remove_sold_copies`).
 #include <cstdint>
 #include <map>
@@ -80,7 +80,7 @@ public:
     int64_t calc_sell_price(const std::string& shop_id, const Json& item) const;
 
     // Buying: an unlimited ware with that id, else a sold entry with it. `buy_back` takes only a sold
-    // entry; `buy_stock_entry` buys that very entry (the trading view knows which row was clicked).
+    // entry; `buy_stock_entry` buys that very entry (the shop window knows which cell was clicked).
     bool buy_from_shopkeeper(const std::string& shop_id, const std::string& item_id);
     bool buy_back(const std::string& shop_id, const std::string& item_id);
     bool buy_stock_entry(const std::string& shop_id, const RecordPtr& entry);

@@ -275,6 +275,21 @@ void SkillBar::fill_from_recommendation() {
     update_skills();
 }
 
+bool SkillBar::place_learned_skill(const SkillPtr& skill) {
+    if (manual_mode || !skill || !skill_display_bucket(skill->skill_type)) return false;
+    for (const auto& [slot, entry] : assigned_skills)
+        if (entry.skill && entry.skill->skill_id == skill->skill_id) return false;
+    for (int slot = 0; slot < MAX_SKILLS; ++slot) {
+        auto it = assigned_skills.find(slot);
+        if (it != assigned_skills.end() && !it->second.empty()) continue;
+        assigned_skills[slot] = BarEntry::of_skill(skill);
+        update_skills();
+        services_.add_message(skill->name + " assigned to skill slot " + slot_label(slot));
+        return true;
+    }
+    return false;
+}
+
 SlotView SkillBar::slot_view(int slot) const {
     SlotView v;
     v.kind = "empty";

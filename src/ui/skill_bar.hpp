@@ -97,7 +97,8 @@ public:
     // Hover and press states (the left button held), and the buttons refreshed from the assignments.
     void update(int mouse_x, int mouse_y, bool left_down);
     void update_skills();
-    // The saved bar: slot index as text -> {type: "skill", skill_id} or {type: "item", item_id}; and
+    // The saved bar: slot index as text -> {type: "skill", skill_id} or {type: "item", item_id}, and
+    // "arranged" (the manual mode); and
     // back (skill_bar_state.cpp): a skill the character no longer knows, or an item whose data lost its
     // usable skills, leaves its slot empty.
     Json save_state() const;
@@ -117,6 +118,10 @@ public:
     void remove_item_from_bar(const std::string& item_id);
     // Fills empty slots, in order, with the recommended loadout of the character's skills it knows now.
     void fill_from_recommendation();
+    // A newly learned skill: onto the first empty slot, with the "assigned" line, while the bar is still
+    // as the game filled it (never once the player has arranged it), unless it is passive or already
+    // there or the bar is full. True when it was placed.
+    bool place_learned_skill(const SkillPtr& skill);
 
     // The slot under a point, or none.
     std::optional<int> slot_at(int x, int y) const;

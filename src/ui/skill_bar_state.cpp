@@ -20,6 +20,8 @@ Json SkillBar::save_state() const {
         else if (entry.skill && !entry.skill->skill_id.empty())
             out[std::to_string(slot)] = Json{{"type", "skill"}, {"skill_id", entry.skill->skill_id}};
     }
+    // Whether the player has arranged the bar: an untouched one still takes newly learned skills.
+    out["arranged"] = manual_mode;
     return out;
 }
 
@@ -51,8 +53,10 @@ void SkillBar::restore_state(const Json& saved) {
             }
         }
     }
-    // A bar that came from a save is the player's own: it is not refilled by the recommendation.
-    manual_mode = true;
+    // A bar that came from a save is the player's own unless the save says the player never arranged it
+    // (saves from before the flag was kept count as arranged).
+    const Json* arranged = saved.is_object() ? find_key(saved, "arranged") : nullptr;
+    manual_mode = !(arranged && arranged->is_boolean() && !arranged->get<bool>());
     update_skills();
 }
 

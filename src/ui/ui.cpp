@@ -118,7 +118,6 @@ void UI::build_widgets() {
         };
         skill_menu_->on_assign = [this](int slot, const DragData& drag) { return skill_bar_ && skill_bar_->assign(slot, drag); };
         skill_menu_->on_view = [this](const SkillPtr& skill) { show_skill_details(skill); };
-        trade_panel_ = std::make_unique<TradePanel>(*services_);
         shop_ui_ = std::make_unique<ShopUI>(*services_);
         inventory_grid_ = std::make_unique<InventoryGrid>(services_);
         context_menu_ = std::make_unique<ContextMenu>(services_);
@@ -145,7 +144,6 @@ void UI::build_widgets() {
         };
     }
     skill_menu_->set_rect(get_expanded_menu_rect());
-    trade_panel_->set_view(panels_.at("world_view").rect);
     shop_ui_->resize(panels_.at("world_view").rect);
     inventory_grid_->set_rect(get_expanded_menu_rect());
     use_panel_->set_rect(panels_.at("right_panel").rect);
@@ -281,15 +279,6 @@ std::optional<ReadoutLines> UI::item_tooltip() const {
     return std::nullopt;
 }
 
-void UI::open_trade(const RecordPtr& shopkeeper) {
-    if (!trade_panel_) return;
-    if (skill_menu_) skill_menu_->hide();
-    if (skill_details_) skill_details_->active = false;
-    showing_use_panel = false;
-    trade_panel_->set_view(panels_.at("world_view").rect);
-    trade_panel_->open(shopkeeper);
-}
-
 void UI::open_shop(const RecordPtr& shopkeeper) {
     if (!shop_ui_) return;
     if (skill_menu_) skill_menu_->hide();
@@ -302,7 +291,6 @@ void UI::open_shop(const RecordPtr& shopkeeper) {
 
 void UI::close_trade() {
     if (shop_ui_) shop_ui_->deactivate();
-    if (trade_panel_) trade_panel_->close();
 }
 
 void UI::toggle_skill_menu() {
@@ -332,7 +320,6 @@ void UI::update(int mouse_x, int mouse_y) {
     bool left_down = (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
     if (skill_bar_) skill_bar_->update(mouse_x, mouse_y, left_down);
     if (skill_menu_ && skill_menu_->visible) skill_menu_->update(mouse_x, mouse_y);
-    if (trade_open()) trade_panel_->update(mouse_x, mouse_y);
     if (item_menu_) item_menu_->update(mouse_x, mouse_y);
     for (Button& b : equipment_buttons_) b.update(mouse_x, mouse_y);
     if (drag_ && drag_->dragging) drag_->move(SDL_Point{mouse_x, mouse_y});
@@ -391,9 +378,8 @@ bool UI::handle_inventory_event(const SDL_Event& event) {
 
 bool UI::handle_event(const SDL_Event& event, uint64_t now_ms) {
     if (handle_item_windows_event(event)) return true;
-    // The shop window and the trading view are modal while open.
+    // The shop window is modal while open.
     if (shop_ui_ && shop_ui_->active && shop_ui_->handle_event(event)) return true;
-    if (trade_open() && trade_panel_->handle_event(event)) return true;
     // The details window is modal while open.
     if (skill_details_ && skill_details_->handle_event(event)) return true;
     bool pointer = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL;
@@ -575,11 +561,6 @@ void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>&
     }
     if (shop_ui_ && shop_ui_->active) {
         shop_ui_->draw(canvas);
-        draw_item_windows(canvas);
-        return;
-    }
-    if (trade_open()) {
-        trade_panel_->draw(canvas);
         draw_item_windows(canvas);
         return;
     }

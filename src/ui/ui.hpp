@@ -17,7 +17,6 @@
 #include "ui/panels/skill_menu.hpp"
 #include "ui/panels/status_panel.hpp"
 #include "ui/panels/shop_ui.hpp"
-#include "ui/panels/trade_panel.hpp"
 #include "ui/panels/use_panel.hpp"
 #include "ui/skill_bar.hpp"
 #include "ui/widgets/button.hpp"
@@ -94,16 +93,12 @@ public:
     void toggle_skill_menu();
     // The skill details window (the item details window closes first once it exists).
     void show_skill_details(const SkillPtr& skill);
-    // The trading view (null without a game): opening it closes the other world-view panels; while it
-    // is open it takes every pointer event and key.
-    TradePanel* trade_panel() { return trade_panel_.get(); }
-    void open_trade(const RecordPtr& shopkeeper);
-    void close_trade();
-    bool trade_open() const { return (trade_panel_ && trade_panel_->active()) || (shop_ui_ && shop_ui_->active); }
-    // The shop window Talk's shop entry and the driver open (the stand-in trading view above is left only
-    // for its own tests).
+    // The shop window Talk's shop entry and the driver open: opening it closes the other world-view
+    // panels; while it is open it takes every pointer event and key.
     ShopUI* shop_ui() { return shop_ui_.get(); }
     void open_shop(const RecordPtr& shopkeeper);
+    void close_trade();
+    bool trade_open() const { return shop_ui_ && shop_ui_->active; }
     // The inventory window (the I key and the equipment panel's Inventory button; opening it closes the
     // other world-view panels), the context menu of items and skills, the pick-up chooser, the item
     // details window and the drag in flight. Null without a game.
@@ -168,7 +163,6 @@ private:
     std::unique_ptr<SkillBar> skill_bar_;
     std::unique_ptr<SkillMenu> skill_menu_;
     std::unique_ptr<SkillDetailsPanel> skill_details_;
-    std::unique_ptr<TradePanel> trade_panel_;
     std::unique_ptr<ShopUI> shop_ui_;
     HoverTimer skill_tooltip_timer_;
     std::unique_ptr<InventoryGrid> inventory_grid_;

@@ -24,6 +24,7 @@
 namespace tw {
 
 class GameConfig;
+class RecordSink;
 class GameServices;
 struct Area;
 
@@ -136,6 +137,8 @@ public:
     // all three and restarts every pending timer at `now`, so a load never fires them all at once;
     // malformed entries are skipped one by one.
     Json save_state() const;
+    // The same record written piece by piece (a save's text is made straight from the registry).
+    void write_state(RecordSink& out) const;
     void restore_state(const Json& state, int64_t now);
 
 private:

@@ -1,26 +1,44 @@
 // The item-state registry as a saved record, and back.
 #include <nlohmann/json.hpp>
 
+#include "data/record_sink.hpp"
 #include "data/utilities.hpp"
 #include "world/respawn_manager.hpp"
 
 namespace tw {
 
 Json RespawnManager::save_state() const {
-    Json items = Json::object();
+    RecordBuilder built;
+    write_state(built);
+    return std::move(built.result());
+}
+
+void RespawnManager::write_state(RecordSink& out) const {
+    // The registry holds a copy of every item of the world: written where it lies, never copied again.
+    out.begin_object();
+    out.key("items");
+    out.begin_object();
     for (const auto& [id, rec] : items_) {
-        items[id] = Json{{"item", rec.item},
-                         {"origin", rec.origin},
-                         {"home", rec.home},
-                         {"state", std::string(item_state_word(rec.state))},
-                         {"tick", rec.tick},
-                         {"sacrifice_paid", rec.sacrifice_paid}};
+        out.key(id);
+        out.begin_object();
+        out.member("item", rec.item);
+        out.member("origin", rec.origin);
+        out.member("home", rec.home);
+        out.member("state", std::string(item_state_word(rec.state)));
+        out.member("tick", rec.tick);
+        out.member("sacrifice_paid", rec.sacrifice_paid);
+        out.end();
     }
-    Json dead = Json::object();
-    for (const auto& [id, mob] : dead_mobs_) dead[id] = Json{{"area", mob.area}, {"state", mob.state}, {"tick", mob.tick}};
-    Json clocks = Json::object();
-    for (const auto& [id, clock] : clocks_) clocks[id] = Json{{"area", clock.area}, {"tick", clock.tick}};
-    return Json{{"items", std::move(items)}, {"dead_mobs", std::move(dead)}, {"opened_containers", std::move(clocks)}};
+    out.end();
+    out.key("dead_mobs");
+    out.begin_object();
+    for (const auto& [id, mob] : dead_mobs_) out.member(id, Json{{"area", mob.area}, {"state", mob.state}, {"tick", mob.tick}});
+    out.end();
+    out.key("opened_containers");
+    out.begin_object();
+    for (const auto& [id, clock] : clocks_) out.member(id, Json{{"area", clock.area}, {"tick", clock.tick}});
+    out.end();
+    out.end();
 }
 
 void RespawnManager::restore_state(const Json& state, int64_t now) {

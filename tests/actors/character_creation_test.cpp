@@ -282,3 +282,56 @@ TEST(CreateCharacter, PlayableListsAreSortedByIdWithTheirNames) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// ---- What a stat's points are worth on the creation page ----
+
+struct BonusCase {
+    const char* name;
+    const char* stat;
+    const char* definition;
+    double value, cap;
+    std::vector<std::string> lines;
+};
+
+class StatBonusLines : public ::testing::TestWithParam<BonusCase> {};
+
+TEST_P(StatBonusLines, CountFromTheStartingValueToTheCap) {
+    const BonusCase& c = GetParam();
+    EXPECT_EQ(stat_bonus_lines(Json::parse(c.definition), c.stat, c.value, c.cap), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StatBonusLines,
+    ::testing::Values(
+        // Damage shares are fractions shown as percent; keys without a name (pool sizes) give no line;
+        // the definition's order is kept.
+        BonusCase{"DamageScaledAndUnknownKeysLeftOut", "brawn",
+                  R"({"starting_value": 10, "per_point_bonuses": {"physical_damage_pct": 0.03, "hp_max": 0.5, "hit_chance_pct": 1.5}})",
+                  13, 25, {"melee damage  +9% \u2192 +45%", "hit chance  +4.5% \u2192 +22.5%"}},
+        // Below par the value is negative; exactly at par it reads +0.
+        BonusCase{"BelowAndAtPar", "agility", R"({"starting_value": 10, "per_point_bonuses": {"evasion_pct": 1.0}})", 8, 10,
+                  {"evasion  -2% \u2192 +0%"}},
+        BonusCase{"ResistanceForFitness", "fitness", R"({"starting_value": 10, "per_point_bonuses": {"hp_max": 2}, "resist_per_point_pct": 1.0})",
+                  12, 20, {"physical resist  +2% \u2192 +10%"}},
+        BonusCase{"NoResistanceWhenItsZero", "sense", R"({"starting_value": 10, "resist_per_point_pct": 0})", 12, 20, {}},
+        BonusCase{"ResistanceOnlyForTheThreeStats", "brawn", R"({"starting_value": 10, "resist_per_point_pct": 2})", 12, 20, {}},
+        BonusCase{"FortuneDropChance", "fortune", R"({"starting_value": 10, "per_point_bonuses": {"crit_chance_pct": 0.15}})", 12, 24,
+                  {"crit chance  +0.3% \u2192 +2.1%", "bonus drop chance  +1% \u2192 +7%"}},
+        BonusCase{"ABrokenDefinitionStillShowsFortune", "fortune", R"([1, 2])", 12, 20, {"bonus drop chance  +1% \u2192 +5%"}}),
+    [](const ::testing::TestParamInfo<BonusCase>& info) { return std::string(info.param.name); });
+
+TEST(CharacterPreview, EveryStatHasItsBonusLinesFromTheShippedDefinitions) {
+    AssetManager assets(TW_SOURCE_DIR "/data");
+    Json p = character_preview(assets, nullptr, "000", "000");
+    ASSERT_TRUE(p["stat_bonuses"].is_object());
+    for (const char* id : {"brawn", "agility", "fitness", "smarts", "sense", "presence", "fortune"})
+        EXPECT_TRUE(p["stat_bonuses"].contains(id)) << id;
+    EXPECT_FALSE(p["stat_bonuses"]["agility"].empty());
+    EXPECT_EQ(p["stat_bonuses"]["fortune"].back().get<std::string>().rfind("bonus drop chance  ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,6 +1,9 @@
 #include "combat/level_manager.hpp"
 
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,8 @@
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "shell/input_handler.hpp"
+#include "ui/skill_bar.hpp"
+#include "ui/ui.hpp"
 
 namespace tw {
 namespace {
@@ -123,6 +128,90 @@ TEST(LevelGraveScene, ClickingTheGraveBesideThePlayerReclaimsIt) {
     w.game->input_handler()->click_tile(11, 10);
     EXPECT_EQ(p.experience, xp + 40);
     EXPECT_TRUE(p.grave.is_null());
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// The fixture's Fighter learns Vow (a self-heal) at level 2 and Evade (a passive) at level 3.
+class LevelUpSkills : public ::testing::Test {
+protected:
+    void SetUp() override {
+        w.begin("000", 1);
+        ASSERT_NE(w.game->ui(), nullptr);
+        ASSERT_NE(bar(), nullptr);
+    }
+    SkillBar* bar() { return w.game->ui()->skill_bar(); }
+    std::optional<int> slot_of(const std::string& skill_id) {
+        for (const auto& [slot, entry] : bar()->assigned_skills)
+            if (entry.skill && entry.skill->skill_id == skill_id) return slot;
+        return std::nullopt;
+    }
+    int first_empty() {
+        for (int slot = 0; slot < SkillBar::MAX_SKILLS; ++slot)
+            if (!bar()->assigned_skills.count(slot) || bar()->assigned_skills.at(slot).empty()) return slot;
+        return -1;
+    }
+    CombatWorld w;
+};
+
+TEST_F(LevelUpSkills, ANewSkillIsNamedAndLandsOnTheFirstEmptySlotOfAnUntouchedBar) {
+    ASSERT_FALSE(bar()->manual_mode);
+    ASSERT_FALSE(slot_of("vow"));
+    int empty = first_empty();
+    ASSERT_GE(empty, 0);
+    uint64_t before = w.mark();
+    w.services().award_xp(500);
+    ASSERT_EQ(w.player().level, 2);
+    EXPECT_TRUE(w.said_since(before, "You have learned </gold><green>Vow</green>"));
+    EXPECT_EQ(slot_of("vow"), empty);
+    EXPECT_TRUE(w.said_since(before, "Vow assigned to skill slot " + std::to_string(empty + 1)));
+    EXPECT_FALSE(bar()->manual_mode) << "the game's own placement leaves the bar the game's";
+    EXPECT_EQ(levels(w).last_learned(), (std::vector<std::string>{"Vow"}));
+    EXPECT_EQ(levels(w).last_level_reached(), 2);
+}
+
+TEST_F(LevelUpSkills, ABarThePlayerArrangedIsLeftAlone) {
+    bar()->clear_slot(0);  // the player took something off
+    ASSERT_TRUE(bar()->manual_mode);
+    std::map<int, BarEntry> arranged = bar()->assigned_skills;
+    uint64_t before = w.mark();
+    w.services().award_xp(500);
+    EXPECT_TRUE(w.said_since(before, "You have learned </gold><green>Vow</green>")) << "still named in the log";
+    EXPECT_FALSE(slot_of("vow"));
+    EXPECT_EQ(bar()->assigned_skills.size(), arranged.size());
+    EXPECT_FALSE(w.said_since(before, "assigned to skill slot"));
+}
+
+TEST_F(LevelUpSkills, TwoLevelsAtOnceNameBothSkillsAndAPassiveStaysOffTheBar) {
+    uint64_t before = w.mark();
+    w.services().award_xp(1600);
+    ASSERT_EQ(w.player().level, 3);
+    EXPECT_TRUE(w.said_since(before, "You have learned </gold><green>Evade</green>"));
+    EXPECT_FALSE(slot_of("evade")) << "a passive is always on; it has no place on the bar";
+    EXPECT_TRUE(slot_of("vow"));
+    EXPECT_EQ(levels(w).last_learned(), (std::vector<std::string>{"Vow", "Evade"}));
+}
+
+TEST_F(LevelUpSkills, WhetherThePlayerArrangedTheBarSurvivesASave) {
+    Json untouched = bar()->save_state();
+    EXPECT_EQ(untouched.value("arranged", true), false);
+    bar()->restore_state(untouched);
+    EXPECT_FALSE(bar()->manual_mode);
+    bar()->clear_slot(0);
+    Json arranged = bar()->save_state();
+    bar()->manual_mode = false;
+    bar()->restore_state(arranged);
+    EXPECT_TRUE(bar()->manual_mode);
+    // A bar saved before the flag was kept is the player's.
+    Json old = bar()->save_state();
+    old.erase("arranged");
+    bar()->manual_mode = false;
+    bar()->restore_state(old);
+    EXPECT_TRUE(bar()->manual_mode);
 }
 
 }  // namespace

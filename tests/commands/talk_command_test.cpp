@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "quests/journal.hpp"
+#include "ui/overlays.hpp"
+#include "ui/panels/game_menu.hpp"
+#include "ui/skill_bar.hpp"
 #include "ui/ui.hpp"
 #include "command_fixture.hpp"
 
@@ -102,6 +105,81 @@ TEST(TalkCommand, AHuntGiverOffersItsContractEntriesAndTheyRebuildAfterAnAction)
     EXPECT_EQ(w.talk().entries.front().label, "Ask for a hunting contract");
     EXPECT_EQ(w.talk().entries.front().kind, TalkCommand::Entry::Kind::quest);
     EXPECT_EQ(w.talk().entries.back().label, "Bye");
+}
+
+// The keyboard inside a conversation, through the event manager as a player presses the keys.
+class TalkKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        w.start(HUB_PEOPLE);
+        ASSERT_TRUE(w.talk().perform(21, 13));
+        ASSERT_EQ(labels(w.talk()), (std::vector<std::string>{"weather", "boats", "secrets", "Bye"}));
+    }
+    void press(SDL_Keycode key) { w.w.press(key); }
+    CommandWorld w;
+};
+
+TEST_F(TalkKeys, ADigitChoosesItsEntryAndAMissingOneDoesNothing) {
+    press(SDLK_2);
+    EXPECT_EQ(w.last_message(), "The old fisher says: \"Mine leaks.\"");
+    EXPECT_TRUE(w.talk().conversation_open());
+    press(SDLK_9);
+    press(SDLK_0);
+    EXPECT_EQ(w.last_message(), "The old fisher says: \"Mine leaks.\"") << "no ninth entry, and 0 is no entry";
+    EXPECT_TRUE(w.talk().conversation_open());
+    press(SDLK_4);
+    EXPECT_EQ(w.last_message(), "You end your conversation with the old fisher.");
+    EXPECT_FALSE(w.talk().active);
+}
+
+TEST_F(TalkKeys, ArrowsMoveTheHighlightWithoutSteppingAndEnterTakesIt) {
+    int64_t x = w.player().x, y = w.player().y;
+    press(SDLK_RETURN);
+    EXPECT_TRUE(w.talk().conversation_open()) << "Enter before any arrow takes nothing";
+    press(SDLK_DOWN);
+    EXPECT_EQ(w.talk().highlighted(), 0);
+    press(SDLK_DOWN);
+    press(SDLK_DOWN);
+    press(SDLK_UP);
+    EXPECT_EQ(w.talk().highlighted(), 1);
+    press(SDLK_LEFT);
+    press(SDLK_RIGHT);
+    press(SDLK_KP_2);
+    press(SDLK_KP_7);
+    EXPECT_EQ(w.talk().highlighted(), 2);
+    EXPECT_EQ(std::make_pair(w.player().x, w.player().y), std::make_pair(x, y)) << "no key stepped";
+    press(SDLK_UP);
+    press(SDLK_RETURN);
+    EXPECT_EQ(w.last_message(), "The old fisher says: \"Mine leaks.\"");
+    EXPECT_EQ(w.talk().highlighted(), 1) << "the highlight stays for the next question";
+    press(SDLK_UP);
+    press(SDLK_UP);
+    EXPECT_EQ(w.talk().highlighted(), 3) << "it wraps round to Bye";
+    press(SDLK_KP_ENTER);
+    EXPECT_FALSE(w.talk().conversation_open());
+}
+
+TEST_F(TalkKeys, EscapeSaysByeAndOpensNoMenu) {
+    press(SDLK_ESCAPE);
+    EXPECT_EQ(w.last_message(), "You end your conversation with the old fisher.");
+    EXPECT_FALSE(w.talk().active);
+    EXPECT_FALSE(w.talk().conversation_open());
+    ASSERT_NE(w.game().overlays(), nullptr);
+    EXPECT_FALSE(w.game().overlays()->menu().visible) << "the same Escape does not also open the game menu";
+}
+
+TEST_F(TalkKeys, TheSkillBarIsNotUsedWhileTheConversationHoldsTheDigits) {
+    SkillBar* bar = w.game().ui()->skill_bar();
+    ASSERT_NE(bar, nullptr);
+    std::map<int, BarEntry> before = bar->assigned_skills;
+    size_t lines = w.game().messages().size();
+    press(SDLK_1);
+    EXPECT_EQ(w.last_message(), "The old fisher says: \"Rain by nightfall in " + w.hub().name + ", mark me.\"");
+    EXPECT_EQ(w.game().messages().size(), lines + 1) << "the digit spoke one line, the fisher's, and nothing else";
+    EXPECT_EQ(bar->assigned_skills.size(), before.size());
+    // Once the talk is over the digits are the bar's again.
+    press(SDLK_ESCAPE);
+    EXPECT_FALSE(w.talk().handle_key(SDLK_1));
 }
 
 struct RefusalCase {

@@ -6,6 +6,7 @@
 
 #include "actors/player.hpp"
 #include "data/assets.hpp"
+#include "data/json_reader.hpp"
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
 #include "save_fixture.hpp"
@@ -85,6 +86,54 @@ TEST(SaveRoundTrip, LoadingTwiceCompoundsNoGearAndASecondProcessLoadsTheSameStat
     w.boot(12345);
     ASSERT_TRUE(w.load(first));
     EXPECT_EQ(w.hash(), loaded);
+}
+
+// The save's text is written straight from the live records; it must be exactly the text of the
+// record serialize_state builds (same members, same order, same bytes), and leave the live records alone.
+TEST(SaveText, TheFileHoldsTheBuiltStateRecordByteForByte) {
+    test::SaveWorld w;
+    w.boot();
+    Player& p = w.game->player();
+    p.name = "Æsa Þórdís";
+    RecordPtr wolf = w.hub_mob("wolf");
+    (*wolf)["chase_target"] = "player";
+    (*wolf)["_skill_instances"] = Json::array({Json{{"id", "bite"}}});
+    (*wolf)["nickname"] = "Grå \"Ulv\"";
+    (*w.hub_mob("crow"))["_skill_instances"] = Json::array();
+    p.set_side_fields(Json{{"_last_hit", {{"by", "wolf"}}}, {"regen_carry", 0.25}, {"tags", Json::array()}});
+    auto coat = std::make_shared<Json>(Json{{"id", "coat"}, {"name", "coat"}, {"weight", 2.5}, {"notes", Json::object()}});
+    p.inventory.push_back(coat);
+    p.equipment["ring"] = nullptr;
+    if (Area* hub = w.game->world().get_live_area("test-hub"))
+        hub->items.push_back(std::make_shared<Json>(Json{{"id", "pebble"}, {"x", 3}, {"y", 4}, {"échelle", -1e-7}}));
+
+    fs::path path = w.save();
+    const std::string text = read_text_file(path);
+    const Json envelope = parse_json_text(text);
+    EXPECT_EQ(SaveManager::to_text(envelope), text);
+    ASSERT_TRUE(envelope.contains("state"));
+    Json written = envelope["state"];
+    Json built = w.manager().serialize_state();
+    // Only the two clocks read at the moment of writing differ between two serialisations.
+    for (Json* rec : {&written, &built}) {
+        (*rec)["metadata"].erase("saved_at");
+        (*rec)["tick_manager"].erase("last_tick_time");
+    }
+    EXPECT_EQ(written.dump(2), built.dump(2));
+    EXPECT_EQ(SaveManager::state_hash(envelope["state"]), w.hash());
+
+    const Json& mobs = written["world"]["modified_areas"]["test-hub"]["mobs"];
+    for (const Json& m : mobs) {
+        EXPECT_FALSE(m.contains("chase_target"));
+        EXPECT_FALSE(m.contains("_skill_instances"));
+    }
+    EXPECT_FALSE(written["player"]["side_fields"].contains("_last_hit"));
+    EXPECT_EQ(get_str(*wolf, "chase_target"), "player");
+    EXPECT_TRUE(wolf->contains("_skill_instances"));
+    EXPECT_TRUE(p.side_fields().contains("_last_hit"));
+    std::vector<std::string> order;
+    for (auto it = envelope.begin(); it != envelope.end(); ++it) order.push_back(it.key());
+    EXPECT_EQ(order, (std::vector<std::string>{"save_format_version", "game_version", "kind", "saved_at", "summary", "state"}));
 }
 
 TEST(SaveRoundTrip, CooldownsExploredGroundAndTheRoundCounterComeBack) {

@@ -168,6 +168,35 @@ TEST(SaveStore, ADamagedHeaderHidesTheCharacterButKeepsItsSaves) {
     EXPECT_EQ(w.store().list_saves("wren").size(), 1u);
 }
 
+// A listing reads each save's envelope only as far as its summary; loading still reads and checks it whole.
+TEST(SaveStore, ListingReadsTheSummaryAloneAndLoadingStillChecksTheWholeFile) {
+    test::SaveWorld w;
+    w.boot();
+    w.store().new_character("Wren");
+    fs::path good = w.save("good");
+    const std::string text = read_text_file(good);
+    const size_t state_at = text.find("\n  \"state\": ");
+    ASSERT_NE(state_at, std::string::npos);
+    const fs::path dir = good.parent_path();
+    // A whole file whose state is damaged past its summary: listed, but refused at load.
+    std::ofstream(dir / "manual_1.json") << text.substr(0, state_at) << "\n  \"state\": {\"player\": [}\n}\n";
+    // A file cut short (a crash of another program, a full disk): not listed.
+    std::ofstream(dir / "manual_2.json") << text.substr(0, text.find_last_not_of("}\n ", text.size() / 2) + 1);
+    // A file whose envelope is not JSON at all.
+    std::ofstream(dir / "manual_3.json") << "not json }";
+
+    std::vector<Json> rows = w.store().list_saves("wren");
+    std::vector<std::string> listed;
+    for (const Json& r : rows) listed.push_back(fs::path(get_str(r, "path")).filename().string());
+    std::sort(listed.begin(), listed.end());
+    ASSERT_EQ(listed, (std::vector<std::string>{"manual_1.json", good.filename().string()}));
+    for (const Json& r : rows) EXPECT_EQ(get_str(r["summary"], "label"), "good");
+    const std::string before = w.hash();
+    EXPECT_FALSE(w.load(dir / "manual_1.json"));
+    EXPECT_EQ(w.hash(), before);
+    EXPECT_TRUE(w.load(good));
+}
+
 // Every file operation of a manual save failed in turn: each earlier file byte-identical or a complete
 // new file, failure reported whenever the new envelope did not land, no temporary left, all listed load.
 TEST(SaveStore, FailingEachFileOperationOfASaveLeavesEveryFileWhole) {
@@ -215,7 +244,9 @@ TEST(SaveStore, FailingEachFileOperationOfASaveLeavesEveryFileWhole) {
         } else {
             EXPECT_EQ(saves_after, saves_before + 1) << "operation " << k << " failed silently";
         }
-        if (!threw) EXPECT_TRUE(written.has_value());
+        if (!threw) {
+            EXPECT_TRUE(written.has_value());
+        }
     }
     w.manager().set_file_ops(nullptr);
     for (const Json& row : w.store().list_saves("wren")) EXPECT_TRUE(w.load(get_str(row, "path"))) << row["path"];

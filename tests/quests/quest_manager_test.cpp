@@ -65,7 +65,12 @@ TEST_F(QuestManagerTest, AHuntIsTakenKilledAndPaid) {
     EXPECT_EQ(hunt.level, 5);
     EXPECT_EQ(hunt.required, 1);
     EXPECT_EQ(asked.line(), "\"Go and slay " + hunt.target_name + ". Come back when it's done.\"");
-    EXPECT_EQ(qw.last_message(), asked.line());
+    // The giver then names the pay (and still never where the target lives).
+    int64_t pay = manager().reward_for(hunt);
+    ASSERT_EQ(asked.lines.size(), 2u);
+    EXPECT_EQ(asked.lines[1], "\"It pays " + std::to_string(pay) + (pay == 1 ? " Quest Point" : " Quest Points") +
+                                  ", to spend with the quartermaster.\"");
+    EXPECT_EQ(qw.last_message(), asked.lines[1]);
     EXPECT_EQ(manager().current(MOB)->target_key, hunt.target_key);
 
     EXPECT_EQ(manager().menu_entries(MOB),

@@ -136,7 +136,7 @@ public:
         std::vector<RecordPtr> all = placed(id);
         return all.empty() ? nullptr : all.front();
     }
-    // Sets a shop up from its creature, as the trading view does when it opens.
+    // Sets a shop up from its creature, as the shop window does when it opens.
     void open_shop(const std::string& shop) { shops().initialize_shopkeeper(shop, mob(shop).get()); }
     // Picks up the map copy of an item wherever it lies.
     bool pick_up(const std::string& id) {

@@ -20,4 +20,15 @@ inline SDL_Event key_down(SDL_Keycode key) {
     return e;
 }
 
+// A wheel turn of `notches` (negative: towards the player, scrolling down) with the pointer at (x, y).
+inline SDL_Event wheel(int notches, int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    e.wheel.mouseX = x;
+    e.wheel.mouseY = y;
+    return e;
+}
+
 }  // namespace tw::test

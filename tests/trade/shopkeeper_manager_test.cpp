@@ -6,7 +6,7 @@
 
 #include "data/assets.hpp"
 #include "quests/journal.hpp"
-#include "ui/panels/trade_panel.hpp"
+#include "trade/trade_rows.hpp"
 #include "registry_fixture.hpp"
 
 namespace tw {

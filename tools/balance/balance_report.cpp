@@ -324,4 +324,104 @@ std::string render_seed_table(const std::vector<std::string>& lines, bool markdo
     return out.str();
 }
 
+std::optional<double> start_target(int64_t gap) {
+    if (gap <= 1) return START_WIN_UP_TO_ONE_ABOVE;
+    if (gap == 2) return START_WIN_TWO_ABOVE;
+    return std::nullopt;
+}
+
+std::string kind_cells_text(const std::vector<KindCell>& cells, uint32_t seed,
+                            const std::vector<std::pair<std::string, std::string>>& classes) {
+    std::map<std::string, std::string> names(classes.begin(), classes.end());
+    std::ostringstream out;
+    for (const KindCell& c : cells)
+        if (c.fights > 0)
+            out << "kind " << seed << " " << c.class_id << " " << c.level << " " << c.creature_level << " " << c.wins << " "
+                << c.fights << " " << names[c.class_id] << "|" << c.kind << "\n";
+    return out.str();
+}
+
+std::string render_kind_table(const std::vector<std::string>& lines, bool markdown) {
+    struct Tally {
+        int wins = 0;
+        int fights = 0;
+    };
+    std::vector<std::pair<std::string, std::string>> classes;       // (id, name)
+    std::vector<std::tuple<int64_t, std::string>> rows;             // (creature level, kind)
+    std::vector<uint32_t> seeds;
+    std::map<std::tuple<int64_t, std::string, std::string, uint32_t>, Tally> cells;  // row, class, seed
+    std::map<std::string, int64_t> player_level;                   // by class
+    for (const std::string& line : lines) {
+        std::istringstream in(line);
+        std::string word, class_id, rest;
+        uint32_t seed = 0;
+        int64_t level = 0, creature_level = 0;
+        int wins = 0, fights = 0;
+        if (!(in >> word >> seed >> class_id >> level >> creature_level >> wins >> fights) || word != "kind" || fights <= 0)
+            continue;
+        std::getline(in >> std::ws, rest);
+        size_t bar = rest.find('|');
+        std::string name = bar == std::string::npos ? class_id : rest.substr(0, bar);
+        std::string kind = bar == std::string::npos ? rest : rest.substr(bar + 1);
+        Tally& t = cells[{creature_level, kind, class_id, seed}];
+        t.wins += wins;
+        t.fights += fights;
+        player_level[class_id] = level;
+        if (std::none_of(classes.begin(), classes.end(), [&](const auto& c) { return c.first == class_id; }))
+            classes.emplace_back(class_id, name);
+        std::tuple<int64_t, std::string> row{creature_level, kind};
+        if (std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
+        if (std::find(seeds.begin(), seeds.end(), seed) == seeds.end()) seeds.push_back(seed);
+    }
+    std::sort(classes.begin(), classes.end());
+    std::sort(rows.begin(), rows.end());
+    std::sort(seeds.begin(), seeds.end());
+    std::vector<std::string> header{"Creature", "Level", "Wanted"};
+    for (const auto& c : classes) header.push_back(c.second);
+    Table t(header);
+    int checked = 0, fights_per_cell = 0;
+    std::vector<std::string> misses;
+    for (const auto& [creature_level, kind] : rows) {
+        std::optional<double> wanted;
+        std::vector<std::string> row{kind, std::to_string(creature_level), ""};
+        for (const auto& [id, name] : classes) {
+            std::optional<double> target = start_target(creature_level - player_level[id]);
+            if (target) wanted = target;
+            std::string cell;
+            for (uint32_t seed : seeds) {
+                auto it = cells.find({creature_level, kind, id, seed});
+                std::string rate = "—";
+                if (it != cells.end() && it->second.fights > 0) {
+                    double r = static_cast<double>(it->second.wins) / it->second.fights;
+                    rate = pct(r);
+                    fights_per_cell = std::max(fights_per_cell, it->second.fights);
+                    if (target) {
+                        ++checked;
+                        if (r < *target) {
+                            misses.push_back(name + " against the " + kind + " of level " + std::to_string(creature_level) +
+                                             " on seed " + std::to_string(seed) + ": " + rate + " (wanted " + pct(*target) + ")");
+                            rate = markdown ? "**" + rate + "**" : rate + "!";
+                        }
+                    }
+                }
+                cell += (cell.empty() ? "" : " / ") + rate;
+            }
+            row.push_back(cell);
+        }
+        row[2] = wanted ? "≥ " + pct(*wanted) : "—";
+        t.add(row);
+    }
+    std::ostringstream out;
+    std::string seed_list;
+    for (uint32_t seed : seeds) seed_list += (seed_list.empty() ? "" : " / ") + std::to_string(seed);
+    out << "Base seeds " << seed_list << " (each cell shows the seeds in this order); " << fights_per_cell
+        << " fights a cell on each seed. A rate below its target is marked.\n\n";
+    out << t.str(markdown) << "\n";
+    out << "Targets: at least " << pct(START_WIN_UP_TO_ONE_ABOVE) << " against creatures up to one level above the player, "
+        << "at least " << pct(START_WIN_TWO_ABOVE) << " two levels above. Met: " << checked - static_cast<int>(misses.size())
+        << " of " << checked << ".\n";
+    for (const std::string& miss : misses) out << (markdown ? "- " : "  ") << miss << "\n";
+    return out.str();
+}
+
 }  // namespace balance

@@ -2,8 +2,11 @@
 // Reading a balance run: win rates with their Wilson intervals, the targets the tuning aims at, and
 // the report as aligned text for a terminal or as Markdown for docs/balance.md. Pure arithmetic and
 // text; it plays nothing.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "balance_sim.hpp"
 
@@ -42,5 +45,21 @@ std::string render(const Report& report, bool markdown);
 // level and in each cell the rate on every seed in seed order ("54% / 52%"), with the band verdict.
 std::string equal_cells_text(const Report& report);
 std::string render_seed_table(const std::vector<std::string>& lines, bool markdown);
+
+// The first fights: a fresh graduate in its starting kit against each kind of creature placed near the
+// hub wins at least this often against creatures up to one level above it, and at least the second
+// figure against two levels above it.
+inline constexpr double START_WIN_UP_TO_ONE_ABOVE = 0.75;
+inline constexpr double START_WIN_TWO_ABOVE = 0.50;
+// The wanted share for a creature `gap` levels above the player; none beyond two.
+std::optional<double> start_target(int64_t gap);
+
+// Runs by kind of creature, on several seeds, merged as the equal-level cells are: each run writes a
+// line per cell ("kind SEED CLASS LEVEL CREATURE_LEVEL WINS FIGHTS CLASS NAME|KIND") and the merge draws
+// one table, a row per kind and creature level and a column per class, each cell with the rate on
+// every seed in seed order, and the verdict against the targets above.
+std::string kind_cells_text(const std::vector<KindCell>& cells, uint32_t seed,
+                            const std::vector<std::pair<std::string, std::string>>& classes);
+std::string render_kind_table(const std::vector<std::string>& lines, bool markdown);
 
 }  // namespace balance

@@ -266,6 +266,38 @@ void Simulator::load_pool() {
     // The shipped world, read without bringing it to life: the hunting grounds a contract would send a
     // player to, so towns, service characters and explorers are left out.
     tw::World shipped(options_.base / "areas");
+    std::vector<std::string> areas = options_.areas;
+    if (options_.near_hub) {
+        // The hub's cell and the eight around it.
+        const auto& grid = shipped.world_grid();
+        for (const auto& [cell, id] : grid) {
+            if (id != tw::HUB_AREA) continue;
+            for (int64_t dx = -1; dx <= 1; ++dx)
+                for (int64_t dy = -1; dy <= 1; ++dy)
+                    if (auto it = grid.find({cell.first + dx, cell.second + dy}); it != grid.end()) areas.push_back(it->second);
+        }
+    }
+    pool_areas_ = areas;
+    if (!areas.empty()) {
+        // What is placed in these areas, towns included, except the people of a settlement (its service
+        // characters and townsfolk), who are talked to rather than fought, and the elites and champions.
+        std::set<std::string> services = tw::service_behaviors(&game_->assets());
+        for (const std::string& area : areas) {
+            tw::Json roster = shipped.peek_mob_definitions(area);
+            if (!roster.is_object() && !roster.is_array()) continue;
+            for (const Json& mob : roster) {
+                if (!mob.is_object() || services.count(tw::get_str(mob, "behavior")) || tw::is_truthy(mob, "elite")) continue;
+                const Json* cls = game_->assets().get_class(tw::record_class_id(mob).value_or(""));
+                if (cls && tw::get_bool(*cls, "townsfolk", false)) continue;
+                int64_t level = tw::get_int(mob, "level", 1);
+                if (!levels.count(level)) continue;
+                Json entry = mob;
+                entry["_balance_home"] = area;
+                pool_[level].push_back(std::move(entry));
+            }
+        }
+        return;
+    }
     for (int64_t level : levels) {
         std::vector<Json>& list = pool_[level];
         tw::for_each_quarry(shipped, &game_->assets(), level, false, [&](const Json& mob, const std::string& area) {
@@ -459,8 +491,12 @@ void Simulator::close_in(tw::Player& p, const RecordPtr& mob) {
 }
 
 FightResult Simulator::fight(const std::string& class_id, int64_t level, int64_t creature_level, int index) {
+    return fight_roster(class_id, level, creature_level, pool(creature_level), index);
+}
+
+FightResult Simulator::fight_roster(const std::string& class_id, int64_t level, int64_t creature_level,
+                                    const std::vector<Json>& roster, int index) {
     FightResult result;
-    const std::vector<Json>& roster = pool(creature_level);
     if (roster.empty()) return result;
     tw::Game& g = *game_;
     const tw::Player& start = hero(class_id, level, kit_of_fight(index));
@@ -646,6 +682,39 @@ Report Simulator::run(const std::function<void(const CellResult&)>& progress) {
     }
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return report;
+}
+
+std::vector<std::string> Simulator::pool_areas() const { return pool_areas_; }
+
+std::vector<KindCell> Simulator::run_kinds(const std::function<void(const KindCell&)>& progress) {
+    std::vector<KindCell> out;
+    for (const auto& [class_id, name] : chosen_classes()) {
+        for (int64_t level : options_.levels) {
+            for (int64_t c : creature_levels(level)) {
+                // The level's creatures by kind, in the order first met.
+                std::vector<std::pair<std::string, std::vector<Json>>> kinds;
+                for (const Json& mob : pool(c)) {
+                    std::string kind = tw::get_str(mob, "name") + " (" + tw::get_str(mob, "race", tw::get_str(mob, "race_id")) +
+                                       "/" + tw::record_class_id(mob).value_or("?") + ")";
+                    auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == kind; });
+                    if (it == kinds.end()) kinds.push_back({kind, {mob}});
+                    else it->second.push_back(mob);
+                }
+                for (const auto& [kind, roster] : kinds) {
+                    KindCell cell{class_id, level, kind, c, 0, 0};
+                    for (int i = 0; i < options_.fights; ++i) {
+                        FightResult f = fight_roster(class_id, level, c, roster, i);
+                        ++cell.fights;
+                        if (f.outcome == Outcome::win) ++cell.wins;
+                    }
+                    if (progress) progress(cell);
+                    out.push_back(std::move(cell));
+                }
+            }
+            drop_heroes(class_id, level);
+        }
+    }
+    return out;
 }
 
 }  // namespace balance

@@ -74,6 +74,10 @@ struct Options {
     bool trace = false;
     // Prints each cell's wins against each kind of creature drawn as the run goes.
     bool by_creature = false;
+    // With the world's creatures: only those of these areas (all areas when empty).
+    std::vector<std::string> areas;
+    // With the world's creatures: only those of the hub and the areas around it on the world grid.
+    bool near_hub = false;
     // Combat configuration overrides: a dotted path ("hit_miss.base_hit_chance") and its value.
     std::vector<std::pair<std::string, tw::Json>> overrides;
 };
@@ -124,6 +128,17 @@ struct CellResult {
     std::map<std::string, std::pair<int, int>> by_creature;
 };
 
+// One player level against one kind of the world's creatures at one level (its name with race and
+// class ids), fought `fights` times.
+struct KindCell {
+    std::string class_id;
+    int64_t level = 0;
+    std::string kind;  // "barn rat (100/100)"
+    int64_t creature_level = 0;
+    int fights = 0;
+    int wins = 0;
+};
+
 // Everything a run measured, with what it was run on.
 struct Report {
     Options options;
@@ -160,6 +175,9 @@ public:
 
     // Plays fight `index` (seed = base seed + index) of a class and level against the level's pool.
     FightResult fight(const std::string& class_id, int64_t level, int64_t creature_level, int index);
+    // The same against a roster of its own (one kind of creature, say).
+    FightResult fight_roster(const std::string& class_id, int64_t level, int64_t creature_level,
+                             const std::vector<tw::Json>& roster, int index);
     // One heartbeat's walk of the hero toward a foe beyond its weapon's reach.
     void close_in(tw::Player& p, const tw::RecordPtr& mob);
     // Throws std::invalid_argument, naming it, for a class, race or player level the game cannot make.
@@ -168,6 +186,11 @@ public:
     CellResult run_cell(const std::string& class_id, int64_t level, int64_t creature_level);
     // Every chosen class, level and creature level; `progress` hears each finished cell.
     Report run(const std::function<void(const CellResult&)>& progress = {});
+    // Every chosen class and level against each kind of creature of each creature level on its own
+    // (with the world's creatures), `fights` fights each.
+    std::vector<KindCell> run_kinds(const std::function<void(const KindCell&)>& progress = {});
+    // The areas the world's creatures come from, when the run is limited to some.
+    std::vector<std::string> pool_areas() const;
 
     // The player as a fight starts it, in kit `kit` (built once per class, level and kit, and kept until
     // the run moves on to the next class and level).
@@ -191,6 +214,7 @@ private:
     std::unique_ptr<tw::Game> game_;
     int64_t clock_ms_ = 0;
     std::map<int64_t, std::vector<tw::Json>> pool_;
+    std::vector<std::string> pool_areas_;
     std::map<std::tuple<std::string, int64_t, int>, std::unique_ptr<tw::Player>> heroes_;
     // Read once for dressing every hero: the classes' starting kits (their kind of weapon) and the
     // locations the item generator makes jewellery for.

@@ -1,5 +1,6 @@
 // balance: plays many one-on-one fights of the real game headless and prints how often each class wins
 // against the typical creature of its level and of the levels around it. See README ("Developer tools").
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +32,10 @@ const char* USAGE = R"(usage: balance [options]
                      (default 0: every fight a kit of its own)
   --no-practice      skills as levelling seeds them, without the practice of the kills on the way
   --by-creature      after each cell, the wins against each kind of creature drawn (with --foe world)
+  --areas A,B        with --foe world: only the creatures placed in these areas
+  --near-hub         with --foe world: only the creatures placed in the hub and the areas around it
+  --per-kind         with --foe world: a cell for each kind of creature of each level, each kind
+                     fought --fights times, reported as one table (a row per kind, a column per class)
   --rounds N         rounds before an undecided fight is stopped (default 60)
   --set PATH=VALUE   overrides a combat_config.json value, e.g. --set hit_miss.base_hit_chance=75
   --base DIR         content folder with data/ and areas/ (default: the game's own)
@@ -38,7 +43,8 @@ const char* USAGE = R"(usage: balance [options]
   --markdown         the report as Markdown (for docs/balance.md), without timings
   --cells-out FILE   also writes the run's equal-level cells to FILE, one a line, for --merge
   --merge F1,F2,...  plays nothing: reads the cells several runs wrote (other seeds, other classes)
-                     and prints one equal-level table with every seed's rate in each cell
+                     and prints one equal-level table with every seed's rate in each cell (or, for
+                     runs made with --per-kind, the table by kind)
 Environment: TW_GEAR and TW_XP_MULT keep their meaning in the game (a swing multiplier; a kill
 experience multiplier, which here sets how many kills, and so how much practice, each level takes).
 )";
@@ -66,6 +72,7 @@ int64_t number(const std::string& text, const char* what) {
 // The two options that are not the simulator's own.
 struct Outputs {
     bool markdown = false;
+    bool per_kind = false;
     std::string cells_out;
     std::vector<std::string> merge;
 };
@@ -119,6 +126,12 @@ balance::Options parse(int argc, char** argv, Outputs& outputs) {
             if (o.kits < 0 || o.kits > 1000000) throw std::invalid_argument("--kits must be 0..1000000");
         } else if (a == "--by-creature") {
             o.by_creature = true;
+        } else if (a == "--areas") {
+            o.areas = split(value(), ',');
+        } else if (a == "--near-hub") {
+            o.near_hub = true;
+        } else if (a == "--per-kind") {
+            outputs.per_kind = true;
         } else if (a == "--no-practice") {
             o.practice = false;
         } else if (a == "--rounds") {
@@ -145,6 +158,8 @@ balance::Options parse(int argc, char** argv, Outputs& outputs) {
         }
     }
     if (o.levels.empty()) throw std::invalid_argument("no levels to play");
+    if ((outputs.per_kind || o.near_hub || !o.areas.empty()) && o.foe != balance::WORLD_FOE)
+        throw std::invalid_argument("--per-kind, --areas and --near-hub need --foe world");
     return o;
 }
 
@@ -171,7 +186,9 @@ int main(int argc, char** argv) {
             }
             for (std::string line; std::getline(in, line);) lines.push_back(line);
         }
-        std::cout << balance::render_seed_table(lines, markdown) << std::flush;
+        bool kinds = std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("kind ", 0) == 0; });
+        std::cout << (kinds ? balance::render_kind_table(lines, markdown) : balance::render_seed_table(lines, markdown))
+                  << std::flush;
         return 0;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
@@ -186,24 +203,41 @@ int main(int argc, char** argv) {
     try {
         balance::Simulator sim(options);
         std::fprintf(stderr, "balance: base seed %u, %d fights per cell\n", options.seed, options.fights);
-        balance::Report report = sim.run([by_creature = options.by_creature](const balance::CellResult& c) {
-            std::fprintf(stderr, "  class %s level %lld vs %lld: %d of %d won\n", c.class_id.c_str(),
-                         static_cast<long long>(c.level), static_cast<long long>(c.creature_level), c.wins, c.fights);
-            if (by_creature)
-                for (const auto& [kind, tally] : c.by_creature)
-                    std::fprintf(stderr, "    %3d of %3d won against %s\n", tally.second, tally.first, kind.c_str());
-        });
-        std::cout.rdbuf(report_out);
-        std::cout << balance::render(report, markdown) << std::flush;
-        if (!outputs.cells_out.empty()) {
-            std::ofstream cells(outputs.cells_out);
-            cells << balance::equal_cells_text(report);
-            if (!cells) throw std::runtime_error("cannot write " + outputs.cells_out);
+        if (outputs.per_kind) {
+            std::vector<balance::KindCell> cells = sim.run_kinds([](const balance::KindCell& c) {
+                std::fprintf(stderr, "  class %s level %lld vs %s level %lld: %d of %d won\n", c.class_id.c_str(),
+                             static_cast<long long>(c.level), c.kind.c_str(), static_cast<long long>(c.creature_level), c.wins,
+                             c.fights);
+            });
+            std::string text = balance::kind_cells_text(cells, options.seed, sim.chosen_classes());
+            std::vector<std::string> lines = split(text, '\n');
+            std::cout.rdbuf(report_out);
+            std::cout << balance::render_kind_table(lines, markdown) << std::flush;
+            if (!outputs.cells_out.empty()) {
+                std::ofstream out(outputs.cells_out);
+                out << text;
+                if (!out) throw std::runtime_error("cannot write " + outputs.cells_out);
+            }
+        } else {
+            balance::Report report = sim.run([by_creature = options.by_creature](const balance::CellResult& c) {
+                std::fprintf(stderr, "  class %s level %lld vs %lld: %d of %d won\n", c.class_id.c_str(),
+                             static_cast<long long>(c.level), static_cast<long long>(c.creature_level), c.wins, c.fights);
+                if (by_creature)
+                    for (const auto& [kind, tally] : c.by_creature)
+                        std::fprintf(stderr, "    %3d of %3d won against %s\n", tally.second, tally.first, kind.c_str());
+            });
+            std::cout.rdbuf(report_out);
+            std::cout << balance::render(report, markdown) << std::flush;
+            if (!outputs.cells_out.empty()) {
+                std::ofstream cells(outputs.cells_out);
+                cells << balance::equal_cells_text(report);
+                if (!cells) throw std::runtime_error("cannot write " + outputs.cells_out);
+            }
+            if (report.seconds > 0)
+                std::fprintf(stderr, "balance: %lld fights in %.1f s, %.0f fights per second\n",
+                             static_cast<long long>(report.fights), report.seconds,
+                             static_cast<double>(report.fights) / report.seconds);
         }
-        if (report.seconds > 0)
-            std::fprintf(stderr, "balance: %lld fights in %.1f s, %.0f fights per second\n",
-                         static_cast<long long>(report.fights), report.seconds,
-                         static_cast<double>(report.fights) / report.seconds);
     } catch (const std::exception& e) {
         std::cout.rdbuf(report_out);
         std::cerr << "balance: " << e.what() << "\n";

@@ -9,9 +9,12 @@
 
 #include "actors/character_creation.hpp"
 #include "actors/player.hpp"
+#include "data/json_reader.hpp"
+#include "data/record_sink.hpp"
 #include "persistence/save_coordinator.hpp"
 #include "persistence/save_manager.hpp"
 #include "persistence/save_store.hpp"
+#include "persistence/scoreboard.hpp"
 #include "shell/game.hpp"
 #include "shell/game_services.hpp"
 #include "shell/tick_manager.hpp"
@@ -48,10 +51,27 @@ void save_figures() {
     tw::SaveManager& manager = *game.save_manager();
     saves.store().new_character("Bencher");
 
+    // What a save does: the state's text written straight from the live records.
+    std::string text;
+    double serialise = median_of([&] {
+        text.clear();
+        tw::RecordTextWriter out(text);
+        manager.write_state(out);
+    }, 15);
+    // The state built as a record (checks, hashes) and its text from that record, for comparison.
     tw::Json state;
-    double serialise = median_of([&] { state = manager.serialize_state(); }, 15);
-    std::string text = tw::SaveManager::to_text(state);
-    double encode = median_of([&] { text = tw::SaveManager::to_text(state); }, 15);
+    double build = median_of([&] { state = manager.serialize_state(); }, 15);
+    std::string from_record;
+    double encode = median_of([&] { from_record = tw::SaveManager::to_text(state); }, 15);
+    // The two ways give the same record (apart from the two clocks read while writing) and the text
+    // written is exactly that record's text.
+    tw::Json written = tw::parse_json_text(text);
+    bool same_text = tw::SaveManager::to_text(written) == text + "\n";
+    for (tw::Json* rec : {&written, &state}) {
+        (*rec)["metadata"].erase("saved_at");
+        (*rec)["tick_manager"].erase("last_tick_time");
+    }
+    bool same_record = written == state;
     std::optional<std::string> picture;
     double picture_ms = median_of([&] { picture = game.save_picture_png(); }, 15);
     std::optional<std::filesystem::path> path;
@@ -59,6 +79,16 @@ void save_figures() {
     double whole_with_picture = median_of([&] { path = saves.store().save(tw::SAVE_AUTO, game.save_picture_png()); }, 15);
     uintmax_t bytes = path ? std::filesystem::file_size(*path) : 0;
     double load = median_of([&] { saves.store().load(*path); }, 9);
+    // A title screen listing a character with sixty saves.
+    for (int i = 0; i < 60; ++i) saves.store().save(tw::SAVE_MANUAL, std::nullopt, "save " + std::to_string(i));
+    size_t listed = 0;
+    std::vector<tw::Json> rows;
+    double listing = median_of([&] { rows = saves.store().list_saves(*saves.store().active_slug()); }, 5);
+    listed = rows.size();
+    // What listing cost when every save was read and parsed whole.
+    double whole_files = median_of([&] {
+        for (const tw::Json& row : rows) (void)tw::read_json_file(row["path"].get<std::string>());
+    }, 3);
     // A frame that autosaves: a level gained since the last frame makes the game's own update save
     // (with its picture) before anything else of the frame.
     game.run_save_policy = true;
@@ -69,17 +99,34 @@ void save_figures() {
         game.update(now += 16);
     }, 9);
     double plain_frame = median_of([&] { game.update(now += 16); }, 9);
+    // Its parts: the autosave with its picture, and the Hall's boards raised after it.
+    int64_t level = 1000;
+    double hall = median_of([&] {
+        saves.scoreboard().note_record(tw::BOARD_LEVEL, ++level, "Bencher", saves.store().active_slug());
+        saves.scoreboard().note_record(tw::BOARD_FORTUNE, level, "Bencher", saves.store().active_slug());
+    }, 9);
+    game.run_save_policy = false;
+    double level_frame = median_of([&] {
+        game.player().level += 1;
+        game.update(now += 16);
+    }, 9);
     size_t areas = game.world().areas().size();
 
     std::printf("save after an hour of play (%zu areas live; the hour took %.1f s to play):\n", areas, played_s);
-    std::printf("  serialise the state: %.2f ms (goal 10 ms); encode as text: %.2f ms; %ju bytes written\n", serialise, encode,
-                bytes);
+    std::printf("  serialise the state (its text, straight from the live records): %.2f ms (goal 10 ms); %ju bytes written\n",
+                serialise, bytes);
+    std::printf("  for comparison: the state built as a record %.2f ms, its text from the record %.2f ms; same record: %s, same text: %s\n",
+                build, encode, same_record ? "yes" : "NO", same_text ? "yes" : "NO");
     std::printf("  the whole save (state, text, atomic write with fsync, rotation, header): %.2f ms (goal 50 ms)\n", whole);
     std::printf("  the same with its picture (world view drawn off-screen, scaled, PNG, %zu bytes): %.2f ms (the picture alone %.2f ms)\n",
                 picture ? picture->size() : size_t{0}, whole_with_picture, picture_ms);
     std::printf("  load (read, parse, check, apply): %.2f ms (goal 100 ms)\n", load);
+    std::printf("  list the saves of a character with %zu saves: %.2f ms (reading each whole instead: %.2f ms)\n", listed, listing,
+                whole_files);
     std::printf("  a frame whose update autosaves (with its picture): %.2f ms, against %.2f ms for a plain update (goal: the pause under 50 ms)\n",
                 autosave_frame, plain_frame);
+    std::printf("    of which: the Hall's two boards raised %.2f ms; the same frame's update without the save policy %.2f ms\n", hall,
+                level_frame);
 }
 
 }  // namespace bench

@@ -39,6 +39,7 @@ Answer conversation(Driver& d) {
     a["topics"] = topics;
     a["entries"] = entries;
     a["reply"] = t.last_reply;
+    a["highlighted"] = t.highlighted() ? Answer(*t.highlighted()) : Answer(nullptr);
     return a;
 }
 

@@ -15,7 +15,7 @@
 #include "trade/shopkeeper_manager.hpp"
 #include "ui/dialogs/service_dialogs.hpp"
 #include "ui/panels/shop_model.hpp"
-#include "ui/panels/trade_panel.hpp"
+#include "trade/trade_rows.hpp"
 #include "ui/ui.hpp"
 #include "world/world.hpp"
 
@@ -168,8 +168,6 @@ Answer shop_entries_answer(const std::vector<tw::ShopEntry>& entries, const std:
     return list;
 }
 
-// The save a shrine makes from the driver: none yet, so rests and travels never claim one.
-bool no_save() { return false; }
 
 }  // namespace
 
@@ -263,7 +261,7 @@ void add_service_commands(Driver& driver) {
         } else if (!args.empty() && args[0] == "shrine") {
             dialogs->close_all();
             const std::string& area = d.game().player().area_id;
-            dialogs->shrine.open(area, tw::shrine_menu_entries(d.game().services(), area), no_save);
+            dialogs->shrine.open(area, tw::shrine_menu_entries(d.game().services(), area), [&d] { return d.game().save_at_shrine(); });
         } else if (!args.empty() && args[0] == "press") {
             if (args.size() < 2) throw std::invalid_argument("missing argument <action>");
             if (dialogs->shrine.active) dialogs->shrine.press(args[1]);
@@ -358,7 +356,7 @@ void add_service_commands(Driver& driver) {
             std::string action = args[0];
             if (action == "travel") action = "travel:" + std::to_string(int_arg(args, 1, "n"));
             else if (action != "rest") return error("expected rest or travel <n>");
-            a["done"] = tw::perform_shrine_action(s, p.area_id, action, no_save);
+            a["done"] = tw::perform_shrine_action(s, p.area_id, action, [&d] { return d.game().save_at_shrine(); });
         }
         Answer menu = Answer::array();
         for (const tw::ShrineMenuEntry& e : tw::shrine_menu_entries(s, p.area_id))

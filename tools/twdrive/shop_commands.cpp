@@ -10,7 +10,7 @@
 #include "driver.hpp"
 #include "quests/journal.hpp"
 #include "trade/shopkeeper_manager.hpp"
-#include "ui/panels/trade_panel.hpp"
+#include "trade/trade_rows.hpp"
 #include "ui/ui.hpp"
 #include "world/respawn_manager.hpp"
 #include "world/world.hpp"

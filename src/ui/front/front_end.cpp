@@ -15,6 +15,7 @@
 #include "shell/game_services.hpp"
 #include "shell/paths.hpp"
 #include "ui/draw.hpp"
+#include "ui/front/front_style.hpp"
 #include "ui/front/front_updater.hpp"
 #include "ui/overlays.hpp"
 #include "ui/panels/help_panel.hpp"
@@ -25,29 +26,14 @@
 
 namespace tw {
 
+using namespace front;
+
 namespace {
 
-constexpr Color BG = rgb(18, 18, 24);
-constexpr Color TEXT = rgb(230, 230, 235);
-constexpr Color DIM = rgb(140, 140, 150);
-constexpr Color HIGHLIGHT = colors::overlay_title;
-constexpr Color PANEL = rgb(34, 34, 44);
-constexpr Color GREEN = rgb(150, 220, 160);
-constexpr Color RED = rgb(235, 110, 100);
-constexpr Color ORANGE = rgb(235, 170, 120);
 constexpr int FRAME_MS = 1000 / 60;
 constexpr const char* SUBTITLE = "a tile-by-tile walk into the wild beyond the town walls";
 constexpr const char* NAMELESS = "Nameless";
 constexpr const char* STAT_IDS[] = {"brawn", "agility", "fitness", "smarts", "sense", "presence", "fortune"};
-
-SDL_Rect grown(SDL_Rect r, int dw, int dh) { return SDL_Rect{r.x - dw / 2, r.y - dh / 2, r.w + dw, r.h + dh}; }
-
-// Text drawn centred on x with its rectangle.
-SDL_Rect centred(TextCache& t, const std::string& s, int cx, int y, Color c, int size, bool bold = false) {
-    SDL_Point p = t.measure(s, size, bold);
-    t.draw(s, cx - p.x / 2, y, c, size, bold);
-    return SDL_Rect{cx - p.x / 2, y, p.x, p.y};
-}
 
 std::string cap(const std::string& s) { return cap_first(s); }
 
@@ -74,11 +60,17 @@ FrontEnd::FrontEnd(GameServices& game, FrontEndEnv env) : game_(game), env_(std:
     if (UserPrefs* prefs = game_.prefs()) settings_ = std::make_unique<SettingsPanel>(*prefs);
     if (env_.store) {
         has_characters_ = !env_.store->characters().empty();
-        has_hall_ = env_.store->hall_has_entries();
+        // The Hall as it stands now: a return to the title later shows the new records.
+        hall_ = env_.store->hall();
+        has_hall_ = !hall_.empty();
     }
+    setup_warning_ = setup_warning();
 }
 
-FrontEnd::~FrontEnd() = default;
+FrontEnd::~FrontEnd() {
+    for (auto& [path, texture] : thumbs_)
+        if (texture) SDL_DestroyTexture(texture);
+}
 
 const char* FrontEnd::screen_name(Screen s) {
     switch (s) {
@@ -145,7 +137,14 @@ std::optional<bool> FrontEnd::continue_newest() {
         load_problem_ = "No save of " + newest.name + " can be loaded.";
         return std::nullopt;
     }
-    if (std::optional<std::string> problem = env_.store->load(save->path)) {
+    return load_and_play(save->path);
+}
+
+std::optional<bool> FrontEnd::load_and_play(const std::string& path) {
+    load_problem_.clear();
+    if (!env_.store) return std::nullopt;
+    // A save that does not load leaves the player where they are, with the reason on the screen.
+    if (std::optional<std::string> problem = env_.store->load(path)) {
         load_problem_ = *problem;
         return std::nullopt;
     }
@@ -153,15 +152,35 @@ std::optional<bool> FrontEnd::continue_newest() {
     return true;
 }
 
+void FrontEnd::open_load() {
+    load_problem_.clear();
+    cards_ = env_.store ? env_.store->characters() : std::vector<FrontEndCharacter>{};
+    has_characters_ = !cards_.empty();
+    card_pictures_.clear();
+    for (const FrontEndCharacter& c : cards_) card_pictures_[c.slug] = env_.store->character_picture(c.slug);
+    load_scroll_ = 0;
+    screen_ = Screen::load;
+}
+
+void FrontEnd::open_bucket(const std::string& slug) {
+    load_problem_.clear();
+    bucket_slug_ = slug;
+    bucket_saves_ = env_.store ? env_.store->saves(slug) : std::vector<SaveChoice>{};
+    screen_ = Screen::bucket;
+}
+
 std::optional<bool> FrontEnd::click(const std::string& action) {
+    // While the delete confirmation asks, its two buttons are all there is.
+    if (pending_delete_ && action != "confirm_delete" && action != "cancel_delete") return std::nullopt;
     if (action == "New Game") {
         message_.clear();
         screen_ = Screen::newgame;
     } else if (action == "Continue") {
         return continue_newest();
     } else if (action == "Load Game") {
-        screen_ = Screen::load;
+        open_load();
     } else if (action == "Hall of Legends") {
+        hall_scroll_ = 0;
         screen_ = Screen::hall;
     } else if (action == "Settings") {
         if (settings_) {
@@ -176,7 +195,43 @@ std::optional<bool> FrontEnd::click(const std::string& action) {
         message_.clear();
         screen_ = Screen::chargen;
     } else if (action == "back") {
-        screen_ = screen_ == Screen::bucket ? Screen::load : Screen::title;
+        if (screen_ == Screen::bucket) open_load();
+        else screen_ = Screen::title;
+        load_problem_.clear();
+    } else if (action.rfind("open:", 0) == 0) {
+        std::string slug = action.substr(5);
+        for (const FrontEndCharacter& c : cards_)
+            if (c.slug == slug && !c.fallen) open_bucket(slug);
+    } else if (action.rfind("delete:", 0) == 0) {
+        std::string slug = action.substr(7);
+        for (const FrontEndCharacter& c : cards_)
+            if (c.slug == slug) pending_delete_ = c;
+    } else if (action == "confirm_delete") {
+        if (pending_delete_ && env_.store) {
+            if (!env_.store->delete_character(pending_delete_->slug)) load_problem_ = "Could not delete " + pending_delete_->name + ".";
+            pending_delete_.reset();
+            std::string problem = load_problem_;
+            open_load();
+            load_problem_ = problem;
+        }
+        pending_delete_.reset();
+    } else if (action == "cancel_delete") {
+        pending_delete_.reset();
+    } else if (action.rfind("load:", 0) == 0) {
+        std::string path = action.substr(5);
+        for (const SaveChoice& save : bucket_saves_)
+            if (save.path == path && save.valid) return load_and_play(path);
+    } else if (action.rfind("delete_save:", 0) == 0) {
+        // One save goes at once, without asking (the whole hero always asks).
+        std::string path = action.substr(12);
+        for (const SaveChoice& save : bucket_saves_)
+            if (save.path == path && env_.store) {
+                if (!env_.store->delete_save(path)) load_problem_ = "Could not delete that save.";
+                std::string problem = load_problem_;
+                open_bucket(bucket_slug_);
+                load_problem_ = problem;
+                break;
+            }
     } else if (action.rfind("race:", 0) == 0 || action.rfind("class:", 0) == 0) {
         bool race = action[0] == 'r';
         std::string id = action.substr(action.find(':') + 1);
@@ -204,7 +259,17 @@ std::optional<bool> FrontEnd::handle_event(const SDL_Event& event) {
         }
         return std::nullopt;
     }
-    if (event.type == SDL_MOUSEMOTION) pointer_ = SDL_Point{event.motion.x, event.motion.y};
+    if (event.type == SDL_MOUSEMOTION) {
+        pointer_ = SDL_Point{event.motion.x, event.motion.y};
+        if (notes_drag_) {
+            // The notes follow the thumb: its travel spans the whole overflow.
+            int inner_h = notes_rect_.h - 48;
+            int travel = std::max(1, inner_h - notes_thumb_.h);
+            int moved = event.motion.y - notes_drag_->first;
+            notes_scroll_ = clamp_scroll(notes_drag_->second + moved * (notes_height_ - inner_h) / travel, notes_height_, inner_h);
+        }
+    }
+    if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT) notes_drag_.reset();
     if (event.type == SDL_MOUSEBUTTONDOWN) pointer_ = SDL_Point{event.button.x, event.button.y};
     if (screen_ == Screen::settings && settings_) {
         settings_->handle_event(event);
@@ -214,10 +279,23 @@ std::optional<bool> FrontEnd::handle_event(const SDL_Event& event) {
     if (event.type == SDL_MOUSEWHEEL) {
         int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
         SDL_Point at{event.wheel.mouseX, event.wheel.mouseY};
-        if (screen_ == Screen::title && SDL_PointInRect(&at, &notes_rect_))
+        if (screen_ == Screen::hall)
+            hall_scroll_ = clamp_scroll(hall_scroll_ - notches * 48, hall_height_, std::max(1, height() - 60 - 116));
+        else if (screen_ == Screen::load)
+            load_scroll_ = std::clamp(load_scroll_ - notches * 48, 0, load_card_grid(width(), height(), cards_.size(), 0).max_scroll());
+        else if (screen_ == Screen::title && SDL_PointInRect(&at, &notes_rect_))
             notes_scroll_ = clamp_scroll(notes_scroll_ - notches * 40, notes_height_, notes_rect_.h);
         else if (screen_ == Screen::chargen && SDL_PointInRect(&at, &skills_rect_) && skills_height_ > skills_rect_.h)
             skills_scroll_ = clamp_scroll(skills_scroll_ - notches * 40, skills_height_, skills_rect_.h);
+        return std::nullopt;
+    }
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT && screen_ == Screen::title &&
+        notes_thumb_.h > 0 && contains(notes_thumb_, event.button.x, event.button.y)) {
+        notes_drag_ = std::make_pair(event.button.y, notes_scroll_);
+        return std::nullopt;
+    }
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE && pending_delete_) {
+        pending_delete_.reset();
         return std::nullopt;
     }
     if (event.type == SDL_TEXTINPUT && screen_ == Screen::chargen) {
@@ -259,13 +337,12 @@ void FrontEnd::render() {
             clickables_.clear();
             if (settings_) settings_->draw(c);
             break;
-        default: {
-            // The load screens and the Hall of Legends arrive with saving.
-            centred(*text, "Nothing saved yet.", width() / 2, height() / 3, DIM, 28);
-            SDL_Rect back = centred(*text, "back", 60, height() - 40, DIM, 22);
-            add_click(grown(back, 20, 10), "back");
-        }
+        case Screen::load: draw_load(c); break;
+        case Screen::bucket: draw_bucket(c); break;
+        case Screen::hall: draw_hall(c); break;
     }
+    // Over everything, and the only thing that can be clicked while it asks.
+    if (pending_delete_) draw_delete_confirm(c);
     display->present();
 }
 
@@ -273,6 +350,11 @@ void FrontEnd::draw_title(const Canvas& c) {
     TextCache& t = *c.text;
     int w = width(), h = height();
     int title_y = h / 4;
+    if (!setup_warning_.empty()) {
+        int wy = 18;
+        for (const std::string& line : wrap_message(setup_warning_, w - 48, [&](std::string_view s) { return t.measure(s, 20, true).x; }))
+            wy += centred(t, line, w / 2, wy, RED, 20, true).h;
+    }
     // In a window too narrow for the notes panel beside a centred menu, the title and the menu centre
     // in the room right of the panel instead of running under it.
     int cx = w / 2 - 260 < 24 + 340 + 16 ? (24 + 340 + w) / 2 : w / 2;
@@ -329,7 +411,10 @@ void FrontEnd::draw_title(const Canvas& c) {
         int thumb_h = std::max(28, inner.h * inner.h / std::max(1, notes_height_));
         int travel = inner.h - thumb_h;
         int ty = inner.y + (notes_height_ > inner.h ? travel * notes_scroll_ / (notes_height_ - inner.h) : 0);
-        draw::fill_rect(c.renderer, SDL_Rect{notes_rect_.x + notes_rect_.w - 8, ty, 6, thumb_h}, HIGHLIGHT);
+        notes_thumb_ = SDL_Rect{notes_rect_.x + notes_rect_.w - 8, ty, 6, thumb_h};
+        draw::fill_rect(c.renderer, notes_thumb_, HIGHLIGHT);
+    } else {
+        notes_thumb_ = SDL_Rect{};
     }
 }
 
@@ -566,53 +651,14 @@ bool FrontEnd::run() {
     }
 }
 
-namespace {
-
-// The title's view of the saves: the save coordinator's store and Hall.
-class CoordinatorStore : public FrontEndStore {
-public:
-    explicit CoordinatorStore(SaveCoordinator& saves) : saves_(saves) {}
-    std::vector<FrontEndCharacter> characters() override {
-        std::vector<FrontEndCharacter> out;
-        for (const Json& h : saves_.list_characters()) {
-            const Json* sum = find_key(h, "summary");
-            out.push_back(FrontEndCharacter{get_str(h, "slug"), sum ? get_str(*sum, "name", get_str(h, "slug")) : get_str(h, "slug"),
-                                            get_bool(h, "dead"), static_cast<int64_t>(get_double(h, "updated_at"))});
-        }
-        return out;
-    }
-    std::vector<SaveChoice> saves(const std::string& slug) override {
-        std::vector<SaveChoice> out;
-        for (const Json& row : saves_.list_saves(slug))
-            out.push_back(SaveChoice{get_str(row, "path"), get_str(row, "kind"), get_bool(row, "valid"),
-                                     static_cast<int64_t>(get_double(row, "saved_at"))});
-        return out;
-    }
-    std::optional<std::string> load(const std::string& path) override {
-        if (saves_.load_save(path)) return std::nullopt;
-        return std::string("That save could not be loaded.");
-    }
-    bool hall_has_entries() override {
-        if (!saves_.scoreboard().deaths().empty()) return true;
-        for (const char* board : {BOARD_LEVEL, BOARD_FORTUNE, BOARD_KILL})
-            if (!saves_.scoreboard().records(board).empty()) return true;
-        return false;
-    }
-
-private:
-    SaveCoordinator& saves_;
-};
-
-}  // namespace
-
 bool run_front_end(GameServices& game) {
     FrontEndEnv env = window_front_end_env();
     // The update banner: leftovers cleaned and the check started as the title screen opens.
     static GameUpdater updater;
     env.updater = &updater;
-    std::unique_ptr<CoordinatorStore> store;
+    std::unique_ptr<FrontEndStore> store;
     if (SaveCoordinator* saves = game.save_coordinator()) {
-        store = std::make_unique<CoordinatorStore>(*saves);
+        store = coordinator_store(*saves);
         env.store = store.get();
     }
     FrontEnd front(game, std::move(env));

@@ -9,6 +9,7 @@
 // draws one frame and says what can be clicked.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "data/json_types.hpp"
 #include "ui/canvas.hpp"
+#include "ui/front/front_saves.hpp"
 #include "ui/front/front_text.hpp"
 
 namespace tw {
@@ -25,23 +27,25 @@ namespace tw {
 class GameServices;
 class SettingsPanel;
 
-// The saved characters as the title sees them (the save store answers; absent until saving exists).
-struct FrontEndCharacter {
-    std::string slug;
-    std::string name;
-    bool fallen = false;
-    int64_t updated_at = 0;
-};
+// The saves as the title sees them: the save store's characters, saves and Hall of Legends.
 class FrontEndStore {
 public:
     virtual ~FrontEndStore() = default;
+    // Newest update first.
     virtual std::vector<FrontEndCharacter> characters() = 0;
+    // Newest first, each with its picture when it has one.
     virtual std::vector<SaveChoice> saves(const std::string& slug) = 0;
     // Loads a save into the game; the reason when it cannot.
     virtual std::optional<std::string> load(const std::string& path) = 0;
-    // Whether the Hall of Legends holds anything.
-    virtual bool hall_has_entries() = 0;
+    virtual HallSnapshot hall() { return {}; }
+    virtual bool delete_save(const std::string& path) { (void)path; return false; }
+    virtual bool delete_character(const std::string& slug) { (void)slug; return false; }
+    // The picture of the character's newest save, or empty.
+    virtual std::string character_picture(const std::string& slug) { (void)slug; return ""; }
 };
+class SaveCoordinator;
+// The store over the game's save coordinator.
+std::unique_ptr<FrontEndStore> coordinator_store(SaveCoordinator& saves);
 
 // What the update check and the self-updater report (absent until updates exist).
 struct UpdateStatus {
@@ -108,14 +112,34 @@ public:
     const Json& preview();
     // Why the last Continue or load did not start play.
     const std::string& load_problem() const { return load_problem_; }
+    // The load screen's characters, the shown character's saves, the character awaiting deletion.
+    const std::vector<FrontEndCharacter>& cards() const { return cards_; }
+    const std::string& bucket_slug() const { return bucket_slug_; }
+    const std::vector<SaveChoice>& bucket_saves() const { return bucket_saves_; }
+    const std::optional<FrontEndCharacter>& pending_delete() const { return pending_delete_; }
+    const HallSnapshot& hall() const { return hall_; }
+    int hall_scroll() const { return hall_scroll_; }
+    // The setup warning shown above the title, empty when there is none.
+    const std::string& setup_warning() const { return setup_warning_; }
+    void set_setup_warning(std::string text) { setup_warning_ = std::move(text); }
 
 private:
     std::optional<bool> begin();
     std::optional<bool> continue_newest();
+    std::optional<bool> load_and_play(const std::string& path);
+    void open_load();
+    void open_bucket(const std::string& slug);
     bool clicks_blocked();
     void draw_title(const Canvas& c);
     void draw_newgame(const Canvas& c);
     void draw_chargen(const Canvas& c);
+    void draw_load(const Canvas& c);
+    void draw_bucket(const Canvas& c);
+    void draw_hall(const Canvas& c);
+    void draw_delete_confirm(const Canvas& c);
+    void draw_back(const Canvas& c);
+    // A save picture as a texture, loaded once (a picture that cannot be loaded is remembered as none).
+    SDL_Texture* thumbnail(SDL_Renderer* r, const std::string& path);
     void add_click(const SDL_Rect& r, std::string action) { clickables_.push_back({r, std::move(action)}); }
     int width() const;
     int height() const;
@@ -142,6 +166,19 @@ private:
     std::string preview_for_;
     bool has_characters_ = false;
     bool has_hall_ = false;
+    std::string setup_warning_;
+    HallSnapshot hall_;
+    int hall_scroll_ = 0, hall_height_ = 0;
+    std::vector<FrontEndCharacter> cards_;
+    std::map<std::string, std::string> card_pictures_;
+    int load_scroll_ = 0;
+    std::string bucket_slug_;
+    std::vector<SaveChoice> bucket_saves_;
+    std::optional<FrontEndCharacter> pending_delete_;
+    std::map<std::string, SDL_Texture*> thumbs_;
+    // The release notes' scrollbar: its thumb, and the pointer and scroll where a drag began.
+    SDL_Rect notes_thumb_{};
+    std::optional<std::pair<int, int>> notes_drag_;
     // The creation page's hover cards: where each can be hovered and what it says.
     struct HoverCard {
         SDL_Rect rect;

@@ -1,5 +1,7 @@
 #include "ui/front/front_text.hpp"
 
+#include "shell/paths.hpp"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -126,6 +128,45 @@ std::optional<SaveChoice> choose_continue_save(const std::vector<SaveChoice>& sa
         if ((s.kind == "manual" || s.kind == "quick") && (!best_kept || s.saved_at > best_kept->saved_at)) best_kept = s;
     }
     return best_kept ? best_kept : best_any;
+}
+
+std::string setup_warning_for(bool packaged, bool macos, const std::filesystem::path& exe, const std::filesystem::path& temp_dir) {
+    if (!packaged || exe.empty()) return "";
+    if (macos) {
+        if (exe.generic_string().find("/AppTranslocation/") == std::string::npos) return "";
+        return "Move Tarnwick.app out of Downloads into its own folder, then relaunch -- macOS is running it from a "
+               "locked-down spot and your saves can't be kept here.";
+    }
+    if (temp_dir.empty()) return "";
+    // Inside means below it by whole folder names ("/tmpfiles/x" is not inside "/tmp").
+    std::filesystem::path folder = temp_dir.lexically_normal(), file = exe.lexically_normal();
+    auto f = file.begin();
+    for (auto t = folder.begin(); t != folder.end(); ++t, ++f) {
+        if (t->empty() && std::next(t) == folder.end()) break;  // a trailing separator
+        if (f == file.end() || *f != *t) return "";
+    }
+    if (f == file.end()) return "";
+    return "You're running Tarnwick from inside the zip -- your saves won't survive! Unzip it into its own folder "
+           "first, then run it from there.";
+}
+
+std::string setup_warning() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::weakly_canonical(paths::get_executable_path(), ec);
+    if (ec) exe = paths::get_executable_path();
+    std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (!ec) {
+        std::filesystem::path resolved = std::filesystem::weakly_canonical(temp, ec);
+        if (!ec) temp = resolved;
+    } else {
+        temp.clear();
+    }
+#ifdef __APPLE__
+    constexpr bool macos = true;
+#else
+    constexpr bool macos = false;
+#endif
+    return setup_warning_for(paths::is_packaged(), macos, exe, temp);
 }
 
 }  // namespace tw

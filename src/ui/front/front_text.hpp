@@ -51,9 +51,22 @@ struct SaveChoice {
     std::string kind;  // "manual", "quick" or "auto"
     bool valid = true;
     int64_t saved_at = 0;  // seconds since the epoch
+    // What its row shows: why it cannot be loaded, and the summary's label, name, level and area.
+    std::string reason, label, name, area;
+    int64_t level = 0;
+    // Its picture (found from the save's own file name in the character's shots folder), or empty.
+    std::string picture;
 };
 // Continue: among the valid saves, the newest manual or quick save, else the newest valid save of any
 // kind; none when no save is valid.
 std::optional<SaveChoice> choose_continue_save(const std::vector<SaveChoice>& saves);
+
+// The warning above the title when a packaged build runs from a place its saves will not survive: on
+// macOS a translocated app (run straight from Downloads), elsewhere a program inside the system's
+// temporary folder (run from inside its zip). Empty otherwise, and always for an unpackaged build.
+// `exe` and `temp_dir` should be resolved paths (the caller resolves links).
+std::string setup_warning_for(bool packaged, bool macos, const std::filesystem::path& exe, const std::filesystem::path& temp_dir);
+// The same for this program on this system.
+std::string setup_warning();
 
 }  // namespace tw

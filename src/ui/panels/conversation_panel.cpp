@@ -40,9 +40,13 @@ std::optional<int> conversation_button_at(const ConversationLayout& layout, int 
     return std::nullopt;
 }
 
+std::string conversation_key_label(int index) {
+    return index >= 0 && index < 9 ? std::to_string(index + 1) : std::string();
+}
+
 void draw_conversation_panel(const Canvas& canvas, const ConversationLayout& layout, const std::string& title,
                              const std::string& reply, const std::vector<ConversationEntry>& entries,
-                             std::optional<int> hovered) {
+                             std::optional<int> hovered, std::optional<int> selected) {
     SDL_Renderer* r = canvas.renderer;
     if (!r) return;
     draw::fill_rect(r, layout.panel, colors::panel_bg);
@@ -70,14 +74,21 @@ void draw_conversation_panel(const Canvas& canvas, const ConversationLayout& lay
     for (size_t i = 0; i < layout.buttons.size() && i < entries.size(); ++i) {
         const SDL_Rect& b = layout.buttons[i];
         bool hover = hovered && *hovered == static_cast<int>(i);
+        bool chosen = selected && *selected == static_cast<int>(i);
         Color fill = entries[i].service ? colors::button_active : hover ? colors::button_hover : colors::button_normal;
         if (hover && entries[i].service) fill = rgb(120, 120, 175);
         draw::fill_rect(r, b, fill);
-        draw::frame_rect(r, b, colors::panel_border);
+        if (chosen) draw::frame_rect(r, b, colors::text_highlight, 2);
+        else draw::frame_rect(r, b, colors::panel_border);
         if (text) {
             SDL_Point size = text->measure(entries[i].label, font_sizes::small);
-            text->draw(entries[i].label, b.x + (b.w - size.x) / 2, b.y + (b.h - size.y) / 2, colors::text_normal,
-                       font_sizes::small);
+            text->draw(entries[i].label, b.x + (b.w - size.x) / 2, b.y + (b.h - size.y) / 2,
+                       chosen ? colors::text_highlight : colors::text_normal, font_sizes::small);
+            std::string key = conversation_key_label(static_cast<int>(i));
+            if (!key.empty()) {
+                SDL_Point k = text->measure(key, font_sizes::tiny);
+                text->draw(key, b.x + 6, b.y + (b.h - k.y) / 2, colors::hotkey, font_sizes::tiny);
+            }
         }
     }
     if (had_clip) SDL_RenderSetClipRect(r, &old_clip);

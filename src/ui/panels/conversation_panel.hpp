@@ -45,9 +45,12 @@ ConversationLayout conversation_layout(const SDL_Rect& pane, int entries, int sm
 // The entry under a point, or none.
 std::optional<int> conversation_button_at(const ConversationLayout& layout, int x, int y);
 
-// Paints the panel: `hovered` is the entry under the mouse (or none).
+// Paints the panel: `hovered` is the entry under the mouse (or none), `selected` the one the arrow keys
+// moved to (framed). The first nine buttons show their number key at the left.
 void draw_conversation_panel(const Canvas& canvas, const ConversationLayout& layout, const std::string& title,
                              const std::string& reply, const std::vector<ConversationEntry>& entries,
-                             std::optional<int> hovered);
+                             std::optional<int> hovered, std::optional<int> selected = std::nullopt);
+// The number key of a button ("1" ... "9"), "" beyond the ninth.
+std::string conversation_key_label(int index);
 
 }  // namespace tw

@@ -11,7 +11,7 @@
 #include "data/utilities.hpp"
 #include "trade/shopkeeper_manager.hpp"
 #include "ui/canvas.hpp"
-#include "ui/panels/trade_panel.hpp"
+#include "trade/trade_rows.hpp"
 
 namespace tw {
 

@@ -11,7 +11,7 @@
 #include "trade/shopkeeper_manager.hpp"
 #include "ui/draw.hpp"
 #include "ui/item_readout.hpp"
-#include "ui/panels/trade_panel.hpp"
+#include "trade/trade_rows.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/ui.hpp"
 #include "ui/ui_style.hpp"

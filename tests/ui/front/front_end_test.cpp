@@ -16,21 +16,51 @@ namespace {
 
 using test::key_down;
 
-// A store with characters and saves written by the test; `load` records what it was asked for.
+FrontEndCharacter hero(const char* slug, const char* name, bool fallen, int64_t updated_at) {
+    FrontEndCharacter c;
+    c.slug = slug;
+    c.name = name;
+    c.fallen = fallen;
+    c.updated_at = updated_at;
+    return c;
+}
+
+SaveChoice save_at(const char* path, const char* kind, bool valid, int64_t at) {
+    SaveChoice s;
+    s.path = path;
+    s.kind = kind;
+    s.valid = valid;
+    s.saved_at = at;
+    return s;
+}
+
+// A store with characters and saves written by the test; it records what it was asked to load and delete.
 class FakeStore : public FrontEndStore {
 public:
     std::vector<FrontEndCharacter> chars;
     std::map<std::string, std::vector<SaveChoice>> by_slug;
-    std::vector<std::string> loaded;
+    std::vector<std::string> loaded, deleted_saves, deleted_characters;
     std::optional<std::string> refuse;
-    bool hall = false;
+    HallSnapshot hall_now;
     std::vector<FrontEndCharacter> characters() override { return chars; }
     std::vector<SaveChoice> saves(const std::string& slug) override { return by_slug[slug]; }
     std::optional<std::string> load(const std::string& path) override {
         loaded.push_back(path);
         return refuse;
     }
-    bool hall_has_entries() override { return hall; }
+    HallSnapshot hall() override { return hall_now; }
+    bool delete_save(const std::string& path) override {
+        deleted_saves.push_back(path);
+        for (auto& [slug, list] : by_slug)
+            std::erase_if(list, [&](const SaveChoice& s) { return s.path == path; });
+        return true;
+    }
+    bool delete_character(const std::string& slug) override {
+        deleted_characters.push_back(slug);
+        std::erase_if(chars, [&](const FrontEndCharacter& c) { return c.slug == slug; });
+        by_slug.erase(slug);
+        return true;
+    }
 };
 
 class FakeUpdater : public FrontEndUpdater {
@@ -92,8 +122,8 @@ TEST_F(FrontEndTest, WithNothingSavedTheMenuIsNewGameSettingsQuit) {
 
 TEST_F(FrontEndTest, MenuEntriesFollowTheStore) {
     FakeStore store;
-    store.chars.push_back({"wren", "Wren", false, 10});
-    store.hall = true;
+    store.chars.push_back(hero("wren", "Wren", false, 10));
+    store.hall_now.deaths.push_back(Json{{"name", "Ash"}, {"level", 9}});
     env.store = &store;
     EXPECT_EQ(front().menu(), (std::vector<std::string>{"New Game", "Continue", "Load Game", "Hall of Legends", "Settings", "Quit"}));
 }
@@ -182,9 +212,9 @@ TEST_F(FrontEndTest, AReadyUpdaterEndsTheProgramAndClicksWaitDuringAnUpdate) {
 
 TEST_F(FrontEndTest, ContinueLoadsTheNewestKeptSaveOfTheNewestCharacter) {
     FakeStore store;
-    store.chars = {{"old", "Old", false, 5}, {"wren", "Wren", false, 50}};
-    store.by_slug["wren"] = {{"wren/auto_9", "auto", true, 900}, {"wren/manual_1", "manual", true, 100}};
-    store.by_slug["old"] = {{"old/manual_5", "manual", true, 999}};
+    store.chars = {hero("old", "Old", false, 5), hero("wren", "Wren", false, 50)};
+    store.by_slug["wren"] = {save_at("wren/auto_9", "auto", true, 900), save_at("wren/manual_1", "manual", true, 100)};
+    store.by_slug["old"] = {save_at("old/manual_5", "manual", true, 999)};
     env.store = &store;
     std::optional<bool> decided = press("Continue");
     ASSERT_TRUE(decided);
@@ -194,8 +224,8 @@ TEST_F(FrontEndTest, ContinueLoadsTheNewestKeptSaveOfTheNewestCharacter) {
 
 TEST_F(FrontEndTest, AFailedContinueStaysOnTheTitleAndSaysWhy) {
     FakeStore store;
-    store.chars = {{"wren", "Wren", false, 50}};
-    store.by_slug["wren"] = {{"wren/manual_1", "manual", true, 100}};
+    store.chars = {hero("wren", "Wren", false, 50)};
+    store.by_slug["wren"] = {save_at("wren/manual_1", "manual", true, 100)};
     store.refuse = "the save is damaged (bad checksum)";
     env.store = &store;
     EXPECT_FALSE(press("Continue"));
@@ -241,6 +271,108 @@ TEST_F(FrontEndTest, HoveringASkillOrAKitItemShowsItsCard) {
         EXPECT_TRUE(has) << trait.dump();
     }
     EXPECT_TRUE(found);
+}
+
+TEST_F(FrontEndTest, LoadScreenOpensALivingHeroesSavesAndLoadsOne) {
+    FakeStore store;
+    store.chars = {hero("wren", "Wren", false, 50), hero("ash", "Ash", true, 40)};
+    SaveChoice good = save_at("wren/manual_1", "manual", true, 100);
+    SaveChoice bad = save_at("wren/auto_2", "auto", false, 200);
+    bad.reason = "made by a newer build";
+    store.by_slug["wren"] = {bad, good};
+    env.store = &store;
+    press("Load Game");
+    EXPECT_EQ(front().screen(), FrontEnd::Screen::load);
+    ASSERT_EQ(front().cards().size(), 2u);
+    // A fallen hero cannot be opened, but can still be deleted.
+    EXPECT_FALSE(clickable("open:ash"));
+    EXPECT_TRUE(clickable("delete:ash"));
+    press("open:wren");
+    EXPECT_EQ(front().screen(), FrontEnd::Screen::bucket);
+    EXPECT_EQ(front().bucket_slug(), "wren");
+    // An invalid save has no click and no delete; a valid one loads and starts play.
+    EXPECT_FALSE(clickable("load:wren/auto_2"));
+    EXPECT_FALSE(clickable("delete_save:wren/auto_2"));
+    press("back");
+    EXPECT_EQ(front().screen(), FrontEnd::Screen::load);
+    press("open:wren");
+    std::optional<bool> decided = press("load:wren/manual_1");
+    ASSERT_TRUE(decided);
+    EXPECT_TRUE(*decided);
+    EXPECT_EQ(store.loaded, std::vector<std::string>{"wren/manual_1"});
+}
+
+TEST_F(FrontEndTest, ASaveThatWillNotLoadKeepsTheScreenAndSaysWhy) {
+    FakeStore store;
+    store.chars = {hero("wren", "Wren", false, 50)};
+    store.by_slug["wren"] = {save_at("wren/manual_1", "manual", true, 100)};
+    store.refuse = "That save could not be loaded (it may be damaged).";
+    env.store = &store;
+    front().click("Load Game");
+    front().click("open:wren");
+    EXPECT_FALSE(press("load:wren/manual_1"));
+    EXPECT_EQ(front().screen(), FrontEnd::Screen::bucket);
+    EXPECT_EQ(front().load_problem(), *store.refuse);
+}
+
+TEST_F(FrontEndTest, DeletingASaveIsImmediateButAHeroAlwaysAsks) {
+    FakeStore store;
+    store.chars = {hero("wren", "Wren", false, 50), hero("ash", "Ash", false, 40)};
+    store.by_slug["wren"] = {save_at("wren/manual_1", "manual", true, 100), save_at("wren/quick", "quick", true, 90)};
+    env.store = &store;
+    front().click("Load Game");
+    front().click("open:wren");
+    press("delete_save:wren/quick");
+    EXPECT_EQ(store.deleted_saves, std::vector<std::string>{"wren/quick"});
+    EXPECT_EQ(front().bucket_saves().size(), 1u);
+    EXPECT_EQ(front().screen(), FrontEnd::Screen::bucket);
+
+    press("back");
+    press("delete:ash");
+    ASSERT_TRUE(front().pending_delete());
+    EXPECT_EQ(front().pending_delete()->name, "Ash");
+    // Nothing behind the question can be clicked.
+    EXPECT_FALSE(clickable("open:wren"));
+    EXPECT_FALSE(clickable("back"));
+    EXPECT_FALSE(front().click("open:wren"));
+    EXPECT_EQ(front().screen(), FrontEnd::Screen::load);
+    // Escape and Cancel close it without deleting.
+    front().handle_event(key_down(SDLK_ESCAPE));
+    EXPECT_FALSE(front().pending_delete());
+    press("delete:ash");
+    press("cancel_delete");
+    EXPECT_TRUE(store.deleted_characters.empty());
+    press("delete:ash");
+    press("confirm_delete");
+    EXPECT_EQ(store.deleted_characters, std::vector<std::string>{"ash"});
+    EXPECT_FALSE(front().pending_delete());
+    ASSERT_EQ(front().cards().size(), 1u);
+    EXPECT_EQ(front().cards()[0].slug, "wren");
+}
+
+TEST_F(FrontEndTest, TheHallIsTakenOnceAndScrolls) {
+    FakeStore store;
+    for (int i = 0; i < 30; ++i)
+        store.hall_now.deaths.push_back(Json{{"name", "Hero " + std::to_string(i)}, {"level", i}, {"died_at", 1000 + i}});
+    env.store = &store;
+    press("Hall of Legends");
+    EXPECT_EQ(front().screen(), FrontEnd::Screen::hall);
+    EXPECT_EQ(front().hall().deaths.size(), 30u);
+    // A death recorded now shows only at the next run of the front end.
+    store.hall_now.deaths.clear();
+    EXPECT_EQ(front().hall().deaths.size(), 30u);
+    front().render();
+    front().handle_event(test::wheel(-3, 450, 300));
+    EXPECT_EQ(front().hall_scroll(), 3 * 48);
+    front().handle_event(test::wheel(-1000, 450, 300));
+    front().render();
+    int bottom = front().hall_scroll();
+    EXPECT_GT(bottom, 3 * 48);
+    front().handle_event(test::wheel(-1, 450, 300));
+    EXPECT_EQ(front().hall_scroll(), bottom);  // no further than the last card
+    front().click("back");
+    press("Hall of Legends");  // opens at the top again
+    EXPECT_EQ(front().hall_scroll(), 0);
 }
 
 }  // namespace

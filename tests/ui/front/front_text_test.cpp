@@ -135,12 +135,21 @@ TEST(NameField, EighteenCodePointsAndABackspaceThatKeepsTextWhole) {
     EXPECT_EQ(name.text(), "");
 }
 
+SaveChoice save_at(const char* path, const char* kind, bool valid, int64_t at) {
+    SaveChoice s;
+    s.path = path;
+    s.kind = kind;
+    s.valid = valid;
+    s.saved_at = at;
+    return s;
+}
+
 TEST(ContinueChoice, PrefersTheNewestKeptSaveAndSkipsInvalidOnes) {
     std::vector<SaveChoice> saves{
-        {"auto_new", "auto", true, 500},
-        {"manual_old", "manual", true, 100},
-        {"quick_bad", "quick", false, 900},
-        {"quick_mid", "quick", true, 300},
+        save_at("auto_new", "auto", true, 500),
+        save_at("manual_old", "manual", true, 100),
+        save_at("quick_bad", "quick", false, 900),
+        save_at("quick_mid", "quick", true, 300),
     };
     EXPECT_EQ(choose_continue_save(saves)->path, "quick_mid");
     saves[3].valid = false;
@@ -150,6 +159,40 @@ TEST(ContinueChoice, PrefersTheNewestKeptSaveAndSkipsInvalidOnes) {
     saves[0].valid = false;
     EXPECT_FALSE(choose_continue_save(saves));
 }
+
+struct WarningCase {
+    const char* name;
+    bool packaged, macos;
+    const char* exe;
+    const char* temp;
+    bool warns;
+};
+class SetupWarning : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(SetupWarning, OnlyAPackagedBuildInAPlaceItsSavesWillNotSurvive) {
+    const WarningCase& c = GetParam();
+    std::string text = setup_warning_for(c.packaged, c.macos, c.exe, c.temp);
+    EXPECT_EQ(!text.empty(), c.warns) << text;
+    if (c.warns) {
+        const char* start = c.macos ? "Move Tarnwick.app out of Downloads" : "You're running Tarnwick from inside the zip";
+        EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, SetupWarning,
+    ::testing::Values(
+        WarningCase{"InsideTemp", true, false, "/tmp/Temp1_tarnwick.zip/tarnwick/tarnwick", "/tmp", true},
+        WarningCase{"TempWithTrailingSlash", true, false, "/tmp/x/tarnwick", "/tmp/", true},
+        WarningCase{"ASiblingFolderIsNotInside", true, false, "/tmpgames/tarnwick/tarnwick", "/tmp", false},
+        WarningCase{"OwnFolder", true, false, "/home/ada/games/tarnwick/tarnwick", "/tmp", false},
+        WarningCase{"UnpackagedNeverWarns", false, false, "/tmp/build/tarnwick", "/tmp", false},
+        WarningCase{"Translocated", true, true,
+                    "/private/var/folders/x/T/AppTranslocation/ABC/d/Tarnwick.app/Contents/MacOS/tarnwick", "/private/var/folders/x/T",
+                    true},
+        WarningCase{"MacAppInApplications", true, true, "/Applications/Tarnwick.app/Contents/MacOS/tarnwick", "/private/tmp", false},
+        WarningCase{"NoTempFolderKnown", true, false, "/tmp/x/tarnwick", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tw

@@ -10,7 +10,7 @@
 #include "shell/event_manager.hpp"
 #include "shell/tick_manager.hpp"
 #include "trade/shopkeeper_manager.hpp"
-#include "ui/panels/trade_panel.hpp"
+#include "trade/trade_rows.hpp"
 #include "ui/ui.hpp"
 
 namespace tw {
@@ -142,6 +142,19 @@ TEST_F(ShopWindow, TheQuestGearTraderRefusesASaleAndBothSidesStay) {
     EXPECT_EQ(shop.shop_side().size(), wares);
     EXPECT_EQ(shop.player_side().size(), pack);
     EXPECT_EQ(w.player().money, 50);
+}
+
+// The world's hover card never shows through the shop window: with the pointer resting on a tile of
+// the world view, the tile is hovered until the shop opens over it.
+TEST_F(ShopWindow, NoWorldHoverWhileTheShopIsOpen) {
+    Panel* view = ui->get_panel("world_view");
+    ASSERT_NE(view, nullptr);
+    w.game().set_virtual_pointer(SDL_Point{view->rect.x + view->rect.w / 2, view->rect.y + view->rect.h / 2});
+    ASSERT_TRUE(w.game().hovered_tile().has_value());
+    open("trader");
+    EXPECT_FALSE(w.game().hovered_tile().has_value());
+    ui->close_trade();
+    EXPECT_TRUE(w.game().hovered_tile().has_value());
 }
 
 }  // namespace
