@@ -76,7 +76,7 @@ void WatchBot::decide() {
         fight_step();
         return;
     }
-    // Long without a fight while avoiding bands it lost in: the caution costs more than it saves.
+    // Long without a fight while avoiding bands it lost in: the caution now costs more than it saves.
     if (!band_record_.empty() && game_.now_ms() - last_fight_ms_ > IDLE_RELENT_MS) relent();
     quarry_ = quarry_ && is_alive(Entity(quarry_)) ? quarry_ : nullptr;
     if (danger_step() || recover_step() || loot_step() || container_step() || gear_step() || quest_step() || services_step() ||

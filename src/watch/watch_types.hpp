@@ -71,7 +71,7 @@ inline constexpr int64_t BAND_MAX_LOSS_PCT = 12;
 // Wandering this long (game ms) with nothing it dares to fight, it forgets which bands it lost in.
 inline constexpr int64_t WANDER_RELENT_MS = 30 * 1000;
 // Or this long (game ms) without a fight at all.
-inline constexpr int64_t IDLE_RELENT_MS = 2 * 60 * 1000;
+inline constexpr int64_t IDLE_RELENT_MS = 5 * 60 * 1000;
 // A destination counts as reached this close to its middle; the bot then patrols it this long (game
 // ms), in legs of at least this many tiles.
 inline constexpr int ARRIVED_TILES = 6;
