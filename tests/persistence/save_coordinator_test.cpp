@@ -77,15 +77,26 @@ TEST(SavePolicy, TheFirstTimerAutosaveComesOneIntervalAfterTheFirstSaveAndAfterA
     EXPECT_EQ(count_files(w.bucket() / "auto"), 2u);
 }
 
-// The boards go on the frame after the save, so no single frame carries both synced writes.
-TEST(SavePolicy, ALevelUpAutosavesAndTheNextFrameRaisesTheHighestLevelBoard) {
+// An autosave spreads its synced writes over three frames: the save, then the header, then the boards.
+TEST(SavePolicy, ALevelUpAutosavesAndTheFramesAfterItUpdateTheHeaderAndTheHighestLevelBoard) {
     Policy w;
     w.play(0, 1000);
     w.game->player().level = 7;
+    auto header_level = [&] {
+        return get_int(parse_json_text(slurp(w.bucket() / CHARACTER_HEADER))["summary"], "level");
+    };
+    auto board_level = [&] {
+        std::vector<Json> b = w.c().scoreboard().records(BOARD_LEVEL);
+        return b.empty() ? int64_t{0} : get_int(b[0], "value");
+    };
     w.play(2000, 2000);
     EXPECT_EQ(count_files(w.bucket() / "auto"), 1u);
-    EXPECT_TRUE(w.c().scoreboard().records(BOARD_LEVEL).empty() || w.c().scoreboard().records(BOARD_LEVEL)[0]["value"] != 7);
+    EXPECT_NE(header_level(), 7);
+    EXPECT_NE(board_level(), 7);
     w.play(3000, 3000);
+    EXPECT_EQ(header_level(), 7);
+    EXPECT_NE(board_level(), 7);
+    w.play(4000, 4000);
     std::vector<Json> board = w.c().scoreboard().records(BOARD_LEVEL);
     ASSERT_EQ(board.size(), 1u);
     EXPECT_EQ(board[0]["value"], 7);
