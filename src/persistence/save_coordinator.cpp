@@ -226,15 +226,6 @@ bool SaveCoordinator::load_save(const fs::path& path) {
     return ok;
 }
 
-bool SaveCoordinator::continue_newest() {
-    for (const Json& header : store_.list_characters()) {
-        if (get_bool(header, "dead")) continue;
-        for (const Json& row : store_.list_saves(get_str(header, "slug")))
-            if (get_bool(row, "valid") && load_save(get_str(row, "path"))) return true;
-    }
-    return false;
-}
-
 std::optional<fs::path> SaveCoordinator::picture_for(const Json& save_row) const {
     fs::path shot = SaveStore::picture_path_for(get_str(save_row, "path"));
     std::error_code ec;

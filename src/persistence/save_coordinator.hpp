@@ -95,8 +95,6 @@ public:
     std::vector<Json> list_characters() const { return store_.list_characters(); }
     std::vector<Json> list_saves(const std::string& slug) const { return store_.list_saves(slug); }
     bool load_save(const std::filesystem::path& path);
-    // Loads the newest valid save of the newest living character; false when there is none.
-    bool continue_newest();
     bool delete_save(const std::filesystem::path& path) { return store_.delete_save(path); }
     bool delete_character(const std::string& slug) { return store_.delete_character(slug); }
     std::optional<std::filesystem::path> picture_for(const Json& save_row) const;
