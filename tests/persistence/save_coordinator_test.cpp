@@ -227,6 +227,30 @@ TEST(SavePolicy, AFailingAutosaveWaitsThirtySixtyThenEveryHundredAndTwentySecond
     EXPECT_EQ(w.game->messages().back(), "Autosave is working again.");
 }
 
+// The header an autosave leaves for the next frame cannot be written there (a full disk for a moment):
+// the frame goes on, the autosave itself stays whole and loads, and the next save brings the header up.
+TEST(SavePolicy, AHeaderThatCannotBeWrittenAfterAnAutosaveIsCaughtUpByTheNextSave) {
+    Policy w;
+    w.play(0, 1000);
+    const std::string header_before = slurp(w.bucket() / CHARACTER_HEADER);
+    w.game->player().level = 6;
+    w.play(2000, 2000);
+    ASSERT_EQ(count_files(w.bucket() / "auto"), 1u);
+    const fs::path autosave = w.bucket() / "auto" / fs::directory_iterator(w.bucket() / "auto")->path().filename();
+    FaultyFileOps ops(1);  // the header's temporary file cannot be made
+    w.manager().set_file_ops(&ops);
+    EXPECT_NO_THROW(w.play(3000, 3000));
+    ASSERT_TRUE(ops.failed_op().has_value());
+    EXPECT_EQ(*ops.failed_op(), FileOp::create);
+    w.manager().set_file_ops(nullptr);
+    EXPECT_EQ(slurp(w.bucket() / CHARACTER_HEADER), header_before);
+    for (const auto& e : fs::recursive_directory_iterator(w.bucket()))
+        EXPECT_FALSE(is_atomic_temp_name(e.path().filename().string())) << e.path();
+    EXPECT_TRUE(w.load(autosave));
+    ASSERT_TRUE(w.c().save_manual("after"));
+    EXPECT_EQ(get_int(parse_json_text(slurp(w.bucket() / CHARACTER_HEADER))["summary"], "level"), 6);
+}
+
 // Operation k of a manual save fails, for every k: "Save failed" whenever the envelope did not land,
 // no temporary left, everything listed loads.
 TEST(SavePolicy, AManualSaveFailedAtEachFileOperationSaysSoAndKeepsEverySave) {
