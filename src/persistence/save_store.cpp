@@ -317,6 +317,22 @@ std::optional<fs::path> SaveStore::save(const std::string& kind_in, const SavePi
     return target;
 }
 
+fs::path SaveStore::write_record(const std::string& text, const std::string& prefix) {
+    if (!active_slug_) {
+        const Player* p = services_.player();
+        new_character(p && !p->name.empty() ? p->name : "Adventurer");
+    }
+    std::optional<fs::path> dir = bucket(*active_slug_);
+    if (!dir) throw SaveRefused("the active character has no plain folder name");
+    FileOps& ops = manager_.file_ops();
+    fs::path folder = *dir / RECORDS_DIR;
+    if (std::error_code ec = ops.make_dirs(folder)) throw FileOpError(FileOp::make_dirs, folder, ec);
+    remove_stale_temps(ops, folder);
+    fs::path target = folder / (prefix + "_" + std::to_string(next_stamp()) + ".txt");
+    manager_.atomic_write_bytes(target, text);
+    return target;
+}
+
 void SaveStore::prune(const fs::path& folder, const std::string& kind, int keep, const fs::path& just_written) {
     struct Entry {
         fs::path path;

@@ -20,6 +20,8 @@ namespace tw {
 class ActionManager;
 class AttackCommand;
 class AutoExplore;
+class KeyBindings;
+class Travel;
 class BaseCommand;
 class GetCommand;
 class LookCommand;
@@ -242,6 +244,9 @@ public:
     AttackCommand* attack_command();
     // Auto-explore (the X key); null before it is built.
     AutoExplore* auto_explore();
+    Travel* travel();
+    // The key binding table (the defaults with saves/keys.json over them).
+    const KeyBindings* key_bindings() const;
     // The armed one, if any.
     BaseCommand* armed_command();
     bool is_awaiting_choice() const;

@@ -300,6 +300,8 @@ GetCommand* GameServices::get_command() { return game_.get_command(); }
 OpenCommand* GameServices::open_command() { return game_.open_command(); }
 AttackCommand* GameServices::attack_command() { return game_.attack_command(); }
 AutoExplore* GameServices::auto_explore() { return game_.auto_explore(); }
+Travel* GameServices::travel() { return game_.travel(); }
+const KeyBindings* GameServices::key_bindings() const { return game_.key_bindings(); }
 BaseCommand* GameServices::armed_command() { return game_.armed_command(); }
 bool GameServices::is_awaiting_choice() const { return game_.is_awaiting_choice(); }
 void GameServices::close_all_world_panels() { game_.close_all_world_panels(); }

@@ -119,6 +119,15 @@ void add_front_commands(Driver& driver) {
         if (!known) return error("nothing to click called '" + entry + "' on this screen (see title's entries)");
         return describe(d, f.click(entry));
     });
+    // Rests the pointer at (x, y): the creation screen's hover card for what lies there, and the card
+    // hovered on the load and saves screens.
+    driver.add("title_hover", "title_hover <x> <y>", [](Driver& d, const Args& args) {
+        tw::FrontEnd& f = front(d);
+        f.set_pointer(SDL_Point{static_cast<int>(int_arg(args, 0, "x")), static_cast<int>(int_arg(args, 1, "y"))});
+        Answer a = describe(d, std::nullopt);
+        a["hover_card"] = f.hovered_card();
+        return a;
+    });
     // What the window does when a game loop ends with a return to the title: the save on quit, then a
     // fresh game from the same root seed, showing its title screen.
     driver.add("to_title", "to_title", [](Driver& d, const Args&) {

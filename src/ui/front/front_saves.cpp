@@ -18,7 +18,7 @@ const Json& summary_of(const Json& rec) {
 
 int64_t whole(const Json& rec, const char* key) { return static_cast<int64_t>(get_double(rec, key, 0)); }
 
-// The length in code points of the first `bytes` bytes' worth of whole characters.
+// How many bytes the first `code_points` whole characters take.
 size_t utf8_prefix_bytes(const std::string& s, size_t code_points) {
     size_t i = 0, n = 0;
     while (i < s.size() && n < code_points) {
@@ -33,6 +33,13 @@ size_t utf8_prefix_bytes(const std::string& s, size_t code_points) {
 }  // namespace
 
 std::string cut_text(const std::string& s, size_t n) { return s.substr(0, utf8_prefix_bytes(s, n)); }
+
+size_t text_length(const std::string& s) {
+    size_t n = 0;
+    for (char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
 
 FrontEndCharacter character_from_header(const Json& header) {
     FrontEndCharacter c;

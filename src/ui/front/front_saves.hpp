@@ -100,7 +100,8 @@ std::vector<HallRow> hall_rows(const HallSnapshot& hall);
 // 1234567 as "1,234,567".
 std::string with_thousands(int64_t value);
 
-// Cuts to at most `n` code points.
+// Cuts to at most `n` code points; the length in code points.
 std::string cut_text(const std::string& s, size_t n);
+size_t text_length(const std::string& s);
 
 }  // namespace tw

@@ -60,8 +60,12 @@ void FrontEnd::draw_load(const Canvas& c) {
             draw::frame_rect(r, thumb, DIM, 1);
         }
         int ly = card.y + 44;
+        int lx = thumb.x + THUMB_W + 14, room = card.x + card.w - 10 - lx;
         for (const std::string& line : text.lines) {
-            t.draw(line, thumb.x + THUMB_W + 14, ly, ch.fallen ? DIM : TEXT, 17);
+            // A long race and class name steps down in size rather than running over the card's edge.
+            int size = 17;
+            while (size > 12 && t.measure(line, size).x > room) --size;
+            t.draw(line, lx, ly + (17 - size) / 2, ch.fallen ? DIM : TEXT, size);
             ly += 21;
         }
         t.draw(text.time, card.x + 12, card.y + card.h - 26, DIM, 15);
@@ -118,10 +122,18 @@ void FrontEnd::draw_bucket(const Canvas& c) {
             int small = row_h >= 52 ? 15 : 13;
             t.draw(row.title, tx, y + 2, row.save.valid ? TEXT : RED, row_h >= 52 ? 17 : 15, true);
             int line = t.line_height(row_h >= 52 ? 17 : 15, true);
-            t.draw(row.sub, tx, y + 2 + line, DIM, small);
-            SDL_Point ts = t.measure(row.time, small);
-            if (box.h >= line + 2 * t.line_height(small)) t.draw(row.time, tx, y + 2 + line + t.line_height(small), DIM, small);
-            else t.draw(row.time, x + col_w - 28 - ts.x, y + 2 + line, DIM, small);
+            int right = x + col_w - 8;
+            if (box.h >= line + 2 * t.line_height(small)) {
+                t.draw(row.sub, tx, y + 2 + line, DIM, small);
+                t.draw(row.time, tx, y + 2 + line + t.line_height(small), DIM, small);
+            } else {
+                // One line for both: the time at the right, the area (or the reason) cut to the room left.
+                SDL_Point ts = t.measure(row.time, small);
+                t.draw(row.time, right - ts.x, y + 2 + line, DIM, small);
+                std::string sub = row.sub;
+                while (!sub.empty() && tx + t.measure(sub, small).x > right - ts.x - 10) sub = cut_text(sub, text_length(sub) - 1);
+                t.draw(sub, tx, y + 2 + line, row.save.valid ? DIM : RED, small);
+            }
             if (row.save.valid) {
                 SDL_Point xs = t.measure("x", 18, true);
                 SDL_Rect x_at{x + col_w - 8 - xs.x, y + 2, xs.x, xs.y};

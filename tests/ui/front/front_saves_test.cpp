@@ -126,6 +126,7 @@ TEST(CutText, NeverSplitsACharacter) {
     EXPECT_EQ(cut_text("\u00e9\u00e9\u00e9", 2), "\u00e9\u00e9");
     EXPECT_EQ(cut_text("ab", 5), "ab");
     EXPECT_EQ(cut_text("\xe2\x80\x94z", 1), "\xe2\x80\x94");
+    EXPECT_EQ(text_length("\xe2\x80\x94z\u00e9"), 3u);
 }
 
 TEST(DeleteConfirm, NamesTheHeroInQuotes) {
