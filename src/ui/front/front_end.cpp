@@ -434,8 +434,9 @@ void FrontEnd::draw_newgame(const Canvas& c) {
                   {"Skip to Level 3", {"Jump straight in as a", "seasoned graduate \u2014", "ready to adventure."}, true, "skip"}};
     for (int i = 0; i < 2; ++i) {
         SDL_Rect r{x0 + i * (cw + gap), y0, cw, ch};
-        draw::fill_rect(c.renderer, r, cards[i].lit ? rgb(44, 44, 60) : PANEL);
-        draw::frame_rect(c.renderer, r, cards[i].lit ? HIGHLIGHT : DIM, 2);
+        // A rounded card: the border colour, then the fill two pixels inside it.
+        draw::fill_rounded_rect(c.renderer, r, 14, cards[i].lit ? HIGHLIGHT : DIM);
+        draw::fill_rounded_rect(c.renderer, SDL_Rect{r.x + 2, r.y + 2, r.w - 4, r.h - 4}, 12, cards[i].lit ? rgb(44, 44, 60) : PANEL);
         centred(t, cards[i].title, r.x + cw / 2, r.y + 24, cards[i].lit ? HIGHLIGHT : DIM, 28, true);
         int ly = r.y + 80;
         for (const char* line : cards[i].lines) {
