@@ -4,6 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
 
+# Includes between the folders of src/ run one way, as docs/architecture.md's layer table says.
+python3 scripts/check_layers.py
+
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 ctest --test-dir build --output-on-failure -j2
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/assets.hpp"
-#include "data/content_requirements.hpp"
+#include "world/content_requirements.hpp"
 #include "fuzz_support.hpp"
 #include "world/world.hpp"
 

@@ -15,7 +15,7 @@
 #include "items/item_manager.hpp"
 #include "rules/combat_formulas.hpp"
 #include "shell/game_config.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 #include "skills/skill_types.hpp"
@@ -31,6 +31,7 @@ constexpr std::string_view KIT_WEAPON_ID = "kit_weapon";
 constexpr std::string_view KIT_TORSO_ID = "kit_torso";
 constexpr int64_t KIT_WEAPON_WEIGHT = 3, KIT_WEAPON_COST = 5, KIT_WEAPON_RANGE = 1;
 constexpr int64_t KIT_TORSO_WEIGHT = 4, KIT_TORSO_COST = 10;
+constexpr int64_t KIT_PIECE_WEIGHT = 1, KIT_PIECE_COST = 4;
 // Sane bounds for numbers read from the kit table.
 constexpr int64_t MAX_KIT_DAMAGE = 1000, MAX_KIT_ARMOR = 1000;
 // Appearance seeds are drawn from 0 to 2^31 - 1.
@@ -126,6 +127,25 @@ StarterKitTable load_starter_kits(const std::filesystem::path& file, std::vector
             warn(warnings, file.string() + ": kits." + class_id + ".torso.stat \"" + kit.stat + "\" is not a stat; no bonus");
             kit.stat.clear();
         }
+        if (const Json* pieces = find_key(row, "pieces"); pieces && pieces->is_array()) {
+            for (const Json& piece : *pieces) {
+                StarterKit::Piece kept;
+                kept.name = piece.is_object() ? get_str(piece, "name") : "";
+                kept.location = piece.is_object() ? to_lower(get_str(piece, "wear_location")) : "";
+                bool known = std::find(KIT_PIECE_LOCATIONS.begin(), KIT_PIECE_LOCATIONS.end(), kept.location) !=
+                             KIT_PIECE_LOCATIONS.end();
+                bool taken = std::any_of(kit.pieces.begin(), kit.pieces.end(),
+                                         [&](const StarterKit::Piece& p) { return p.location == kept.location; });
+                if (kept.name.empty() || !known || taken) {
+                    warn(warnings, file.string() + ": kits." + class_id +
+                                       ".pieces: a piece needs a name and a free wear_location of head, hands, legs or feet; skipped");
+                    continue;
+                }
+                kept.material = get_str(piece, "material");
+                kept.armor_value = std::clamp<int64_t>(get_int(piece, "armor_value", 0), 0, MAX_KIT_ARMOR);
+                kit.pieces.push_back(std::move(kept));
+            }
+        }
         table[class_id] = kit;
     }
     return table;
@@ -163,6 +183,21 @@ Json kit_torso_record(const StarterKit& kit) {
     t["cost"] = KIT_TORSO_COST;
     t["description"] = "";
     t["bonus"] = kit.stat.empty() ? Json::object() : Json{{kit.stat, 1}};
+    return t;
+}
+
+Json kit_piece_record(const StarterKit::Piece& piece) {
+    Json t = Json::object();
+    t["id"] = "kit_" + piece.location;
+    t["name"] = piece.name;
+    t["item_type"] = "ARMOR";
+    t["wear_location"] = piece.location;
+    t["material"] = piece.material;
+    t["armor_value"] = piece.armor_value;
+    t["weight"] = KIT_PIECE_WEIGHT;
+    t["cost"] = KIT_PIECE_COST;
+    t["description"] = "";
+    t["bonus"] = Json::object();
     return t;
 }
 
@@ -266,6 +301,11 @@ Player* create_character(GameServices& services, const std::string& race_id, con
     if (auto row = kits->find(class_id); row != kits->end()) {
         grant(p, items, kit_weapon_record(row->second), true);
         grant(p, items, kit_torso_record(row->second), true);
+        // A piece the race has no place for (no feet to put boots on) is left at the academy.
+        for (const StarterKit::Piece& piece : row->second.pieces) {
+            Json record = kit_piece_record(piece);
+            if (assets->find_slot_for_item(p.race, record)) grant(p, items, record, true);
+        }
     } else if (RecordPtr sword = authored(KIT_SWORD)) {
         grant(p, items, *sword, true);
     }

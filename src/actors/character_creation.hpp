@@ -4,6 +4,7 @@
 // and the race's starting place (else the hub shrine) as home. Also the lists of playable races and
 // classes, the name rule every way of naming a character shares, and the refusal of an unknown
 // choice. Pure rules over the game's members: it draws nothing and asks nothing of the player.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -53,7 +54,17 @@ struct StarterKit {
     std::string torso_material;
     int64_t armor_value = 0;
     std::string stat;  // the stat the torso piece raises by 1
+    // Further plain armour pieces worn from the start (a cap, gloves, leggings, boots).
+    struct Piece {
+        std::string name;
+        std::string location;  // one of KIT_PIECE_LOCATIONS
+        std::string material;
+        int64_t armor_value = 0;
+    };
+    std::vector<Piece> pieces;
 };
+// Where a kit's further pieces may be worn.
+inline constexpr std::array<std::string_view, 4> KIT_PIECE_LOCATIONS{"head", "hands", "legs", "feet"};
 using StarterKitTable = std::map<std::string, StarterKit, std::less<>>;
 
 // Reads the kit table; a missing file or a bad row is a warning (in `warnings`) and leaves that class
@@ -62,6 +73,7 @@ StarterKitTable load_starter_kits(const std::filesystem::path& file, std::vector
 // The item records a kit row becomes.
 Json kit_weapon_record(const StarterKit& kit);
 Json kit_torso_record(const StarterKit& kit);
+Json kit_piece_record(const StarterKit::Piece& piece);
 
 // A typed name held to the creation rules: control characters and broken text dropped, surrounding
 // blanks removed, at most MAX_CHARACTER_NAME characters; DEFAULT_CHARACTER_NAME when nothing is left.

@@ -14,7 +14,7 @@
 #include "data/assets.hpp"
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill_manager.hpp"
 #include "world/doors.hpp"
 #include "world/los.hpp"

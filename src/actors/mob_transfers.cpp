@@ -13,7 +13,7 @@
 #include "actors/player.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "world/los.hpp"
 #include "world/world.hpp"
 

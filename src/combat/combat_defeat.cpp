@@ -18,9 +18,8 @@
 #include "quests/journal.hpp"
 #include "quests/quest_types.hpp"
 #include "rules/data_limits.hpp"
-#include "shell/game.hpp"
+#include "services/game_services.hpp"
 #include "shell/game_config.hpp"
-#include "shell/game_services.hpp"
 #include "skills/skill_manager.hpp"
 #include "world/movement_manager.hpp"
 #include "world/respawn_manager.hpp"
@@ -343,7 +342,7 @@ void CombatManager::handle_player_defeat() {
     int64_t lost = 0;
     int64_t reclaimable = 0;
     try {
-        const GameConfig& config = services_.game().config();
+        const GameConfig& config = services_.config();
         if (AssetManager* assets = services_.assets()) {
             DeathCost cost = death_cost(p->experience, assets->xp_for_level(p->level), assets->xp_for_level(p->level + 1),
                                         config.death_xp_penalty_pct(), config.grave_xp_recovery_pct());

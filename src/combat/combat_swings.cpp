@@ -14,7 +14,7 @@
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
 #include "quests/quest_types.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 

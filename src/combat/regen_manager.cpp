@@ -10,7 +10,7 @@
 #include "combat/resolver.hpp"
 #include "data/utilities.hpp"
 #include "rules/saturating.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill_manager.hpp"
 #include "world/world.hpp"
 

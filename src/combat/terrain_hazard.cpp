@@ -10,7 +10,7 @@
 #include "data/entity_resources.hpp"
 #include "data/utilities.hpp"
 #include "quests/quest_types.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "world/world.hpp"
 
 namespace tw {

@@ -10,7 +10,7 @@
 #include "data/entity_resources.hpp"
 #include "data/utilities.hpp"
 #include "items/item_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "world/doors.hpp"
 #include "world/los.hpp"
 #include "world/world.hpp"

@@ -6,7 +6,7 @@
 
 #include "actors/player.hpp"
 #include "data/utilities.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/input_handler.hpp"
 #include "ui/canvas.hpp"
 #include "ui/ui.hpp"

@@ -2,7 +2,7 @@
 
 #include "actors/player.hpp"
 #include "items/item_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "world/world.hpp"
 
 namespace tw {

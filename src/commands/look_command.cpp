@@ -10,7 +10,7 @@
 #include "data/utilities.hpp"
 #include "items/item_manager.hpp"
 #include "shell/game_config.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "world/consider.hpp"
 #include "world/doors.hpp"
 #include "world/los.hpp"

@@ -1,7 +1,7 @@
 #include "commands/open_command.hpp"
 
 #include "items/item_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 
 namespace tw {
 

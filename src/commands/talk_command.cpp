@@ -7,7 +7,7 @@
 #include "quests/journal.hpp"
 #include "quests/quest_manager.hpp"
 #include "quests/quest_types.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/input_handler.hpp"
 #include "ui/canvas.hpp"
 #include "ui/ui.hpp"

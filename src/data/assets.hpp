@@ -5,6 +5,9 @@
 // creature (spawn stamping, derived aggression, gear folding), holds the image textures when given a
 // renderer, and is the item cache (the one item lookup of the game). A file that fails to load is
 // reported on the console and leaves only its own table empty.
+// Its bodies sit in four files by concern: loading and validation (assets.cpp), the lookups
+// (assets_lookups.cpp), the item cache (assets_item_cache.cpp), and the picture textures, which belong
+// with the drawing code (src/ui/asset_textures.cpp).
 #include <cstdint>
 #include <filesystem>
 #include <map>

@@ -11,6 +11,7 @@
 #include "data/json_reader.hpp"
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
+#include "items/item_generator_detail.hpp"
 #include "rules/combat_formulas.hpp"
 #include "rules/item_descriptors.hpp"
 
@@ -18,109 +19,8 @@ namespace tw {
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace itemgen_detail {
 
-const char* const RANDOM_ITEMS_FILE = "random_items.json";
-const char* const CONSTANTS_FILE = "game_constants.json";
-
-// Sane ranges for numbers read from the tables.
-constexpr double MAX_DAMAGE = 10000;
-constexpr double MAX_RANGE = 30;
-constexpr double MAX_ARMOR = 10000;
-constexpr double MAX_MODIFIER = 10000;
-constexpr double MAX_COST = 1e7;
-constexpr double MAX_COST_MODIFIER = 1000;
-constexpr double MAX_METAL_WEIGHT = 100;
-
-// Material weights by how far the level is past the material's own: a fresh find is rare, then standard,
-// then fading by one for every four levels.
-constexpr int64_t RARE_GAP = 2;
-constexpr int64_t STANDARD_GAP = 25;
-constexpr double RARE_WEIGHT = 2;
-constexpr double STANDARD_WEIGHT = 10;
-constexpr double FADE_LEVELS_PER_POINT = 4;
-
-// Affix value weights.
-constexpr double STAT_VALUE_WEIGHT = 5;
-constexpr double RESIST_VALUE_WEIGHT = 0.6;
-constexpr double DAMAGE_VALUE_WEIGHT = 5;
-constexpr double HIT_VALUE_WEIGHT = 3;
-constexpr double POOL_VALUE_WEIGHT = 0.5;
-constexpr double OTHER_VALUE_WEIGHT = 1;
-constexpr double AFFIX_VALUE_LEVELS = 8;
-constexpr int64_t MIN_COST_BASE = 2;
-constexpr int64_t MIN_COST_LEVELS = 5;
-
-// Consumables: kind weights, the charge curve of charged kinds, prices.
-struct ConsumableForm {
-    const char* kind;
-    double weight;
-    const char* pool;
-    bool charged;
-    std::vector<std::string> forms;
-};
-const std::array<ConsumableForm, 4> CONSUMABLE_FORMS = {{
-    {"potion", 40, "defensive", false, {"potion", "elixir", "tonic", "salve", "draught", "philter"}},
-    {"scroll", 25, "offensive", false, {"scroll"}},
-    {"wand", 20, "offensive", true, {"wand", "rod", "baton", "scepter"}},
-    {"staff", 15, "defensive", true, {"staff", "battlestaff", "runed staff", "great staff"}},
-}};
-// Charges of charged kinds: (low high, high cap, spread) over levels 1..CHARGE_FULL_LEVEL.
-struct ChargeCurve {
-    int64_t low_high;
-    int64_t high_cap;
-    int64_t spread;
-};
-constexpr ChargeCurve WAND_STAFF_CHARGES{3, 5, 2};
-constexpr ChargeCurve OTHER_CHARGES{2, 8, 2};
-constexpr double CHARGE_FULL_LEVEL = 65;
-constexpr int64_t MIN_CHARGES = 2;
-constexpr double CONSUMABLE_BASE_PRICE = 3;
-constexpr double CONSUMABLE_PRICE_LEVELS = 20;
-constexpr double CHARGED_PRICE_MULT = 1.5;
-
-// Treasure.
-constexpr double COINS_WEIGHT = 50;
-constexpr double GEM_WEIGHT = 30;
-constexpr double VALUABLE_WEIGHT = 20;
-constexpr double GEM_COST_MULT_WITHOUT_MATERIAL = 2;
-constexpr double GEM_BASE_PRICE = 5;
-constexpr double VALUABLE_BASE_PRICE = 10;
-constexpr double VALUABLE_PRICE_LEVELS = 20;
-const std::vector<std::string> GEMS = {"garnet", "amethyst", "topaz", "opal",     "pearl",
-                                       "jade",   "ruby",     "emerald", "sapphire", "diamond"};
-const std::vector<std::string> VALUABLES = {"idol", "chalice", "goblet", "statue", "carving", "mirror", "relic"};
-
-// Base names ending in s that are one thing, not a pair or a plural.
-const std::set<std::string> SINGULAR_S = {"kris", "cuirass", "cutlass", "gladius", "harness"};
-
-// Disguise vocabularies: potion colours, staff crystals, wand woods and scroll labels.
-const std::vector<std::string> POTION_COLORS = {
-    "white",  "red",      "crimson", "azure",   "amber",  "violet",   "emerald", "golden",    "silver",
-    "murky",  "smoky",    "milky",   "rosy",    "saffron", "teal",    "indigo",  "scarlet",   "ochre",
-    "umber",  "lilac",    "coppery", "inky",    "pearly", "bubbling", "cloudy",  "fizzing",   "glowing",
-    "oily",   "sparkling", "tawny",  "verdant", "cerulean", "mauve",  "russet",  "sooty",     "honeyed"};
-const std::vector<std::string> STAFF_CRYSTALS = {
-    "quartz",   "jade",      "moonstone", "agate",   "obsidian",   "jasper",    "onyx",     "beryl",
-    "citrine",  "malachite", "lapis",     "carnelian", "chalcedony", "bloodstone", "sunstone", "tourmaline",
-    "peridot",  "spinel",    "zircon",    "hematite", "flint",     "selenite",  "fluorite", "azurite",
-    "rhodonite", "serpentine", "labradorite", "howlite", "tigereye", "starstone"};
-const std::vector<std::string> WAND_WOODS = {
-    "oak",       "ash",       "ironwood", "yew",        "birch",     "elm",      "rowan",     "hazel",
-    "willow",    "alder",     "beech",    "cedar",      "cherry",    "ebony",    "holly",     "hornbeam",
-    "juniper",   "larch",     "linden",   "maple",      "mahogany",  "olive",    "pine",      "poplar",
-    "redwood",   "sandalwood", "spruce",  "sycamore",   "teak",      "walnut",   "blackthorn", "hawthorn",
-    "elder",     "bramblewood", "driftwood", "bogwood", "applewood", "pearwood", "thornwood"};
-const std::vector<std::string> SCROLL_LABELS = {
-    "ORVENDAL", "KESSIMUR", "THRAXEL",  "BLOMVIK",   "QUARDOTH", "ZENNIBAL", "MURTHAK",  "PELLOSK",
-    "VIRNOCH",  "DRASKELL", "OBBLEFUR", "SKAVETH",   "YORMUNE",  "HELKIRRA", "GALMOTH",  "FENNUXAL",
-    "TROBBISK", "ULMEVAR",  "CRAVENTH", "NIBBLOSK",  "ASHMAROTH", "WELKINOR", "JOSSEVARD", "PRUMMIX",
-    "XALTHOR",  "BERGOTHIS", "LUMMERIC", "SVELDAKH", "IDRAMOSK", "KOBBLEWIT", "ZARNIVEX", "OSKELLAN"};
-// The disguised types, and which spell pool each draws from.
-const std::array<std::pair<const char*, const char*>, 4> DISGUISED_TYPES = {
-    {{"POTION", "defensive"}, {"STAFF", "defensive"}, {"WAND", "offensive"}, {"SCROLL", "offensive"}}};
-
-// Underscores in authored names show as blanks.
 std::string display_words(std::string_view name) {
     std::string out(name);
     std::replace(out.begin(), out.end(), '_', ' ');
@@ -137,8 +37,6 @@ std::string join_words(std::initializer_list<std::string> words) {
     return out;
 }
 
-// One weighted draw: the first index whose running total passes a uniform share of the whole. A table
-// whose weights are all zero is drawn uniformly instead.
 size_t weighted_index(RandomSource& rng, const std::vector<double>& weights) {
     double total = 0;
     for (double w : weights) total += std::max(0.0, w);
@@ -155,25 +53,35 @@ size_t weighted_index(RandomSource& rng, const std::vector<double>& weights) {
     return last;
 }
 
-template <class T>
-const T& pick(RandomSource& rng, const std::vector<T>& items) {
-    return items[static_cast<size_t>(rng.below(items.size()))];
-}
-
-bool is_pool_key(const std::string& key) { return key == "hp" || key == "mp" || key.ends_with("_resist"); }
 
 bool is_stat_key(const std::string& key) {
     return std::find(STAT_NAMES.begin(), STAT_NAMES.end(), key) != STAT_NAMES.end();
 }
 
-double affix_value_weight(const std::string& key) {
-    if (is_stat_key(key)) return STAT_VALUE_WEIGHT;
-    if (key.ends_with("_resist")) return RESIST_VALUE_WEIGHT;
-    if (key == "damage") return DAMAGE_VALUE_WEIGHT;
-    if (key == "hit") return HIT_VALUE_WEIGHT;
-    if (key == "hp" || key == "mp") return POOL_VALUE_WEIGHT;
-    return OTHER_VALUE_WEIGHT;
-}
+}  // namespace itemgen_detail
+
+using namespace itemgen_detail;
+
+namespace {
+
+const char* const RANDOM_ITEMS_FILE = "random_items.json";
+const char* const CONSTANTS_FILE = "game_constants.json";
+
+// Sane ranges for numbers read from the tables.
+constexpr double MAX_DAMAGE = 10000;
+constexpr double MAX_RANGE = 30;
+constexpr double MAX_ARMOR = 10000;
+constexpr double MAX_MODIFIER = 10000;
+constexpr double MAX_COST_MODIFIER = 1000;
+constexpr double MAX_METAL_WEIGHT = 100;
+
+// Material weights by how far the level is past the material's own: a fresh find is rare, then standard,
+// then fading by one for every four levels.
+constexpr int64_t RARE_GAP = 2;
+constexpr int64_t STANDARD_GAP = 25;
+constexpr double RARE_WEIGHT = 2;
+constexpr double STANDARD_WEIGHT = 10;
+constexpr double FADE_LEVELS_PER_POINT = 4;
 
 // A reader for one table file that names the file and key of anything it had to replace.
 class TableReader {
@@ -253,18 +161,10 @@ private:
 
 }  // namespace
 
+
 // ---------------------------------------------------------------------------------------------------
 // Construction and loading
 
-struct ItemGenerator::GearDraft {
-    Json item = Json::object();  // the type's own keys, in the order they are shown
-    const Material* material = nullptr;
-    std::string base_name;
-    double base_value = 0;
-    std::string worn_pool;  // "weapon", "armor", "jewelry"
-    std::string worn_key;   // the key inside that pool
-    bool two_handed = false;
-};
 
 bool ItemGenerator::ArmorBase::metal_only() const {
     return !allowed_materials.empty() &&
@@ -582,390 +482,6 @@ std::string ItemGenerator::icon_for(std::string_view kind, const std::string& ba
     if (!base_icon.empty()) return base_icon;
     auto it = icons_.find(kind);
     return it == icons_.end() ? std::string() : it->second;
-}
-
-Json ItemGenerator::make_weapon(int64_t level, RandomSource& rng) const {
-    if (weapons_.empty()) return nullptr;
-    const auto& [damage_type, list] = pick(rng, weapons_);
-    const WeaponBase& base = pick(rng, list);
-    const Material* mat = roll_material(level, rng, [](const Material& m) { return m.can_be_weapon; });
-    GearDraft d;
-    d.material = mat;
-    d.base_name = base.name;
-    d.base_value = base.base_cost;
-    d.two_handed = base.two_handed;
-    d.worn_pool = "weapon";
-    d.worn_key = base.style == "melee" ? (base.two_handed ? "melee_2h" : "melee_1h") : base.style;
-    int64_t min_damage = std::max<int64_t>(
-        1, round_half_even(static_cast<double>(base.damage_min) + (mat ? mat->damage_min_modifier : 0.0)));
-    int64_t max_damage = std::max<int64_t>(
-        min_damage, round_half_even(static_cast<double>(base.damage_max) + (mat ? mat->damage_max_modifier : 0.0)));
-    Json& it = d.item;
-    it["item_type"] = "WEAPON";
-    it["wear_location"] = "weapon";
-    it["damage_type"] = damage_type;
-    it["min_damage"] = min_damage;
-    it["max_damage"] = max_damage;
-    it["range"] = base.range;
-    it["two_handed"] = base.two_handed;
-    it["style"] = base.style;
-    auto verb = verbs_.find(damage_type);
-    it["verb"] = verb == verbs_.end() ? std::string("hits") : verb->second;
-    it["graphic_file"] = icon_for("weapon", base.graphic_file);
-    return finish_gear(std::move(d), level, level, rng);
-}
-
-Json ItemGenerator::make_armor(int64_t level, RandomSource& rng, std::string_view location) const {
-    if (armor_.empty()) return nullptr;
-    const std::pair<std::string, std::vector<ArmorBase>>* slot = nullptr;
-    for (const auto& entry : armor_)
-        if (!location.empty() && entry.first == location) slot = &entry;
-    if (!slot) slot = &pick(rng, armor_);
-    std::vector<double> weights;
-    for (const ArmorBase& a : slot->second) weights.push_back(a.metal_only() ? metal_weight_ : 1.0);
-    const ArmorBase& base = slot->second[weighted_index(rng, weights)];
-    const Material* mat = roll_material(level, rng, [&base](const Material& m) {
-        return std::find(base.allowed_materials.begin(), base.allowed_materials.end(), m.material_class) !=
-               base.allowed_materials.end();
-    });
-    GearDraft d;
-    d.material = mat;
-    d.base_name = base.name;
-    d.base_value = base.base_cost;
-    d.worn_pool = "armor";
-    d.worn_key = slot->first;
-    Json& it = d.item;
-    it["item_type"] = "ARMOR";
-    it["wear_location"] = slot->first;
-    it["armor_value"] =
-        std::max<int64_t>(1, round_half_even(static_cast<double>(base.base_armor) + (mat ? mat->armor_modifier : 0.0)));
-    it["graphic_file"] = icon_for("armor." + slot->first, base.graphic_file);
-    if (it["graphic_file"].get<std::string>().empty()) it["graphic_file"] = icon_for("armor", "");
-    if (base.plural) it["plural"] = true;
-    return finish_gear(std::move(d), level, level, rng);
-}
-
-Json ItemGenerator::make_jewelry(int64_t level, RandomSource& rng, std::string_view location) const {
-    if (jewelry_.empty()) return nullptr;
-    const std::pair<std::string, std::vector<JewelryBase>>* slot = nullptr;
-    for (const auto& entry : jewelry_)
-        if (!location.empty() && entry.first == location) slot = &entry;
-    if (!slot) slot = &pick(rng, jewelry_);
-    const JewelryBase& base = pick(rng, slot->second);
-    const Material* mat = roll_material(level, rng, [](const Material& m) { return m.can_be_jewelry; });
-    GearDraft d;
-    d.material = mat;
-    d.base_name = base.name;
-    d.base_value = base.base_value;
-    d.worn_pool = "jewelry";
-    d.worn_key = slot->first;
-    Json& it = d.item;
-    it["item_type"] = "JEWELRY";
-    it["wear_location"] = slot->first;
-    it["graphic_file"] = icon_for("jewelry." + slot->first, base.graphic_file);
-    if (it["graphic_file"].get<std::string>().empty()) it["graphic_file"] = icon_for("jewelry", "");
-    return finish_gear(std::move(d), level, level + JEWELRY_AFFIX_LEVEL_BONUS, rng);
-}
-
-void ItemGenerator::roll_affixes(Json& bonus, int64_t affix_level, bool two_handed, RandomSource& rng,
-                                 std::optional<std::string>& first_key) const {
-    if (rng.uniform01() >= magic_chance(affix_level)) return;
-    int count = 1;
-    if (affix_level >= SECOND_AFFIX_LEVEL &&
-        rng.uniform01() < std::min(1.0, static_cast<double>(affix_level - SECOND_AFFIX_LEVEL) / AFFIX_RAMP_LEVELS)) {
-        count = 2;
-        if (affix_level >= THIRD_AFFIX_LEVEL &&
-            rng.uniform01() < std::min(1.0, static_cast<double>(affix_level - THIRD_AFFIX_LEVEL) / AFFIX_RAMP_LEVELS))
-            count = 3;
-    }
-    std::vector<std::string> keys;
-    std::vector<double> weights;
-    for (const std::string& k : bonus_types_) {
-        keys.push_back(k);
-        weights.push_back(OTHER_AFFIX_WEIGHT);
-    }
-    for (const std::string& k : resistance_types_) {
-        if (std::find(keys.begin(), keys.end(), k) != keys.end()) continue;
-        keys.push_back(k);
-        weights.push_back(RESIST_AFFIX_WEIGHT);
-    }
-    if (keys.empty()) return;
-    const double top = std::min(static_cast<double>(AFFIX_MAGNITUDE_CAP),
-                                1.0 + static_cast<double>(std::max<int64_t>(0, affix_level - MAGIC_START_LEVEL)) / 15.0);
-    int placed = 0;
-    for (int draws = 0; placed < count && draws < 4 * count; ++draws) {
-        const std::string& key = keys[weighted_index(rng, weights)];
-        if (bonus.contains(key)) continue;
-        double f = std::max(1.0, top - 2.0 * placed);
-        double whole = std::floor(f);
-        int64_t magnitude = static_cast<int64_t>(whole) + (rng.uniform01() < f - whole ? 1 : 0);
-        magnitude = std::clamp<int64_t>(magnitude, 1, AFFIX_MAGNITUDE_CAP);
-        if (two_handed) magnitude = round_half_even(static_cast<double>(magnitude) * TWO_HANDED_AFFIX_MULT);
-        if (placed >= 1 && rng.uniform01() < PENALTY_CHANCE) magnitude = -magnitude;
-        if (is_pool_key(key)) magnitude *= POOL_AFFIX_MULT;
-        bonus[key] = magnitude;
-        if (placed == 0) first_key = key;
-        ++placed;
-    }
-}
-
-Json ItemGenerator::finish_gear(GearDraft d, int64_t level, int64_t affix_level, RandomSource& rng) const {
-    Json bonus = Json::object();
-    std::optional<std::string> first_key;
-    roll_affixes(bonus, affix_level, d.two_handed, rng, first_key);
-    bool magic = !bonus.empty();
-    bool cursed = false;
-    for (const auto& [key, value] : bonus.items())
-        if (value.is_number() && value.get<int64_t>() < 0) cursed = true;
-    if (d.material) {
-        int64_t hit = round_half_even(d.material->hit_modifier);
-        if (hit != 0) bonus["hit"] = get_int(bonus, "hit", 0) + hit;
-    }
-
-    const std::string material = d.material ? display_words(d.material->name) : std::string();
-    const std::string base = display_words(d.base_name);
-    Json out = Json::object();
-    out["name"] = join_words({material, base});
-    if (first_key) {
-        const std::string pool =
-            descriptor_key(*first_key) + (get_int(bonus, *first_key, 0) >= 0 ? "_positive" : "_negative");
-        auto adjectives = descriptors_.find(pool);
-        if (adjectives != descriptors_.end() && !adjectives->second.empty())
-            out["identified_name"] = join_words({pick(rng, adjectives->second), material, base});
-    }
-    out["base_name"] = d.base_name;
-    std::string graphic = get_str(d.item, "graphic_file");
-    for (auto it = d.item.begin(); it != d.item.end(); ++it)
-        if (it.key() != "graphic_file") out[it.key()] = it.value();
-    if (d.material) out["material"] = d.material->name;
-    out["bonus"] = bonus;
-    Json traits = Json::array();
-    if (d.two_handed) traits.push_back("two_handed");
-    if (magic) traits.push_back("magic");
-    if (cursed) traits.push_back("cursed");
-    out["traits"] = traits;
-    if (has_phrases_)
-        if (std::string text = describe(d, rng); !text.empty()) out["description"] = text;
-
-    double core = d.base_value * (d.material ? d.material->cost_modifier : 1.0);
-    double affix_value = 0;
-    for (const auto& [key, value] : bonus.items())
-        if (value.is_number()) affix_value += affix_value_weight(key) * std::abs(value.get<double>());
-    affix_value *= 1.0 + static_cast<double>(level) / AFFIX_VALUE_LEVELS;
-    double variance = -VALUE_VARIANCE + 2.0 * VALUE_VARIANCE * rng.uniform01();
-    out["cost"] = std::max<int64_t>(MIN_COST_BASE + level / MIN_COST_LEVELS,
-                                    round_half_even(std::min(MAX_COST, (core + affix_value) * (1.0 + variance))));
-    out["item_level"] = level;
-    out["random"] = true;
-    if (!graphic.empty()) out["graphic_file"] = graphic;
-    if (d.material && !d.material->color.empty()) out["icon_tint"] = d.material->color;
-    return out;
-}
-
-std::string ItemGenerator::describe(const GearDraft& d, RandomSource& rng) const {
-    std::vector<std::string> sentences;
-    const std::vector<std::string>* worn = nullptr;
-    if (auto kind = worn_phrases_.find(d.worn_pool); kind != worn_phrases_.end()) {
-        auto it = kind->second.find(d.worn_key);
-        if (it == kind->second.end() || it->second.empty()) it = kind->second.find("default");
-        if (it != kind->second.end() && !it->second.empty()) worn = &it->second;
-    }
-    if (worn) {
-        const std::string base = display_words(d.base_name);
-        const std::string last = base.substr(base.find_last_of(' ') == std::string::npos ? 0 : base.find_last_of(' ') + 1);
-        bool plural = last.ends_with('s') && !SINGULAR_S.count(to_lower(last));
-        const std::string& phrase = pick(rng, *worn);
-        sentences.push_back(plural ? "These " + base + " are " + phrase + "." : "This " + base + " is " + phrase + ".");
-    }
-    const std::vector<std::string>* craft = nullptr;
-    if (d.material) {
-        auto it = craft_phrases_.find(d.material->material_class);
-        if (it == craft_phrases_.end() || it->second.empty()) it = craft_phrases_.find("default");
-        if (it != craft_phrases_.end() && !it->second.empty()) craft = &it->second;
-    }
-    if (craft) {
-        std::string sentence = pick(rng, *craft) + " " + display_words(d.material->name);
-        if (!condition_phrases_.empty()) sentence += ", " + pick(rng, condition_phrases_);
-        sentences.push_back(sentence + ".");
-    }
-    std::string out;
-    for (const std::string& s : sentences) out += (out.empty() ? "" : " ") + s;
-    return out;
-}
-
-const std::vector<ItemGenerator::Spell>& ItemGenerator::spell_pool(std::string_view pool) const {
-    return pool == "defensive" ? defensive_ : offensive_;
-}
-
-Json ItemGenerator::make_consumable(int64_t level, RandomSource& rng) const {
-    std::vector<double> weights;
-    for (const ConsumableForm& f : CONSUMABLE_FORMS) weights.push_back(f.weight);
-    const ConsumableForm& kind = CONSUMABLE_FORMS[weighted_index(rng, weights)];
-    const std::vector<Spell>& pool = spell_pool(kind.pool);
-
-    std::vector<const Spell*> eligible;
-    for (const Spell& s : pool)
-        if (s.tier <= level) eligible.push_back(&s);
-    if (eligible.empty() && !pool.empty()) {
-        int64_t lowest = pool.front().tier;
-        for (const Spell& s : pool) lowest = std::min(lowest, s.tier);
-        for (const Spell& s : pool)
-            if (s.tier == lowest) eligible.push_back(&s);
-    }
-    static const Spell NOTHING{"", 1, "nothing"};
-    const Spell& spell = eligible.empty() ? NOTHING : *pick(rng, eligible);
-    const std::string& form = pick(rng, kind.forms);
-
-    int64_t charges = 1;
-    if (kind.charged) {
-        const ChargeCurve curve = std::string_view(kind.kind) == "wand" || std::string_view(kind.kind) == "staff"
-                                      ? WAND_STAFF_CHARGES
-                                      : OTHER_CHARGES;
-        double t = std::min(1.0, static_cast<double>(level) / CHARGE_FULL_LEVEL);
-        int64_t high = std::clamp<int64_t>(
-            round_half_even(static_cast<double>(curve.low_high) + static_cast<double>(curve.high_cap - curve.low_high) * t),
-            curve.low_high, curve.high_cap);
-        int64_t low = std::max<int64_t>(MIN_CHARGES, high - curve.spread);
-        charges = rng.randint(low, high);
-    }
-
-    const std::string type = to_upper(kind.kind);
-    const std::string appearance = appearance_for(type, spell.name);
-    const std::string identified = form + " of " + spell.name;
-    std::string name;
-    if (type == "SCROLL") name = "scroll labeled \"" + (appearance.empty() ? std::string("?") : appearance) + "\"";
-    else if (!appearance.empty()) name = appearance + " " + form;
-    else name = identified;
-    bool defensive = std::string_view(kind.pool) == "defensive";
-
-    Json out = Json::object();
-    out["name"] = name;
-    out["identified_name"] = identified;
-    out["base_name"] = form;
-    out["item_type"] = type;
-    out["wear_location"] = "none";
-    if (!spell.skill_id.empty()) out["spell"] = spell.skill_id;
-    out["spell_name"] = spell.name;
-    out["spell_tier"] = spell.tier;
-    out["charges"] = charges;
-    out["cooldown_ticks"] = CONSUMABLE_COOLDOWN_TICKS;
-    out["bonus"] = Json::object();
-    out["traits"] = Json::array({"magic"});
-    Json skills = Json::array();
-    // A consumable whose pool is empty carries no skill: there is nothing for it to cast.
-    if (!spell.skill_id.empty())
-        skills.push_back(Json{{"skill_id", spell.skill_id},
-                              {"skill_level", std::max<int64_t>(1, level)},
-                              {"target_type", defensive ? "SELF" : "TARGET"},
-                              {"charges", charges}});
-    out["skills"] = skills;
-    out["appearance"] = appearance;
-    if (type == "POTION") out["color"] = appearance.empty() ? std::string("grey") : appearance;
-    double price = (CONSUMABLE_BASE_PRICE + static_cast<double>(level)) *
-                   (1.0 + static_cast<double>(level) / CONSUMABLE_PRICE_LEVELS) * (kind.charged ? CHARGED_PRICE_MULT : 1.0);
-    out["cost"] = std::max<int64_t>(1, round_half_even(price));
-    out["random"] = true;
-    if (std::string icon = icon_for(kind.kind, ""); !icon.empty()) out["graphic_file"] = icon;
-    return out;
-}
-
-Json ItemGenerator::make_treasure(int64_t level, RandomSource& rng) const {
-    static const std::vector<double> weights = {COINS_WEIGHT, GEM_WEIGHT, VALUABLE_WEIGHT};
-    size_t kind = weighted_index(rng, weights);
-    Json out = Json::object();
-    if (kind == 0) {
-        int64_t amount = rng.randint(2 * level + 1, 8 * level + 10);
-        out["name"] = std::to_string(amount) + " coins";
-        out["base_name"] = "coins";
-        out["item_type"] = "COINS";
-        out["wear_location"] = "none";
-        out["bonus"] = Json::object();
-        out["cost"] = amount;
-        out["random"] = true;
-        if (std::string icon = icon_for("coins", ""); !icon.empty()) out["graphic_file"] = icon;
-        return out;
-    }
-    if (kind == 1) {
-        const std::string& gem = pick(rng, GEMS);
-        auto mat = std::find_if(materials_.begin(), materials_.end(), [&gem](const Material& m) { return m.name == gem; });
-        double mult = mat == materials_.end() ? GEM_COST_MULT_WITHOUT_MATERIAL : mat->cost_modifier;
-        out["name"] = gem;
-        out["base_name"] = gem;
-        out["item_type"] = "TREASURE";
-        out["wear_location"] = "none";
-        out["bonus"] = Json::object();
-        out["cost"] = std::max<int64_t>(1, round_half_even(mult * (GEM_BASE_PRICE + static_cast<double>(level))));
-        out["random"] = true;
-        if (std::string icon = icon_for("gem", ""); !icon.empty()) out["graphic_file"] = icon;
-        if (mat != materials_.end() && !mat->color.empty()) out["icon_tint"] = mat->color;
-        return out;
-    }
-    const std::string& valuable = pick(rng, VALUABLES);
-    const Material* mat = roll_material(level, rng, [](const Material& m) { return m.can_be_jewelry; });
-    double mult = mat ? mat->cost_modifier : 1.0;
-    out["name"] = join_words({mat ? display_words(mat->name) : std::string(), valuable});
-    out["base_name"] = valuable;
-    out["item_type"] = "TREASURE";
-    out["wear_location"] = "none";
-    if (mat) out["material"] = mat->name;
-    out["bonus"] = Json::object();
-    out["cost"] = std::max<int64_t>(
-        1, round_half_even(VALUABLE_BASE_PRICE * mult * (1.0 + static_cast<double>(level) / VALUABLE_PRICE_LEVELS)));
-    out["random"] = true;
-    if (std::string icon = icon_for("valuable", ""); !icon.empty()) out["graphic_file"] = icon;
-    if (mat && !mat->color.empty()) out["icon_tint"] = mat->color;
-    return out;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Disguises
-
-uint64_t ItemGenerator::stable_hash(std::string_view text) {
-    uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-const std::vector<std::string>& ItemGenerator::appearance_vocabulary(std::string_view item_type) {
-    static const std::vector<std::string> none;
-    if (item_type == "POTION") return POTION_COLORS;
-    if (item_type == "STAFF") return STAFF_CRYSTALS;
-    if (item_type == "WAND") return WAND_WOODS;
-    if (item_type == "SCROLL") return SCROLL_LABELS;
-    return none;
-}
-
-void ItemGenerator::set_appearance_seed(std::optional<std::string> color_seed) {
-    color_seed_ = std::move(color_seed);
-    appearances_.clear();
-    for (const auto& [type, pool] : DISGUISED_TYPES) {
-        // Our own generator and shuffle, seeded from our own hash: the pairing is the same on every
-        // machine, so a crimson potion stays the same potion across saves.
-        RandomSource source;
-        if (color_seed_) {
-            uint64_t h = stable_hash(*color_seed_ + ":" + type);
-            source.seed(static_cast<uint32_t>(h ^ (h >> 32)));
-        } else {
-            source.seed_from_entropy();
-        }
-        std::vector<std::string> words = appearance_vocabulary(type);
-        source.shuffle(words);
-        std::set<std::string> names;
-        for (const Spell& s : spell_pool(pool)) names.insert(s.name);
-        auto& pairing = appearances_[type];
-        size_t i = 0;
-        for (const std::string& name : names) pairing[name] = words[i++ % words.size()];
-    }
-}
-
-std::string ItemGenerator::appearance_for(std::string_view item_type, std::string_view spell_name) const {
-    auto type = appearances_.find(item_type);
-    if (type == appearances_.end()) return {};
-    auto it = type->second.find(std::string(spell_name));
-    return it == type->second.end() ? std::string() : it->second;
 }
 
 // ---------------------------------------------------------------------------------------------------

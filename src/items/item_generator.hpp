@@ -5,6 +5,8 @@
 // own tables (random_items.json and the affix lists of game_constants.json), draws only from the random
 // source it is handed, touches no game state and returns item records without an `id`. Giving items
 // ids, registering and placing them is the caller's (actors/loot_spawner, shops, quest rewards).
+// Its bodies: the tables and the draw (item_generator.cpp), the gear families (item_generator_gear.cpp),
+// consumables, treasure and disguises (item_generator_goods.cpp).
 #include <cstdint>
 #include <filesystem>
 #include <functional>

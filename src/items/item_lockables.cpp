@@ -12,7 +12,7 @@
 #include "data/utilities.hpp"
 #include "items/item_manager.hpp"
 #include "rules/lock_formulas.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill_manager.hpp"
 #include "world/doors.hpp"
 #include "world/world.hpp"

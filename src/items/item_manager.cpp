@@ -16,7 +16,7 @@
 #include "items/item_skill_manager.hpp"
 #include "rules/lock_formulas.hpp"
 #include "shell/game_config.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 #include "world/world.hpp"
@@ -67,33 +67,6 @@ const Json* known_skill_where(const Player& player, Test test) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------------
-// Record helpers
-
-std::string item_name(const Json& item, std::string_view def) {
-    std::string name = get_str(item, "name");
-    return name.empty() ? std::string(def) : name;
-}
-
-std::string item_type_of(const Json& item) { return to_upper(get_str(item, "item_type")); }
-
-bool item_has_trait(const Json& item, std::string_view trait) {
-    const Json* traits = find_key(item, "traits");
-    if (!traits || !traits->is_array()) return false;
-    std::string wanted = to_lower(trait);
-    for (const Json& t : *traits)
-        if (t.is_string() && to_lower(t.get<std::string>()) == wanted) return true;
-    return false;
-}
-
-bool is_two_handed_item(const Json& item) { return item_has_trait(item, "two_handed") || get_bool(item, "two_handed"); }
-
-bool perceives_item(const Player& player, const Json& item) {
-    if (item_has_trait(item, "invisible") && !player.has_trait("detect_invisible")) return false;
-    if (item_has_trait(item, "hidden") && !player.has_trait("detect_hidden")) return false;
-    return true;
-}
 
 // ---------------------------------------------------------------------------------------------------
 // Construction

@@ -13,8 +13,7 @@
 #include "data/utilities.hpp"
 #include "quests/journal.hpp"
 #include "quests/quest.hpp"
-#include "shell/game.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 
@@ -142,7 +141,7 @@ std::string character_record_text(GameServices& services) {
     }
 
     o << heading("Last " + std::to_string(RECORD_LOG_LINES) + " lines of the log");
-    const auto& log = services.game().messages();
+    const auto& log = services.messages();
     size_t from = log.size() > RECORD_LOG_LINES ? log.size() - RECORD_LOG_LINES : 0;
     for (size_t i = from; i < log.size(); ++i) o << "  " << strip_markup_tags(log[i]) << "\n";
     return o.str();

@@ -7,8 +7,9 @@
 
 #include "actors/player.hpp"
 #include "data/utilities.hpp"
+#include "persistence/character_record.hpp"
 #include "persistence/save_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "world/world.hpp"
 
 namespace tw {
@@ -225,6 +226,21 @@ std::optional<fs::path> SaveCoordinator::picture_for(const Json& save_row) const
 }
 
 // ---- death
+
+std::optional<fs::path> SaveCoordinator::write_record(const std::string& why) {
+    try {
+        fs::path path = store_.write_record(character_record_text(services_), why == "death" ? "death" : "record");
+        // The folder as the player finds it beside the game (the file's name carries the time, so a
+        // replayed run reads the same line).
+        services_.add_message("Your character record is written to saves/" + store_.active_slug().value_or("") +
+                              "/" + RECORDS_DIR + ".");
+        return path;
+    } catch (const std::exception& e) {
+        std::cout << "Character record not written: " << e.what() << std::endl;
+        services_.add_message("<red>Your character record could not be written.</red>");
+        return std::nullopt;
+    }
+}
 
 void SaveCoordinator::on_player_death() {
     Player* p = services_.player();

@@ -99,6 +99,11 @@ public:
     bool delete_character(const std::string& slug) { return store_.delete_character(slug); }
     std::optional<std::filesystem::path> picture_for(const Json& save_row) const;
 
+    // The character record (a plain-text sheet for sharing) written to the character's records folder:
+    // `why` "death" at every death, "record" on the key and the game menu. Says where it went, or that
+    // it could not be written (with the reason on the console); the path, or none on failure.
+    std::optional<std::filesystem::path> write_record(const std::string& why = "record");
+
     // Death.
     void on_player_death();
     bool hardcore_death_pending() const { return hardcore_pending_; }

@@ -22,7 +22,7 @@
 #include "items/item_skill_manager.hpp"
 #include "quests/journal.hpp"
 #include "quests/quest_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/paths.hpp"
 #include "shell/tick_manager.hpp"
 #include "shell/version.hpp"

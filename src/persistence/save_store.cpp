@@ -14,7 +14,7 @@
 #include "data/utilities.hpp"
 #include "persistence/file_ops.hpp"
 #include "persistence/save_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/paths.hpp"
 #include "shell/version.hpp"
 #include "world/world.hpp"
@@ -314,6 +314,22 @@ std::optional<fs::path> SaveStore::save(const std::string& kind_in, const SavePi
     if (kind == SAVE_MANUAL) prune(folder, kind, manual_keep, target);
     else if (kind == SAVE_AUTO) prune(folder, kind, autosave_keep, target);
     update_header(slug, sum);
+    return target;
+}
+
+fs::path SaveStore::write_record(const std::string& text, const std::string& prefix) {
+    if (!active_slug_) {
+        const Player* p = services_.player();
+        new_character(p && !p->name.empty() ? p->name : "Adventurer");
+    }
+    std::optional<fs::path> dir = bucket(*active_slug_);
+    if (!dir) throw SaveRefused("the active character has no plain folder name");
+    FileOps& ops = manager_.file_ops();
+    fs::path folder = *dir / RECORDS_DIR;
+    if (std::error_code ec = ops.make_dirs(folder)) throw FileOpError(FileOp::make_dirs, folder, ec);
+    remove_stale_temps(ops, folder);
+    fs::path target = folder / (prefix + "_" + std::to_string(next_stamp()) + ".txt");
+    manager_.atomic_write_bytes(target, text);
     return target;
 }
 

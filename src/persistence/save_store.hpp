@@ -35,6 +35,7 @@ inline constexpr const char* SAVE_MANUAL = "manual";
 inline constexpr const char* SAVE_AUTO = "auto";
 inline constexpr const char* SAVE_QUICK = "quick";
 inline constexpr const char* CHARACTER_HEADER = "character.json";
+inline constexpr const char* RECORDS_DIR = "records";
 // A save file larger than this is not a save (a whole world after many hours is a few megabytes).
 inline constexpr uintmax_t MAX_SAVE_FILE_BYTES = uintmax_t{256} << 20;
 
@@ -102,6 +103,13 @@ public:
     bool quickload();
     // Removes a save and its picture (found from the save's file name).
     bool delete_save(const std::filesystem::path& path);
+
+    // Records
+    // Writes a character record (plain text) to {slug}/records/{prefix}_{ms}.txt of the active
+    // character (a bucket named after the player is made when none is active), through the one atomic
+    // write; a sealed character's folder takes it too (its last record is the one of its death). The
+    // path written. Throws FileOpError on a failed write and SaveRefused without a plain folder name.
+    std::filesystem::path write_record(const std::string& text, const std::string& prefix);
 
     // The picture's path for a save file: shots/{stem}.png in the save's bucket.
     static std::filesystem::path picture_path_for(const std::filesystem::path& save_path);

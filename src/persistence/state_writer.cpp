@@ -18,7 +18,7 @@
 #include "persistence/save_manager.hpp"
 #include "quests/journal.hpp"
 #include "quests/quest_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/tick_manager.hpp"
 #include "shell/version.hpp"
 #include "skills/skill.hpp"

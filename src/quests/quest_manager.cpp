@@ -10,7 +10,7 @@
 #include "quests/quest_items.hpp"
 #include "quests/quest_targets.hpp"
 #include "shell/game_config.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "world/respawn_manager.hpp"
 
 namespace tw {

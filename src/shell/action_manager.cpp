@@ -10,7 +10,8 @@
 #include "commands/talk_command.hpp"
 #include "data/utilities.hpp"
 #include "items/item_skill_manager.hpp"
-#include "shell/game_services.hpp"
+#include "persistence/save_coordinator.hpp"
+#include "services/game_services.hpp"
 #include "shell/input_handler.hpp"
 #include "shell/tick_manager.hpp"
 #include "skills/skill_targeting.hpp"
@@ -76,13 +77,17 @@ bool ActionManager::perform_action(const std::string& action) {
         }
         return true;
     }
+    if (action == "record") {
+        if (SaveCoordinator* saves = services_.save_coordinator()) saves->write_record("record");
+        return true;
+    }
     if (action == "exit") {
         services_.add_message("Exiting game...");
         services_.set_running(false);
         return true;
     }
     // The game menu, the map and the journal are overlays over the game.
-    if (action == "menu" || action == "map" || action == "journal") {
+    if (action == "menu" || action == "map" || action == "journal" || action == "help") {
         if (Overlays* overlays = services_.overlays()) overlays->toggle(action);
         return true;
     }

@@ -9,7 +9,7 @@
 #include "shell/constants.hpp"
 #include "persistence/save_coordinator.hpp"
 #include "shell/game.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/input_handler.hpp"
 #include "skills/skill_targeting.hpp"
 #include "ui/canvas.hpp"
@@ -19,6 +19,9 @@
 #include "ui/widgets/panel.hpp"
 #include "ui/ui.hpp"
 #include "world/auto_explore.hpp"
+#include "world/travel.hpp"
+#include "data/key_bindings.hpp"
+#include "persistence/save_coordinator.hpp"
 #include "world/movement_manager.hpp"
 
 namespace tw {
@@ -111,9 +114,18 @@ bool EventManager::handle_event(const SDL_Event& event) {
         return prompt->handle_event(event);
     // Any key stops auto-explore and does nothing else (X, its own key, toggles it on the action bar).
     if (AutoExplore* explore = services_.auto_explore();
-        explore && explore->active() && event.type == SDL_KEYDOWN && event.key.keysym.sym != SDLK_x) {
+        explore && explore->active() && event.type == SDL_KEYDOWN &&
+        (services_.key_bindings() ? services_.key_bindings()->action_for(event.key.keysym.sym) : std::nullopt) != "explore") {
         explore->interrupt();
         return true;
+    }
+    // Travel likewise: any key stops it and does nothing else; a click stops it and goes on to do its own work.
+    if (Travel* travel = services_.travel(); travel && travel->active()) {
+        if (event.type == SDL_KEYDOWN) {
+            travel->interrupt();
+            return true;
+        }
+        if (event.type == SDL_MOUSEBUTTONDOWN) travel->stop();
     }
     // A service dialog or the shrine menu is modal over the world view.
     if (ServiceDialogs* dialogs = services_.service_dialogs(); dialogs && dialogs->any_active()) {
@@ -140,51 +152,47 @@ bool EventManager::handle_event(const SDL_Event& event) {
 
 bool EventManager::on_key_down(const SDL_Event& event) {
     SDL_Keycode key = event.key.keysym.sym;
+    // The binding table names what the key does (keys.json may have moved it).
+    const KeyBindings* keys = services_.key_bindings();
+    std::optional<std::string> bound = keys ? keys->action_for(key) : KeyBindings().action_for(key);
+    const std::string action = bound.value_or("");
     // While a panel over the world is open, only Escape and the panel keys get through.
     UI* ui = services_.ui();
     bool panel_open = ui && (ui->showing_use_panel || ui->skill_menu_visible() || ui->inventory_visible());
-    if (panel_open && key != SDLK_SPACE && key != SDLK_F5 && key != SDLK_F9 && key != SDLK_ESCAPE && key != SDLK_i &&
-        key != SDLK_s && key != SDLK_j)
+    if (panel_open && key != SDLK_ESCAPE && action != "pause" && action != "quick_save" && action != "quick_load" &&
+        action != "inventory" && action != "skills" && action != "journal" && !(action == "use" && ui->showing_use_panel))
         return true;
     if (auto step = step_of(key)) {
         if (InputHandler* input = services_.input_handler()) input->try_move(step->first, step->second);
         return true;
     }
-    switch (key) {
-        case SDLK_SPACE:
-            if (event.key.repeat) return true;
-            services_.toggle_pause();
-            return true;
-        case SDLK_ESCAPE:
-            return on_escape();
-        case SDLK_BACKQUOTE:
-            if (event.key.repeat) return true;
-            services_.toggle_admin_mode();
-            return true;
-        case SDLK_l:
-            services_.perform_action("look");
-            return true;
-        case SDLK_PLUS: case SDLK_EQUALS: case SDLK_KP_PLUS:
-            step_zoom_preference(1);
-            return true;
-        case SDLK_MINUS: case SDLK_KP_MINUS:
-            step_zoom_preference(-1);
-            return true;
-        case SDLK_t:
-            services_.perform_action("talk");
-            return true;
-        case SDLK_s:
-            if (event.key.repeat) return true;
-            if (ui) ui->toggle_skill_menu();
-            return true;
-        case SDLK_i:
-            if (event.key.repeat) return true;
-            if (ui) ui->toggle_inventory();
-            return true;
-        default:
-            // F5 and F9 (quick save and load) join here with their parts.
-            return false;
+    if (key == SDLK_ESCAPE) return on_escape();
+    if (key == SDLK_BACKQUOTE) {
+        if (!event.key.repeat) services_.toggle_admin_mode();
+        return true;
     }
+    if (action.empty()) return false;
+    bool repeat = event.key.repeat != 0;
+    SaveCoordinator* saves = services_.save_coordinator();
+    if (action == "pause") {
+        if (!repeat) services_.toggle_pause();
+    } else if (action == "zoom_in" || action == "zoom_out") {
+        step_zoom_preference(action == "zoom_in" ? 1 : -1);
+    } else if (action == "skills") {
+        if (!repeat && ui) ui->toggle_skill_menu();
+    } else if (action == "inventory") {
+        if (!repeat && ui) ui->toggle_inventory();
+    } else if (action == "quick_save") {
+        if (!repeat && saves) saves->quicksave();
+    } else if (action == "quick_load") {
+        if (!repeat && saves) saves->quickload();
+    } else if (action == "help") {
+        if (!repeat) services_.perform_action("help");
+    } else if (!repeat || action == "look" || action == "talk") {
+        // The action bar's actions (its buttons take the letter keys first), and the record.
+        services_.perform_action(action);
+    }
+    return true;
 }
 
 bool EventManager::on_escape() {

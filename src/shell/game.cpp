@@ -52,6 +52,8 @@
 #include "ui/save_picture.hpp"
 #include "ui/skill_bar.hpp"
 #include "world/auto_explore.hpp"
+#include "world/travel.hpp"
+#include "data/key_bindings.hpp"
 #include "ui/dialogs/save_prompts.hpp"
 #include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
@@ -185,6 +187,7 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     player_->update_stats(*assets_);
 
     // 10. The interface and the world renderer (a headless renderer always shows fog of war).
+    key_bindings_ = std::make_unique<KeyBindings>();
     ui_ = std::make_unique<UI>(screen_width, screen_height, services_.get());
     prefs_ = std::make_unique<UserPrefs>();
     // The first status colour read applies the player's colour scheme.
@@ -302,6 +305,8 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
     auto_explore_->hooks.sees = [this](const Area& area, int x, int y) {
         return !renderer_ || renderer_->fov().is_seen(area, x, y);
     };
+    travel_ = std::make_unique<Travel>(*services_);
+    travel_->sees = auto_explore_->hooks.sees;
     journal_ = std::make_unique<Journal>();
     quest_manager_ = std::make_unique<QuestManager>(*services_, QuestTuning::from_config(config_));
     quest_manager_->seed(root_seed_);
@@ -311,6 +316,7 @@ Game::Game(bool headless_in, Display* display, std::unique_ptr<RandomSource> rng
         scratch_saves_ = !saves_dir_.empty();
     } else {
         saves_dir_ = paths::get_saves_dir();
+        load_keys(saves_dir_ / KEYS_FILE);
     }
     // The serializer, then the save policy with its store and Hall (a headless game's in its scratch
     // folder, or nowhere it could share with the player when none could be made).
@@ -515,6 +521,7 @@ void Game::update(std::optional<int64_t> current_time) {
     // The walk in progress takes its next step when its delay has passed.
     if (movement_manager_ && player_->is_moving_globally) movement_manager_->process_global_movement(now);
     if (auto_explore_ && auto_explore_->active()) auto_explore_->update(now);
+    if (travel_ && travel_->active()) travel_->update(now);
     // Headless, sight and explored memory follow the player here (a window does it while drawing).
     if (headless && renderer_ && world_->current_area())
         renderer_->update_fov(*world_->current_area(), *player_, *assets_, prefs_.get());
@@ -544,16 +551,26 @@ void Game::render() {
     uint64_t now = static_cast<uint64_t>(now_ms());
     if (ui_ && !backdrop) {
         ui_->set_subjects(player_.get(), assets_.get(), world_->current_area());
-        ui_->render_panels(canvas);
-        // A window that covers the whole world view (the inventory) leaves nothing of it to see: it is
-        // not drawn, and its last picture is kept for the save screenshots.
+        // A window that covers the whole world view (the inventory, the skill menu) leaves nothing of it
+        // to see: it is not drawn (a save draws its own picture of the world).
         Panel* view = ui_->world_view_covered() ? nullptr : ui_->get_panel("world_view");
+        // The tiles cover the world view: its ground is painted only where none lies.
+        bool tiled = view && renderer_ && !draw::full_overdraw();
+        ui_->render_panels(canvas, tiled);
         if (view) {
             // Everything drawn on the world view stays inside it. Without a current area the renderer
             // says so in the view.
             SDL_RenderSetClipRect(r, &view->rect);
             if (renderer_) {
                 renderer_->set_viewport(view->rect);
+                renderer_->set_ground(tiled ? std::optional<SDL_Color>(view->color) : std::nullopt);
+                if (tiled) {
+                    for (const SDL_Rect& gap : renderer_->ground_gaps(world_->current_area(), *player_, *prefs_)) {
+                        SDL_RenderSetClipRect(r, &gap);
+                        view->draw(canvas);
+                    }
+                    SDL_RenderSetClipRect(r, &view->rect);
+                }
                 renderer_->set_frame_time(static_cast<uint64_t>(std::max<int64_t>(0, now_ms())));
                 renderer_->render_area(world_->current_area(), *player_, *assets_, text_.get(), *prefs_,
                                        combat_manager_ ? combat_manager_->target : nullptr);
@@ -694,7 +711,16 @@ bool Game::handle_save_modals(const SDL_Event& event) {
     return false;
 }
 
+std::vector<std::string> Game::load_keys(const std::filesystem::path& path) {
+    std::vector<std::string> warnings = key_bindings_->load(path);
+    for (const std::string& w : warnings) std::cout << "Keys: " << w << std::endl;
+    if (ui_) ui_->refresh_keys();
+    return warnings;
+}
+
 void Game::after_player_death() {
+    // Every death leaves a record in the character's folder, hardcore or not.
+    if (save_coordinator_) save_coordinator_->write_record("death");
     if (player_->hardcore && save_coordinator_ && save_coordinator_->store().active_slug()) {
         save_coordinator_->on_player_death();
         return;

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/redraw_gate.hpp"
 
 #include <SDL_rect.h>
@@ -25,6 +25,8 @@ namespace tw {
 class ActionManager;
 class AttackCommand;
 class AutoExplore;
+class KeyBindings;
+class Travel;
 class GetCommand;
 class LookCommand;
 class OpenCommand;
@@ -162,6 +164,11 @@ public:
     Journal* journal() { return journal_.get(); }
     // The walk to unseen ground on the X key.
     AutoExplore* auto_explore() { return auto_explore_.get(); }
+    Travel* travel() { return travel_.get(); }
+    const KeyBindings* key_bindings() const { return key_bindings_.get(); }
+    // Reads a keys file over the default bindings (the console names each bad entry) and hands the
+    // result to the action bar; the warnings.
+    std::vector<std::string> load_keys(const std::filesystem::path& path);
     QuestManager* quest_manager() { return quest_manager_.get(); }
     SkillManager* skill_manager() { return skill_manager_.get(); }
     CombatManager* combat_manager() { return combat_manager_.get(); }
@@ -282,6 +289,8 @@ private:
     std::unique_ptr<OpenCommand> open_command_;
     std::unique_ptr<AttackCommand> attack_command_;
     std::unique_ptr<AutoExplore> auto_explore_;
+    std::unique_ptr<Travel> travel_;
+    std::unique_ptr<KeyBindings> key_bindings_;
     std::unique_ptr<Journal> journal_;
     std::unique_ptr<QuestManager> quest_manager_;
     std::unique_ptr<SkillManager> skill_manager_;

@@ -1,5 +1,6 @@
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 
+#include "actors/loot_spawner.hpp"
 #include "actors/mob_manager.hpp"
 #include "actors/player.hpp"
 #include "combat/combat_manager.hpp"
@@ -9,12 +10,15 @@
 #include "commands/talk_command.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
+#include "items/item_generator.hpp"
+#include "items/item_manager.hpp"
 #include "persistence/save_coordinator.hpp"
 #include "quests/journal.hpp"
 #include "rules/saturating.hpp"
 #include "shell/game.hpp"
 #include "skills/skill_targeting.hpp"
 #include "skills/timed_effects_manager.hpp"
+#include "ui/range_indicator.hpp"
 #include "ui/renderer.hpp"
 #include "ui/skill_bar.hpp"
 #include "ui/dialogs/save_prompts.hpp"
@@ -64,6 +68,10 @@ void GameServices::after_experience_awarded(const Entity& target) {
 }
 
 int64_t GameServices::get_current_tick() const { return game_.tick_manager().get_current_tick(); }
+
+const GameConfig& GameServices::config() const { return game_.config(); }
+
+const std::deque<std::string>& GameServices::messages() const { return game_.messages(); }
 
 bool GameServices::holds_pause(PauseReason reason) const {
     switch (reason) {
@@ -232,6 +240,15 @@ CombatManager* GameServices::combat() { return game_.combat_manager(); }
 TimedEffectsManager* GameServices::timed_effects() { return game_.timed_effects(); }
 SkillTargeting* GameServices::skill_targeting() { return game_.skill_targeting(); }
 RangeIndicator* GameServices::range_indicator() { return game_.range_indicator(); }
+
+void GameServices::show_aim_reach(int64_t range, const std::shared_ptr<Skill>& skill) {
+    if (RangeIndicator* indicator = range_indicator()) indicator->activate("skill", range, std::nullopt, skill);
+}
+
+void GameServices::end_aim_display() {
+    if (RangeIndicator* indicator = range_indicator()) indicator->deactivate();
+    if (UI* interface = ui()) interface->set_use_panel(false);
+}
 SkillBar* GameServices::skill_bar() { return game_.ui() ? game_.ui()->skill_bar() : nullptr; }
 void GameServices::refill_skill_bar() {
     SkillBar* bar = skill_bar();
@@ -279,6 +296,8 @@ GetCommand* GameServices::get_command() { return game_.get_command(); }
 OpenCommand* GameServices::open_command() { return game_.open_command(); }
 AttackCommand* GameServices::attack_command() { return game_.attack_command(); }
 AutoExplore* GameServices::auto_explore() { return game_.auto_explore(); }
+Travel* GameServices::travel() { return game_.travel(); }
+const KeyBindings* GameServices::key_bindings() const { return game_.key_bindings(); }
 BaseCommand* GameServices::armed_command() { return game_.armed_command(); }
 bool GameServices::is_awaiting_choice() const { return game_.is_awaiting_choice(); }
 void GameServices::close_all_world_panels() { game_.close_all_world_panels(); }
@@ -288,5 +307,43 @@ RespawnManager* GameServices::respawn_manager() { return game_.respawn_manager()
 ShopkeeperManager* GameServices::shopkeeper_manager() { return game_.shopkeeper_manager(); }
 Journal* GameServices::journal() { return game_.journal(); }
 QuestManager* GameServices::quest_manager() { return game_.quest_manager(); }
+
+std::vector<RecordPtr> GameServices::pickable_items_at(const Area& area, int x, int y) const {
+    const ItemManager* items = game_.item_manager();
+    return items ? items->pickable_items_at(area, x, y) : std::vector<RecordPtr>{};
+}
+
+bool GameServices::open_at(int x, int y) {
+    ItemManager* items = game_.item_manager();
+    return items && items->open_at(x, y);
+}
+
+void GameServices::release_to_pool(const RecordPtr& item, const Json* data) {
+    if (ItemManager* items = game_.item_manager()) items->release_to_pool(item, data);
+}
+
+bool GameServices::sacrifice_item(const std::string& item_id) {
+    ItemManager* items = game_.item_manager();
+    return items && items->sacrifice_item(item_id);
+}
+
+std::vector<RecordPtr> GameServices::roll_container_loot(Json& container, Area& area) {
+    ItemGenerator* generator = item_generator();
+    AssetManager* asset_manager = assets();
+    if (!generator || !asset_manager) return {};
+    return tw::roll_container_loot(container, area, *generator, *asset_manager, rng());
+}
+
+void GameServices::cleanup_buyback_for_item(const std::string& item_id) {
+    if (ShopkeeperManager* shops = shopkeeper_manager()) shops->cleanup_buyback_for_item(item_id);
+}
+
+void GameServices::remove_sold_copies(const std::string& item_id) {
+    if (ShopkeeperManager* shops = shopkeeper_manager()) shops->remove_sold_copies(item_id);
+}
+
+void GameServices::ask_transition(const std::string& text, std::function<void()> on_yes) {
+    if (TransitionPrompt* ask = transition_prompt()) ask->show(text, std::move(on_yes));
+}
 
 }  // namespace tw

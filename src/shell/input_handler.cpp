@@ -14,7 +14,7 @@
 #include "items/item_skill_manager.hpp"
 #include "persistence/user_prefs.hpp"
 #include "shell/constants.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "trade/shrines.hpp"
 #include "ui/camera.hpp"
 #include "ui/dialogs/transition_prompt.hpp"

@@ -9,7 +9,7 @@
 #include "data/utilities.hpp"
 
 #include "shell/game_config.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 
 namespace tw {
 

@@ -16,7 +16,7 @@
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
 #include "items/item_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 #include "skills/skill_types.hpp"

@@ -11,7 +11,7 @@
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "rules/combat_formulas.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill_effects.hpp"
 
 namespace tw {

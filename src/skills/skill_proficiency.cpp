@@ -12,7 +12,7 @@
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "rules/combat_formulas.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill_manager.hpp"
 
 namespace tw {

@@ -7,7 +7,7 @@
 #include "combat/ranges.hpp"
 #include "data/utilities.hpp"
 #include "rules/combat_formulas.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 
 namespace tw {

@@ -12,13 +12,9 @@
 #include "items/item_manager.hpp"
 #include "items/item_skill_manager.hpp"
 #include "shell/game_config.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
-#include "ui/draw.hpp"
-#include "ui/range_indicator.hpp"
-#include "ui/text_cache.hpp"
-#include "ui/ui.hpp"
 #include "world/los.hpp"
 #include "world/world.hpp"
 
@@ -27,17 +23,6 @@ namespace tw {
 namespace {
 
 constexpr int64_t MAX_LINE_FOOTPRINT = 5;  // cells a line shows while aiming
-constexpr int PROMPT_SIZE = 24;
-constexpr int PROMPT_MIN_SIZE = 12;
-constexpr int PROMPT_TOP = 10;             // below the world view's top
-constexpr int PROMPT_PAD_X = 20;           // the box's extra width and height around the text
-constexpr int PROMPT_PAD_Y = 10;
-constexpr Uint8 PROMPT_ALPHA = 128;
-constexpr int CROSSHAIR_LENGTH = 20;
-constexpr float CROSSHAIR_WIDTH = 2.0f;
-const Color FOOTPRINT_FILL = rgb(255, 140, 0, 70);
-const Color FOOTPRINT_EDGE = rgb(255, 190, 0);
-const Color CROSSHAIR = rgb(255, 255, 0);
 
 // Skill types aimed at a creature to hurt or hinder it.
 bool is_hostile_type(std::string_view type) {
@@ -196,7 +181,7 @@ void SkillTargeting::activate(const SkillPtr& skill) {
     if (!skill) return;
     active = true;
     pending = AimSubject::of_skill(skill);
-    if (RangeIndicator* indicator = services_.range_indicator()) indicator->activate("skill", skill->range, std::nullopt, skill);
+    services_.show_aim_reach(skill->range, skill);
 }
 
 bool SkillTargeting::activate_for_item(const std::string& item_id, const Json& item_data) {
@@ -210,16 +195,15 @@ bool SkillTargeting::activate_for_item(const std::string& item_id, const Json& i
     }
     active = true;
     pending = AimSubject::of_item(item_id, item_data, *record);
-    if (RangeIndicator* indicator = services_.range_indicator()) indicator->activate("skill", pending->range);
+    services_.show_aim_reach(pending->range, nullptr);
     return true;
 }
 
 void SkillTargeting::deactivate() {
     active = false;
     pending.reset();
-    if (RangeIndicator* indicator = services_.range_indicator()) indicator->deactivate();
-    // The use panel gives its place back to the equipment panel.
-    if (UI* ui = services_.ui()) ui->set_use_panel(false);
+    // The reach overlay goes, and the use panel gives its place back to the equipment panel.
+    services_.end_aim_display();
 }
 
 bool SkillTargeting::handle_escape() {
@@ -227,17 +211,6 @@ bool SkillTargeting::handle_escape() {
     services_.add_message("Targeting cancelled.");
     deactivate();
     return true;
-}
-
-bool SkillTargeting::handle_click(int screen_x, int screen_y) {
-    if (!active || !pending) return false;
-    std::optional<Camera> cam = world_view_camera(services_);
-    if (!cam) {
-        deactivate();
-        return false;
-    }
-    SDL_Point tile = cam->screen_to_tile(screen_x, screen_y);
-    return handle_tile(tile.x, tile.y);
 }
 
 bool SkillTargeting::handle_tile(int64_t tile_x, int64_t tile_y) {
@@ -444,52 +417,6 @@ bool SkillTargeting::player_sees(TileXY tile, bool seams) {
 std::string SkillTargeting::prompt_text() const {
     if (!pending) return "";
     return "Select target for " + pending->name + " (Range: " + std::to_string(pending->range) + ") - ESC to cancel";
-}
-
-std::vector<TileXY> SkillTargeting::footprint_at(int mouse_x, int mouse_y) {
-    std::optional<Camera> cam = world_view_camera(services_);
-    Player* player = services_.player();
-    if (!active || !pending || !cam || !player || !contains(cam->viewport, mouse_x, mouse_y)) return {};
-    SDL_Point mouse = cam->screen_to_tile(mouse_x, mouse_y);
-    return footprint_cells(pending->aoe_shape, pending->aoe_size, {player->x, player->y}, {mouse.x, mouse.y});
-}
-
-void SkillTargeting::draw(const Canvas& canvas, int mouse_x, int mouse_y) {
-    if (!active || !pending || !canvas.renderer) return;
-    std::optional<Camera> cam = world_view_camera(services_);
-    if (!cam) return;
-    SDL_Renderer* r = canvas.renderer;
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    if (canvas.text) {
-        std::string text = prompt_text();
-        // The prompt shrinks until it fits the world view, so a narrow window never cuts it off.
-        int font_size = PROMPT_SIZE;
-        SDL_Point size = canvas.text->measure(text, font_size);
-        while (font_size > PROMPT_MIN_SIZE && size.x + PROMPT_PAD_X > cam->viewport.w) {
-            font_size -= 2;
-            size = canvas.text->measure(text, font_size);
-        }
-        int cx = cam->viewport.x + cam->viewport.w / 2;
-        int top = cam->viewport.y + PROMPT_TOP;
-        SDL_Rect box{cx - size.x / 2 - PROMPT_PAD_X / 2, top - PROMPT_PAD_Y / 2, size.x + PROMPT_PAD_X, size.y + PROMPT_PAD_Y};
-        draw::fill_rect(r, box, rgb(0, 0, 0, PROMPT_ALPHA));
-        canvas.text->draw_centered(text, cx, top, colors::white, font_size);
-    }
-    if (!contains(cam->viewport, mouse_x, mouse_y)) return;
-    SDL_Rect old_clip;
-    SDL_RenderGetClipRect(r, &old_clip);
-    bool had_clip = SDL_RenderIsClipEnabled(r);
-    SDL_RenderSetClipRect(r, &cam->viewport);
-    for (const TileXY& cell : footprint_at(mouse_x, mouse_y)) {
-        SDL_Point o = cam->tile_origin(static_cast<int>(cell.first), static_cast<int>(cell.second));
-        SDL_Rect rect{o.x, o.y, cam->tile, cam->tile};
-        draw::fill_rect(r, rect, FOOTPRINT_FILL);
-        draw::frame_rect(r, rect, FOOTPRINT_EDGE, 1);
-    }
-    float mx = static_cast<float>(mouse_x), my = static_cast<float>(mouse_y), half = CROSSHAIR_LENGTH / 2.0f;
-    draw::thick_line(r, mx, my - half, mx, my + half, CROSSHAIR_WIDTH, CROSSHAIR);
-    draw::thick_line(r, mx - half, my, mx + half, my, CROSSHAIR_WIDTH, CROSSHAIR);
-    SDL_RenderSetClipRect(r, had_clip ? &old_clip : nullptr);
 }
 
 }  // namespace tw

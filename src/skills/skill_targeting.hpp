@@ -4,8 +4,10 @@
 // creature or bare ground on the tile, the stealth requirement, line of sight, range), opens or joins a
 // fight for offensive skills, and hands the cast to the fight, the skill itself or the item skills.
 // Whirlwinds fire at once around the caster. While active the game awaits a choice, so the clock waits.
-// It also draws the mode: the prompt, the cells the skill would hit, the crosshair. It does not decide
-// what a skill does (the skill system), run the fight, or draw the reach overlay (`RangeIndicator`).
+// It also draws the mode: the prompt, the cells the skill would hit, the crosshair (that screen side,
+// with the click's conversion to a tile, is src/ui/skill_targeting_view.cpp). It does not decide what a
+// skill does (the skill system), run the fight, or draw the reach overlay (`RangeIndicator`, reached
+// through the facade).
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -13,7 +13,7 @@
 #include "combat/resolver.hpp"
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "world/world.hpp"
 
 namespace tw {

@@ -10,7 +10,7 @@
 #include "data/utilities.hpp"
 #include "items/item_manager.hpp"
 #include "rules/service_prices.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill_manager.hpp"
 
 namespace tw {

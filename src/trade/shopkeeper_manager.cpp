@@ -15,7 +15,7 @@
 #include "quests/journal.hpp"
 #include "rules/saturating.hpp"
 #include "shell/game_config.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "world/respawn_manager.hpp"
 
 namespace tw {

@@ -5,7 +5,7 @@
 
 #include "actors/player.hpp"
 #include "data/assets.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "world/movement_manager.hpp"
 #include "world/world.hpp"
 

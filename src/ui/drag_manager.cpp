@@ -4,7 +4,7 @@
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "items/item_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "ui/draw.hpp"
 #include "ui/text_cache.hpp"

@@ -16,6 +16,7 @@ SDL_Vertex vertex(float x, float y, SDL_Color c) { return SDL_Vertex{SDL_FPoint{
 int segments_for(float radius) { return std::clamp(static_cast<int>(radius * 1.5f), 12, 96); }
 
 bool forced_blending = false;
+bool every_layer = false;
 
 // For the length of one drawing call: the renderer draws without blending when the colour is opaque
 // and the renderer is set to plain blending (the only mode in which an opaque pixel simply replaces).
@@ -76,9 +77,14 @@ SDL_Texture* solid_pixel(SDL_Renderer* r, SDL_Color c) {
     return texture;
 }
 
+// Narrower than this, an opaque rectangle is filled fastest as a stretched pixel; from this width on
+// the renderer's own fill (whole rows at a time) is several times faster.
+constexpr int WIDE_FILL = 64;
+
 // An opaque rectangle as a stretched pixel, clipped here so the renderer never has to clip a stretch
 // (it would scale into a scratch surface first). False when the renderer is not attached or is set
-// to a blend mode in which an opaque colour does not simply replace.
+// to a blend mode in which an opaque colour does not simply replace, or when the visible part is wide
+// (the renderer's plain fill serves it better).
 bool fill_with_pixel(SDL_Renderer* r, const SDL_Rect& rect, SDL_Color c) {
     if (c.a != SDL_ALPHA_OPAQUE || forced_blending) return false;
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
@@ -95,6 +101,7 @@ bool fill_with_pixel(SDL_Renderer* r, const SDL_Rect& rect, SDL_Color c) {
     }
     SDL_Rect visible;
     if (!SDL_IntersectRect(&rect, &area, &visible)) return true;
+    if (visible.w >= WIDE_FILL && !every_layer) return false;
     SDL_RenderCopy(r, pixel, nullptr, &visible);
     return true;
 }
@@ -250,5 +257,9 @@ int copy(SDL_Renderer* r, SDL_Texture* texture, const SDL_Rect* src, const SDL_R
 void set_blending_forced(bool forced) { forced_blending = forced; }
 
 bool blending_forced() { return forced_blending; }
+
+void set_full_overdraw(bool full) { every_layer = full; }
+
+bool full_overdraw() { return every_layer; }
 
 }  // namespace tw::draw

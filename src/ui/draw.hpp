@@ -48,4 +48,10 @@ void detach_solid_fills(SDL_Renderer* r);
 void set_blending_forced(bool forced);
 bool blending_forced();
 
+// Every layer of a frame painted in full, back to front (panel grounds under the tiles and windows that
+// hide them, the world view under an opaque window, each flat tile on its own, every fill a stretched
+// pixel), as frames were drawn before; for the tests and the figures that compare the two.
+void set_full_overdraw(bool full);
+bool full_overdraw();
+
 }  // namespace tw::draw

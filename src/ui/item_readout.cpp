@@ -13,7 +13,7 @@
 #include "items/item_generator.hpp"
 #include "items/item_manager.hpp"
 #include "items/item_skill_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "ui/ui_style.hpp"
 
 namespace tw {

@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "persistence/user_prefs.hpp"
+#include "data/key_bindings.hpp"
 #include "ui/draw.hpp"
 
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "ui/panels/game_menu.hpp"
 #include "ui/panels/help_panel.hpp"
 #include "ui/panels/journal_panel.hpp"
@@ -25,6 +26,7 @@ Overlays::Overlays(GameServices& services, UserPrefs& prefs)
       journal_(std::make_unique<JournalPanel>(&services)) {
     // The wash goes into the kept backdrop once, not over it every frame.
     help_->draw_wash = settings_->draw_wash = menu_->draw_wash = map_->draw_wash = false;
+    help_->keys = services_.key_bindings();
 }
 
 Overlays::~Overlays() {
@@ -133,11 +135,11 @@ void Overlays::open_menu() {
 bool Overlays::handle_event(const SDL_Event& event) {
     follow_screen();
     if (event.type == SDL_KEYDOWN && !event.key.repeat) {
-        switch (event.key.keysym.sym) {
-            case SDLK_h: toggle("help"); return true;
-            case SDLK_m: toggle("map"); return true;
-            case SDLK_j: toggle("journal"); return true;
-            default: break;
+        const KeyBindings* keys = services_.key_bindings();
+        std::optional<std::string> action = keys ? keys->action_for(event.key.keysym.sym) : KeyBindings().action_for(event.key.keysym.sym);
+        if (action && (*action == "help" || *action == "map" || *action == "journal")) {
+            toggle(*action);
+            return true;
         }
     }
     if (help_->visible) return help_->handle_event(event);
@@ -174,6 +176,9 @@ bool Overlays::perform_menu_action(const std::string& action) {
         menu_->hide();
         if (save_hooks.open_save_prompt) save_hooks.open_save_prompt();
         else services_.add_message("Saving is not available in this build.");
+    } else if (action == "record") {
+        menu_->hide();
+        services_.perform_action("record");
     } else if (action == "save_quit_menu" || action == "save_quit_desktop") {
         menu_->hide();
         if (save_hooks.manual_save) save_hooks.manual_save();

@@ -7,7 +7,7 @@
 #include "combat/ranges.hpp"
 #include "persistence/user_prefs.hpp"
 #include "shell/constants.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "ui/draw.hpp"
 #include "ui/ui.hpp"

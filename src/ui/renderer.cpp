@@ -80,6 +80,49 @@ uint32_t id_seed(const std::string& id) {
 
 bool overlaps(const SDL_Rect& a, const SDL_Rect& b) { return SDL_HasIntersection(&a, &b) == SDL_TRUE; }
 
+double zoom_from(const UserPrefs& prefs) {
+    double zoom = prefs.get_double("zoom", 0.7);
+    return !(zoom > 0.05) || zoom > 8 ? 0.7 : zoom;
+}
+
+// Whether a copy of the texture at full strength replaces every pixel under it.
+bool covers_fully(SDL_Texture* tex) {
+    Uint32 format = 0;
+    Uint8 alpha = 0;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (SDL_QueryTexture(tex, &format, nullptr, nullptr, nullptr) != 0 || SDL_GetTextureAlphaMod(tex, &alpha) != 0 ||
+        SDL_GetTextureBlendMode(tex, &mode) != 0)
+        return false;
+    return mode == SDL_BLENDMODE_NONE || (mode == SDL_BLENDMODE_BLEND && alpha == SDL_ALPHA_OPAQUE && !SDL_ISPIXELFORMAT_ALPHA(format));
+}
+
+// The viewport less a set of rectangles inside it, as rectangles (one per run of uncovered cells of
+// the grid their edges cut the viewport into).
+std::vector<SDL_Rect> uncovered(const SDL_Rect& view, const std::vector<SDL_Rect>& laid) {
+    std::vector<int> xs{view.x, view.x + view.w}, ys{view.y, view.y + view.h};
+    for (const SDL_Rect& r : laid) {
+        xs.insert(xs.end(), {r.x, r.x + r.w});
+        ys.insert(ys.end(), {r.y, r.y + r.h});
+    }
+    for (std::vector<int>* cuts : {&xs, &ys}) {
+        std::sort(cuts->begin(), cuts->end());
+        cuts->erase(std::unique(cuts->begin(), cuts->end()), cuts->end());
+    }
+    std::vector<SDL_Rect> gaps;
+    for (size_t j = 0; j + 1 < ys.size(); ++j) {
+        std::optional<SDL_Rect> run;
+        for (size_t i = 0; i + 1 < xs.size(); ++i) {
+            SDL_Point corner{xs[i], ys[j]};
+            bool covered = std::any_of(laid.begin(), laid.end(), [&](const SDL_Rect& r) { return SDL_PointInRect(&corner, &r); });
+            if (!covered && run) run->w = xs[i + 1] - run->x;
+            else if (!covered) run = SDL_Rect{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+            if (covered && run) gaps.push_back(*run), run.reset();
+        }
+        if (run) gaps.push_back(*run);
+    }
+    return gaps;
+}
+
 void draw_letter(TextCache* text, const std::string& name, int cx, int cy, int size) {
     if (!text) return;
     std::string letter = name.empty() ? "?" : std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))));
@@ -145,8 +188,7 @@ void Renderer::update_fov(Area& area, Player& player, AssetManager& assets, cons
 
 void Renderer::render_area(Area* area, Player& player, AssetManager& assets, TextCache* text, const UserPrefs& prefs,
                            const RecordPtr& combat_target) {
-    zoom_ = prefs.get_double("zoom", 0.7);
-    if (!(zoom_ > 0.05) || zoom_ > 8) zoom_ = 0.7;
+    zoom_ = zoom_from(prefs);
     gridlines_ = prefs.get_bool("show_gridlines", false);
     std::string health_bars = prefs.get_string("health_bars", "all");
     animated_ = false;
@@ -175,6 +217,29 @@ void Renderer::render_area(Area* area, Player& player, AssetManager& assets, Tex
     draw_player(cam, player, assets, health_bars);
 }
 
+std::vector<SDL_Rect> Renderer::ground_gaps(Area* area, const Player& player, const UserPrefs& prefs) {
+    if (!area) return {viewport_};
+    Camera cam = camera(player, zoom_from(prefs));
+    const auto& grid = world_.grid_for_area(area->id);
+    std::vector<SDL_Rect> laid;
+    for (auto [dx, dy] : NEIGHBOUR_ORDER) {
+        Area* a = area;
+        if (dx || dy) {
+            auto it = grid.find({area->world_x + dx, area->world_y + dy});
+            if (it == grid.end()) continue;
+            a = world_.preload_area(it->second);
+            if (!a) continue;
+        }
+        // Drawing visits every tile of the area that falls in the viewport (see draw_area's range).
+        int rows = static_cast<int>(a->terrain_data.size());
+        int cols = rows ? static_cast<int>(a->terrain_data[0].size()) : 0;
+        SDL_Point o = cam.tile_origin(0, 0, dx, dy, a->grid_size);
+        SDL_Rect extent{o.x, o.y, cols * cam.tile, rows * cam.tile}, inside;
+        if (SDL_IntersectRect(&extent, &viewport_, &inside)) laid.push_back(inside);
+    }
+    return uncovered(viewport_, laid);
+}
+
 void Renderer::draw_area(Area& area, int dx, int dy, const Camera& cam, Player& player, AssetManager& assets,
                          TextCache* text, const std::string& health_bars, const RecordPtr& combat_target) {
     const int E = cam.tile;
@@ -189,6 +254,30 @@ void Renderer::draw_area(Area& area, int dx, int dy, const Camera& cam, Player& 
     sy = std::max(0, sy);
     const std::string& mode = fov_.mode();
 
+    // Side by side, tiles of one flat colour are filled as one run: the same pixels in one call. A run
+    // is filled before anything is drawn over a tile of it; tiles never overlap, so the order between
+    // a run and the other tiles of the row does not show.
+    std::optional<SDL_Rect> run;
+    Color run_color = UNSEEN;
+    auto flush = [&] {
+        if (run) draw::fill_rect(sdl_, *run, run_color);
+        run.reset();
+    };
+    const bool merge = !draw::full_overdraw();
+    auto flat = [&](const SDL_Rect& r, Color color) {
+        if (!merge) {
+            draw::fill_rect(sdl_, r, color);
+            return;
+        }
+        if (run && run->x + run->w == r.x && run->y == r.y && run_color.r == color.r && run_color.g == color.g &&
+            run_color.b == color.b && run_color.a == color.a) {
+            run->w += r.w;
+            return;
+        }
+        flush();
+        run = r;
+        run_color = color;
+    };
     for (int y = sy; y < ey; ++y) {
         for (int x = sx; x < ex; ++x) {
             SDL_Point o = cam.tile_origin(x, y, dx, dy, size);
@@ -196,21 +285,31 @@ void Renderer::draw_area(Area& area, int dx, int dy, const Camera& cam, Player& 
             bool seen = fov_.is_seen(area, x, y);
             bool remembered = !seen && mode == "fog" && area.is_explored(x, y);
             if (!seen && !remembered) {
-                draw::fill_rect(sdl_, r, UNSEEN);
+                flat(r, UNSEEN);
                 continue;
             }
             const std::string& terrain = area.terrain_data[static_cast<size_t>(y)][static_cast<size_t>(x)];
             Rgb c = assets.get_terrain_color(terrain);
-            if (SDL_Texture* tex = assets.get_terrain_texture(terrain, E)) draw::copy(sdl_, tex, nullptr, &r);
-            else draw::fill_rect(sdl_, r, rgb(c.r, c.g, c.b));
+            std::optional<TerrainHazard> hazard = remembered ? std::nullopt : assets.get_terrain_hazard(terrain);
+            SDL_Texture* tex = assets.get_terrain_texture(terrain, E);
+            if (!tex && !remembered && !hazard && !gridlines_) {
+                flat(r, rgb(c.r, c.g, c.b));
+                continue;
+            }
+            flush();
+            if (tex) {
+                if (ground_ && !covers_fully(tex)) draw::fill_rect(sdl_, r, *ground_);
+                draw::copy(sdl_, tex, nullptr, &r);
+            } else draw::fill_rect(sdl_, r, rgb(c.r, c.g, c.b));
             if (remembered) {
                 // Remembered ground: terrain under the hatching, nothing more.
                 draw_fog(r.x, r.y, E);
                 continue;
             }
-            if (auto hazard = assets.get_terrain_hazard(terrain)) draw_hazard_badge(sdl_, hazard->damage_type, r.x + E - 2, r.y + 2, E);
+            if (hazard) draw_hazard_badge(sdl_, hazard->damage_type, r.x + E - 2, r.y + 2, E);
             if (gridlines_) draw::frame_rect(sdl_, r, rgb(c.r * 4 / 5, c.g * 4 / 5, c.b * 4 / 5), 1);
         }
+        flush();
     }
 
     // Portals, only where seen now.

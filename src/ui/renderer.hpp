@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <SDL.h>
 
@@ -54,6 +55,13 @@ public:
                      const RecordPtr& combat_target = nullptr);
     // Keeps the visible set and explored memory current (every frame; every update when headless).
     void update_fov(Area& area, Player& player, AssetManager& assets, const UserPrefs* prefs);
+    // The parts of the viewport where the next `render_area` lays no tile (beyond the edge of the world;
+    // all of it without an area): only there does whatever lies under the world view show. Neighbours
+    // are brought in as drawing would.
+    std::vector<SDL_Rect> ground_gaps(Area* area, const Player& player, const UserPrefs& prefs);
+    // A colour laid under each tile whose picture lets what is under it show through, so the world
+    // view's own ground need not be painted under every tile first (none: nothing is laid).
+    void set_ground(std::optional<SDL_Color> ground) { ground_ = ground; }
     void invalidate_fov() { fov_.invalidate(); }
     // The level-up flourish: a golden ring rising from the player and fading; `progress` runs 0..1.
     void draw_level_flourish(const Player& player, double progress);
@@ -110,6 +118,7 @@ private:
     std::unordered_map<const Json*, Slide> slides_;
     uint64_t frame_ms_ = 0;
     bool animated_ = false;
+    std::optional<SDL_Color> ground_;
 };
 
 }  // namespace tw

@@ -9,7 +9,7 @@
 #include "items/item_manager.hpp"
 #include "items/item_skill_manager.hpp"
 #include "rules/item_skill_types.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "combat/combat_ai.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"

@@ -6,7 +6,7 @@
 #include "actors/player.hpp"
 #include "data/utilities.hpp"
 #include "rules/item_skill_types.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 #include "ui/skill_bar.hpp"

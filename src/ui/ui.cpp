@@ -6,9 +6,10 @@
 
 #include "actors/player.hpp"
 #include "data/assets.hpp"
+#include "data/key_bindings.hpp"
 #include "data/utilities.hpp"
 #include "items/item_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "ui/draw.hpp"
 #include "ui/panels/character_panel.hpp"
@@ -96,11 +97,17 @@ void UI::resize(int width, int height) {
     build_widgets();
 }
 
+void UI::refresh_keys() {
+    if (const KeyBindings* keys = services_ ? services_->key_bindings() : nullptr; keys && action_panel_)
+        action_panel_->use_keys(*keys);
+}
+
 void UI::build_widgets() {
     // Transient widget state (hover, the log's scroll position) starts afresh on a resize.
     action_panel_ = std::make_unique<ActionPanel>(panels_.at("button_panel").rect);
     status_panel_ = std::make_unique<StatusPanel>(panels_.at("status_panel").rect);
     if (!services_) return;
+    refresh_keys();
     // The bar is rebuilt on the new rectangle with its assignments kept.
     std::map<int, BarEntry> kept;
     bool manual = false;
@@ -455,10 +462,37 @@ void UI::toggle_use_panel() {
     if (!showing_use_panel && services_) services_->add_message("Equipment panel restored.");
 }
 
-void UI::render_panels(const Canvas& canvas) {
+namespace {
+
+bool contains_rect(const SDL_Rect& outer, const SDL_Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+}  // namespace
+
+void UI::render_panels(const Canvas& canvas, bool world_view_tiled) {
+    std::optional<SDL_Rect> cover = opaque_cover();
     for (const char* name :
-         {"left_panel", "right_panel", "world_view", "button_panel", "skill_bar_panel", "status_panel"})
-        panels_.at(name).draw(canvas);
+         {"left_panel", "right_panel", "world_view", "button_panel", "skill_bar_panel", "status_panel"}) {
+        const Panel& panel = panels_.at(name);
+        if (!draw::full_overdraw() && std::string_view(name) == "world_view" && world_view_tiled) continue;
+        if (cover && contains_rect(*cover, panel.rect)) continue;
+        panel.draw(canvas);
+    }
+}
+
+std::optional<SDL_Rect> UI::opaque_cover() const {
+    // Both windows begin by filling their whole rectangle with an opaque colour.
+    if (draw::full_overdraw()) return std::nullopt;
+    if (inventory_visible() && colors::inventory_bg.a == SDL_ALPHA_OPAQUE) return inventory_grid_->rect();
+    if (skill_menu_ && skill_menu_->visible && colors::panel_bg.a == SDL_ALPHA_OPAQUE) return skill_menu_->rect();
+    return std::nullopt;
+}
+
+bool UI::world_view_covered() const {
+    std::optional<SDL_Rect> cover = opaque_cover();
+    return cover && contains_rect(*cover, panels_.at("world_view").rect);
 }
 
 bool UI::panels_cover_window() const {
@@ -538,7 +572,8 @@ void UI::render_ui_elements(const Canvas& canvas, const std::deque<std::string>&
     panel_tooltip_.clear();
     update_item_hover(now_ms);
     draw_side_panels(canvas);
-    action_panel_->draw(canvas);
+    std::optional<SDL_Rect> cover = opaque_cover();
+    if (!cover || !contains_rect(*cover, panels_.at("button_panel").rect)) action_panel_->draw(canvas);
     if (canvas.text) status_panel_->sync(messages, serial, canvas.text->metrics());
     if (player_) status_panel_->set_effects(describe_effects(player_->buffs, player_->debuffs, player_->active_effects));
     status_panel_->draw(canvas, now_ms);

@@ -60,7 +60,13 @@ public:
     void update(int mouse_x, int mouse_y);
     // Routes an event to the widgets; true when one consumed it.
     bool handle_event(const SDL_Event& event, uint64_t now_ms);
-    void render_panels(const Canvas& canvas);
+    // The panels' grounds, less those nothing of would show: the world view's when `world_view_tiled`
+    // (the caller lays its tiles and paints only the gaps between them), and every panel an opaque
+    // window covers whole.
+    void render_panels(const Canvas& canvas, bool world_view_tiled = false);
+    // The rectangle an open window paints opaque before anything else of it (the inventory, the skill
+    // menu), when one is open.
+    std::optional<SDL_Rect> opaque_cover() const;
     // Whether the panels, all shown and opaque, cover the whole window between them (true at every
     // size the window may take), so nothing drawn before them can show.
     bool panels_cover_window() const;
@@ -125,7 +131,7 @@ public:
     // Whether a window of the item interface covers the world view (its hover card then stays hidden),
     // and whether one covers all of it (the world view then need not be drawn).
     bool covers_world_view() const;
-    bool world_view_covered() const { return inventory_visible(); }
+    bool world_view_covered() const;
     // Every panel's hover tooltip forgets what it waited for (a context menu opened).
     void reset_all_tooltips();
     // The hover tooltips of the item panels brought up to the frame clock (drawing does it each frame).
@@ -136,6 +142,8 @@ public:
     const TextMetrics& metrics() const { return metrics_; }
     // The last action fired by a button or its key, for callers without a game (tests).
     const std::optional<std::string>& last_action() const { return last_action_; }
+    // The action bar takes its keys from the game's binding table again (after keys.json is read).
+    void refresh_keys();
 
 private:
     void build_widgets();

@@ -48,6 +48,13 @@ struct WatchStats {
     int64_t items_worn = 0;
     int64_t items_sold = 0;
     int64_t potions_bought = 0;
+    int64_t gear_bought = 0;          // worn pieces bought at the smiths for an upgrade
+    int64_t blessings = 0;            // blessings bought from a healer
+    int64_t heals_bought = 0;         // hit points or mana restored by a healer
+    int64_t skills_trained = 0;       // skills learned from a trainer
+    int64_t shrine_rests = 0;
+    int64_t containers_opened = 0;    // chests opened and emptied
+    int64_t locks_picked = 0;
     int64_t plans = 0;
     std::map<std::string, int64_t> decisions_by_plan;  // "travel", "fight", ... (what the time went on)
 };
@@ -85,10 +92,13 @@ private:
     bool recover_step();
     bool loot_step();
     bool gear_step();
+    bool container_step();
+    bool services_step();
     bool town_step();
     bool quest_step();
     bool hunt_step();
     bool engage_step();
+    bool danger_step();
     bool explore_step();
     bool patrol_step();
     bool move_on_step();
@@ -98,10 +108,17 @@ private:
     // Actions (each one thing a player does)
     bool walk_to(const std::string& area, int x, int y);
     bool walk_next_to(const std::string& area, int x, int y);
+    // A closed door near (x, y) that shuts it in: walks to it and opens it (the Open command). False when
+    // there is none it can open.
+    bool through_door(const std::string& area, int x, int y);
     bool attack(const RecordPtr& mob);
     bool use_skill(const std::shared_ptr<Skill>& skill, const RecordPtr& target);
     bool drink(const std::string& item_id);
     bool talk_and_choose(const RecordPtr& mob, const std::string& label_prefix);
+    // Walks next to a creature; true while on the way, false once beside it (or when it cannot get there,
+    // with *failed set).
+    bool approach(const RecordPtr& mob, bool* failed);
+    bool shrine_rest_step();
     void flee();
 
     // Reading the game
@@ -113,6 +130,8 @@ private:
     bool band_acceptable(const Json& mob) const;
     bool area_is_town(const std::string& area_id) const;
     bool area_fits_level(const std::string& area_id) const;
+    // In an area (not a town) whose creatures start far above the character's level.
+    bool in_danger() const;
     int64_t quarry_in(const std::string& area_id) const;
     double hp_fraction() const;
     double mp_fraction() const;
@@ -121,6 +140,14 @@ private:
     std::optional<std::string> recall_item() const;
     int64_t potion_count() const;
     double gear_score(const Json& item) const;
+    // The score of what is worn where the item would go (the weaker of two fingers, say); none when the
+    // item has no place on this body.
+    std::optional<double> worn_score_for(const Json& item) const;
+    // The shop's ware that improves most on what is worn, within `budget` gold, for a place not in
+    // `skip_places` (already bought for); null when none is worth it.
+    RecordPtr best_upgrade(const std::string& shop_id, int64_t budget, double* gain,
+                           const std::set<std::string>* skip_places = nullptr);
+    int64_t gold_to_spare() const;
     RecordPtr find_service(const std::string& behavior, std::string* area) const;
     uint64_t progress_fingerprint() const;
 
@@ -150,12 +177,21 @@ private:
     std::set<const Json*> given_up_mobs_;
     std::set<std::string> exhausted_areas_;
     std::optional<std::string> destination_area_;
+    std::map<std::string, int64_t> travel_failed_;  // area -> when the bot last failed to find a way there
     std::string patrol_area_;
     int64_t patrol_until_ms_ = 0;
     std::string last_area_;
     std::deque<int64_t> crossings_;  // when the bot entered another area, within the dithering window
     int64_t last_shop_ms_ = -1000000000;
+    std::map<std::string, int64_t> shop_visits_;   // gear shops and services, by creature id: last visit
+    std::set<std::string> unwearable_wares_;        // names of wares bought that would not go on
+    std::set<std::string> bought_ids_;              // pack items it bought to wear
+    int64_t blessed_until_ms_ = 0;
+    std::map<std::string, int64_t> emptied_containers_;  // container id -> when the bot last emptied it
+    std::map<std::string, int> pick_attempts_;
     int64_t rest_until_ms_ = 0;
+    int64_t wander_since_ms_ = 0;
+    bool shrine_walk_ = false;  // on the way to a shrine to rest
     int64_t last_progress_ms_ = 0;
     int64_t stuck_since_ms_ = -1;
     int recent_stucks_ = 0;

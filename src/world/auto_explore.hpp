@@ -13,8 +13,7 @@
 #include <string>
 #include <tuple>
 
-#include "data/json_types.hpp"
-#include "world/stuck_detector.hpp"
+#include "world/walk_guard.hpp"
 
 namespace tw {
 
@@ -49,22 +48,18 @@ public:
     const std::string& last_stop() const { return last_stop_; }
 
 private:
-    // Things in view when the walk set off or at the last frame, so only what comes into view stops it.
-    std::set<const Json*> seen_mobs_;
-    std::set<const Json*> seen_items_;
-    void look_around(bool remember_only);
     bool next_walk();
     bool open_a_door(const ExploreResult& r);
     void finish();
 
     GameServices& services_;
     bool active_ = false;
-    int64_t last_hp_ = 0;
+    // The stop rules shared with travel.
+    WalkGuard guard_;
     std::string last_stop_;
     std::set<std::tuple<std::string, int, int>> unreachable_;
     std::set<std::tuple<std::string, int, int>> doors_tried_;
     std::optional<std::pair<int64_t, int64_t>> goal_;
-    StuckDetector stuck_{8000};
 };
 
 }  // namespace tw

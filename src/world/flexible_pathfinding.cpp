@@ -19,6 +19,7 @@ constexpr int64_t NO_AREA_GRID_SIZE = 40;  // the grid size of a search without 
 
 constexpr uint8_t BLOCKED = 1;  // a creature or a closed door
 constexpr uint8_t PORTAL = 2;   // a transition's tile
+constexpr uint8_t EDGE = 4;     // on the border of its cell: a neighbour may lie in another cell
 
 double heuristic(int64_t x, int64_t y, const GlobalTile& goal) {
     int64_t dx = std::abs(x - goal.first), dy = std::abs(y - goal.second);
@@ -107,8 +108,6 @@ void SimplePathfinder::reset(int64_t grid_size) {
     areas_.clear();
     slots_.clear();
     slot_of_cell_.clear();
-    rules_cache_.clear();
-    rule_index_.clear();
     for (auto* v : {&rule_, &parent_, &heap_pos_}) v->clear();
     flags_.clear();
     closed_.clear();
@@ -118,7 +117,69 @@ void SimplePathfinder::reset(int64_t grid_size) {
     n_ = grid_size;
     nn_ = static_cast<int32_t>(grid_size * grid_size);
     expansions_ = probe_expansions_ = 0;
-    gave_up_ = probe_unreachable_ = false;
+    gave_up_ = probe_unreachable_ = regions_refused_ = false;
+}
+
+void SimplePathfinder::set_walker(const std::vector<std::string>& traits) {
+    std::vector<std::string> sorted = traits;
+    std::sort(sorted.begin(), sorted.end());
+    std::string key;
+    for (const std::string& t : sorted) {
+        key += t;
+        key += '\n';
+    }
+    if (walker_set_ && key == walker_ && walker_n_ == n_) return;
+    walker_set_ = true;
+    walker_ = std::move(key);
+    walker_n_ = n_;
+    rules_cache_.clear();
+    rule_terrain_.clear();
+    rule_index_.clear();
+    terrain_.clear();
+    regions_ = Regions{};
+}
+
+bool SimplePathfinder::terrain_current(const Area& area, const std::vector<int32_t>& rule) const {
+    const int64_t n = n_;
+    for (int64_t y = 0; y < n; ++y)
+        for (int64_t x = 0; x < n; ++x) {
+            int32_t want = rule[static_cast<size_t>(y * n + x)];
+            const std::string* t = area.in_bounds(x, y) ? area.terrain_at(static_cast<int>(x), static_cast<int>(y)) : nullptr;
+            if (want < 0) {
+                if (t && !t->empty()) return false;
+            } else if (!t || *t != rule_terrain_[static_cast<size_t>(want)]) {
+                return false;
+            }
+        }
+    return true;
+}
+
+const std::vector<int32_t>& SimplePathfinder::terrain_rules(const Area& area) {
+    TerrainCache& cache = terrain_[area.id];
+    if (cache.area == &area && cache.rule.size() == static_cast<size_t>(nn_)) {
+        if (cache.checked == search_no_) return cache.rule;
+        cache.checked = search_no_;
+        if (terrain_current(area, cache.rule)) return cache.rule;
+    }
+    cache.area = &area;
+    cache.checked = cache.drawn = search_no_;
+    const int64_t n = n_;
+    cache.rule.assign(static_cast<size_t>(nn_), -1);
+    // Rows usually repeat a terrain many times over: the last one looked up is tried first.
+    const std::string* last = nullptr;
+    int last_rule = -1;
+    for (int64_t y = 0; y < n; ++y)
+        for (int64_t x = 0; x < n; ++x) {
+            if (!area.in_bounds(x, y)) continue;  // beyond a smaller area: never passable
+            const std::string* t = area.terrain_at(static_cast<int>(x), static_cast<int>(y));
+            if (!t || t->empty()) continue;
+            if (!last || *last != *t) {
+                last = t;
+                last_rule = rule_for(*t);
+            }
+            cache.rule[static_cast<size_t>(y * n + x)] = last_rule;
+        }
+    return cache.rule;
 }
 
 int SimplePathfinder::rule_for(const std::string& terrain) {
@@ -134,6 +195,7 @@ int SimplePathfinder::rule_for(const std::string& terrain) {
         r.factor = 1.0 / speed;
     }
     rules_cache_.push_back(r);
+    rule_terrain_.push_back(terrain);
     int idx = static_cast<int>(rules_cache_.size()) - 1;
     rule_index_.emplace(terrain, idx);
     return idx;
@@ -147,22 +209,14 @@ const SimplePathfinder::AreaTiles* SimplePathfinder::area_tiles(const std::strin
     if (!area) return nullptr;
     tiles.loaded = true;
     const int64_t n = n_;
-    tiles.rule.assign(static_cast<size_t>(nn_), -1);
+    tiles.rule = &terrain_rules(*area);
     tiles.flags.assign(static_cast<size_t>(nn_), 0);
-    // Rows usually repeat a terrain many times over: the last one looked up is tried first.
-    const std::string* last = nullptr;
-    int last_rule = -1;
-    for (int64_t y = 0; y < n; ++y)
-        for (int64_t x = 0; x < n; ++x) {
-            if (!area->in_bounds(x, y)) continue;  // beyond a smaller area: never passable
-            const std::string* t = area->terrain_at(static_cast<int>(x), static_cast<int>(y));
-            if (!t || t->empty()) continue;
-            if (!last || *last != *t) {
-                last = t;
-                last_rule = rule_for(*t);
-            }
-            tiles.rule[static_cast<size_t>(y * n + x)] = last_rule;
-        }
+    for (int64_t i = 0; i < n; ++i) {
+        tiles.flags[static_cast<size_t>(i)] |= EDGE;
+        tiles.flags[static_cast<size_t>((n - 1) * n + i)] |= EDGE;
+        tiles.flags[static_cast<size_t>(i * n)] |= EDGE;
+        tiles.flags[static_cast<size_t>(i * n + n - 1)] |= EDGE;
+    }
     auto mark = [&](uint8_t flag, int64_t x, int64_t y) {
         if (x >= 0 && y >= 0 && x < n && y < n && area->in_bounds(x, y)) tiles.flags[static_cast<size_t>(y * n + x)] |= flag;
     };
@@ -189,7 +243,7 @@ int32_t SimplePathfinder::slot_at(int64_t cx, int64_t cy) {
             slot = static_cast<int32_t>(slots_.size());
             slots_.push_back(CellSlot{tiles, cx, cy});
             size_t count = static_cast<size_t>(nn_);
-            rule_.insert(rule_.end(), tiles->rule.begin(), tiles->rule.end());
+            rule_.insert(rule_.end(), tiles->rule->begin(), tiles->rule->end());
             flags_.insert(flags_.end(), tiles->flags.begin(), tiles->flags.end());
             g_.insert(g_.end(), count, UNREACHED);
             parent_.insert(parent_.end(), count, -1);
@@ -279,9 +333,15 @@ std::vector<GlobalTile> SimplePathfinder::find_path(int64_t sx, int64_t sy, int6
     grid_ = current ? &world_.grid_for_area(current->id) : &world_.world_grid();
     reset(current ? current->grid_size : NO_AREA_GRID_SIZE);
     traits_ = rules_.traits ? rules_.traits() : std::vector<std::string>{};
+    set_walker(traits_);
+    ++search_no_;
     GlobalTile start{sx, sy};
     goal_ = {gx, gy};
     if (start == goal_) return {};
+    if (!regions_allow(start, goal_)) {
+        probe_unreachable_ = regions_refused_ = true;
+        return {};
+    }
 
     // An end outside every area cannot be walked from or into: its own flood ends at once.
     int32_t start_node = node_at(sx, sy), goal_node = node_at(gx, gy);
@@ -334,16 +394,21 @@ std::vector<GlobalTile> SimplePathfinder::find_path(int64_t sx, int64_t sy, int6
         }
         closed_[static_cast<size_t>(node)] = 1;
         const double gc = g_[static_cast<size_t>(node)];
-        const int64_t lx = floor_mod(x, n_), ly = floor_mod(y, n_);
+        const int32_t ra = rule_[static_cast<size_t>(node)];
         // Away from the cell's border every neighbour lies in the same area.
-        const bool inside = lx > 0 && ly > 0 && lx < n_ - 1 && ly < n_ - 1;
+        const bool inside = !(flags_[static_cast<size_t>(node)] & EDGE);
         for (const Offset& o : offsets) {
             bool corner = false;
             int32_t n = inside ? node + o.delta : neighbour(node, x, y, o.dx, o.dy, corner);
-            if (n < 0 || closed_[static_cast<size_t>(n)]) continue;
-            std::optional<double> c = step(node, n, corner);
-            if (!c) continue;
-            double tentative = gc + o.length * *c;
+            if (n < 0 || closed_[static_cast<size_t>(n)] || corner) continue;
+            // The step rule (as in step()), written out: this loop is the search's whole cost.
+            const int32_t rb = rule_[static_cast<size_t>(n)];
+            if (rb < 0 || ra < 0) continue;
+            const TerrainRule& rule = rules_cache_[static_cast<size_t>(rb)];
+            if (!(ra == rb ? rule.move_within : rule.enter)) continue;
+            const uint8_t flags = flags_[static_cast<size_t>(n)];
+            if ((flags & BLOCKED) || ((flags & PORTAL) && n != goal_node)) continue;
+            double tentative = gc + o.length * rule.factor;
             if (tentative >= g_[static_cast<size_t>(n)]) continue;
             g_[static_cast<size_t>(n)] = tentative;
             parent_[static_cast<size_t>(n)] = node;

@@ -7,8 +7,15 @@
 // module is free to choose is speed. Each search lays the grid cells it touches out in flat arrays
 // indexed by tile (the terrain rule and what stands there, the cost so far, the predecessor, closed or
 // not, the place in the open list), so an expansion costs a few array reads, a step inside an area
-// looks up no map, and the open list holds each open tile once. Nothing is kept between searches:
-// doors open, creatures move and traits change between clicks.
+// looks up no map, and the open list holds each open tile once.
+//
+// Two things are kept between searches, both for one kind of walker (one set of traits) at a time:
+// each area's terrain rules per tile (terrain never changes while an area is live), and the connected
+// regions of the whole grid when every area of it is live. Regions are drawn with closed doors and
+// portals as walls and creatures ignored (they move every heartbeat and only ever take tiles away), so
+// two tiles in different regions are certainly not joined by any walk the search could find: such a
+// click is refused before any flood. The regions are checked against the doors of the grid on every
+// search and drawn again when one opened or closed.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,7 +61,12 @@ public:
     int last_expansions() const { return expansions_; }
     int last_probe_expansions() const { return probe_expansions_; }
     bool last_gave_up() const { return gave_up_; }
+    // True when the search was refused before it began (the probe, or the regions).
     bool last_probe_proved_unreachable() const { return probe_unreachable_; }
+    // True when the regions refused it (start and goal in different regions).
+    bool last_refused_by_regions() const { return regions_refused_; }
+    // How many times the regions have been drawn (a door opening or closing draws them again).
+    int region_builds() const { return region_builds_; }
 
 private:
     // What a step onto a terrain costs: entering it from another terrain, moving within it, and the
@@ -68,8 +80,28 @@ private:
     // each tile's terrain rule (-1: impassable, outside the rows or beyond the area) and what is on it.
     struct AreaTiles {
         bool loaded = false;
-        std::vector<int32_t> rule;
+        const std::vector<int32_t>* rule = nullptr;  // kept between searches (terrain_rules)
         std::vector<uint8_t> flags;
+    };
+    // An area's terrain rules per tile for the current walker, kept while the same area is live and
+    // its terrain reads the same (checked once per search: terrain may be written in place).
+    struct TerrainCache {
+        const Area* area = nullptr;
+        std::vector<int32_t> rule;
+        uint64_t checked = 0;  // the search that last found it current
+        uint64_t drawn = 0;    // the search that last drew it
+    };
+    // The connected regions of one grid for the current walker (path_regions.cpp).
+    struct Regions {
+        bool built = false;
+        const void* grid = nullptr;
+        int64_t n = 0;
+        // What they were drawn from: the live area of each grid entry, in grid order, then each closed
+        // door and portal as (entry, local tile).
+        std::vector<const Area*> areas;
+        std::vector<std::pair<int32_t, int32_t>> walls;
+        std::unordered_map<int64_t, int32_t> entry_of_cell;  // cell key -> grid entry
+        std::vector<int32_t> label;                          // entry x n x n + local; -1: no region
     };
     // A grid cell the search has touched. Its tiles are nodes slot x n x n + local index; `area` tells
     // two areas apart (an area written at two cells is one area).
@@ -80,7 +112,21 @@ private:
     };
 
     void reset(int64_t grid_size);
+    // Keeps the per-walker caches when the walker and grid size are those of the last search.
+    void set_walker(const std::vector<std::string>& traits);
     int rule_for(const std::string& terrain);
+    bool terrain_current(const Area& area, const std::vector<int32_t>& rule) const;
+    const std::vector<int32_t>& terrain_rules(const Area& area);
+    // Regions: false when they prove the goal out of reach; true when a search is needed (also when
+    // they cannot be used: an area of the grid is not live, or an end lies outside the grid).
+    bool regions_allow(const GlobalTile& start, const GlobalTile& goal);
+    // The grid's walls as the regions see them, or false when an area of the grid is not live.
+    bool gather_walls(std::vector<const Area*>& areas, std::vector<std::pair<int32_t, int32_t>>& walls) const;
+    void build_regions(std::vector<const Area*> areas, std::vector<std::pair<int32_t, int32_t>> walls);
+    // The region labels an end of a walk can belong to (its own, or its neighbours' when it stands on
+    // a wall the regions leave out); empty when nothing can step off or onto it.
+    void end_labels(const GlobalTile& tile, bool start, std::vector<int32_t>& out) const;
+    int32_t region_label(int64_t x, int64_t y) const;
     const AreaTiles* area_tiles(const std::string& area_id);
     // The slot of a cell, making one (and loading its area) on first use; -1 when no area is there.
     int32_t slot_at(int64_t cx, int64_t cy);
@@ -104,10 +150,19 @@ private:
     GlobalTile goal_{};
     int32_t goal_node_ = -1;
     std::vector<std::string> traits_;
+    std::string walker_;  // the traits of the cached rules, sorted
+    bool walker_set_ = false;
+    int64_t walker_n_ = 0;
+    std::unordered_map<std::string, TerrainCache> terrain_;
+    Regions regions_;
+    int region_builds_ = 0;
+    bool regions_refused_ = false;
     std::unordered_map<std::string, AreaTiles> areas_;
     std::vector<CellSlot> slots_;
     std::unordered_map<int64_t, int32_t> slot_of_cell_;
     std::vector<TerrainRule> rules_cache_;
+    std::vector<std::string> rule_terrain_;  // the terrain of each rule
+    uint64_t search_no_ = 0;
     std::unordered_map<std::string, int> rule_index_;
     // Per node.
     std::vector<int32_t> rule_;

@@ -7,11 +7,10 @@
 #include "actors/player.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
-#include "items/item_manager.hpp"
+#include "items/item_records.hpp"
 #include "shell/constants.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/tick_manager.hpp"
-#include "ui/dialogs/transition_prompt.hpp"
 #include "world/doors.hpp"
 #include "world/world.hpp"
 
@@ -153,10 +152,9 @@ bool MovementManager::set_position(Area& area, int x, int y) {
 
 // A newcomer walking over loot should notice it: one line naming what lies on the tile.
 void MovementManager::announce_items_here(const Area& area, int x, int y) {
-    const ItemManager* items = services_.item_manager();
-    if (!items) return;
+    if (!services_.item_manager()) return;
     std::string names;
-    for (const RecordPtr& item : items->pickable_items_at(area, x, y)) {
+    for (const RecordPtr& item : services_.pickable_items_at(area, x, y)) {
         if (!names.empty()) names += ", ";
         names += item_name(*item, "something");
     }
@@ -180,12 +178,11 @@ bool MovementManager::check_transition() {
     if (!t || t->edge || t->dest_area.empty() || !t->dest_x || !t->dest_y) return false;
     std::string name = to_lower(t->name.empty() ? "portal" : t->name);
     std::string prompt = trim(t->prompt);
-    TransitionPrompt* ask = services_.transition_prompt();
-    if (!prompt.empty() && ask) {
+    if (!prompt.empty() && services_.transition_prompt()) {
         stop_walk();
         std::string dest = t->dest_area;
         int dx = *t->dest_x, dy = *t->dest_y;
-        ask->show(prompt, [this, dest, dx, dy, name] { perform_transition(dest, dx, dy, name); });
+        services_.ask_transition(prompt, [this, dest, dx, dy, name] { perform_transition(dest, dx, dy, name); });
         return true;
     }
     perform_transition(t->dest_area, *t->dest_x, *t->dest_y, name);

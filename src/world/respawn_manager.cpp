@@ -6,16 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "actors/loot_spawner.hpp"
 #include "actors/player.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
-#include "items/item_generator.hpp"
-#include "items/item_manager.hpp"
+#include "items/item_records.hpp"
 #include "rules/door_formulas.hpp"
 #include "shell/game_config.hpp"
-#include "shell/game_services.hpp"
-#include "trade/shopkeeper_manager.hpp"
+#include "services/game_services.hpp"
 #include "world/world.hpp"
 
 namespace tw {
@@ -274,8 +271,8 @@ std::optional<Json> RespawnManager::release_held_item(const std::string& item_id
         services_.add_message("Error: Item data not found.");
         return std::nullopt;
     }
-    if (ItemManager* items = services_.item_manager()) {
-        items->release_to_pool(entry, &data);
+    if (services_.item_manager()) {
+        services_.release_to_pool(entry, &data);
     } else {
         p->remove_item(item_id);
         services_.remove_item_from_skill_bar(item_id);
@@ -287,8 +284,7 @@ std::optional<Json> RespawnManager::release_held_item(const std::string& item_id
 }
 
 bool RespawnManager::sacrifice_item(const std::string& item_id) {
-    ItemManager* items = services_.item_manager();
-    return items && items->sacrifice_item(item_id);
+    return services_.sacrifice_item(item_id);
 }
 
 bool RespawnManager::claim_sacrifice_reward(const std::string& item_id, const Json& item) {
@@ -378,7 +374,7 @@ void RespawnManager::items_pass(int64_t now) {
             }
             case ItemState::shop:
                 if (elapsed >= timers.buyback_window_ticks) {
-                    if (ShopkeeperManager* shops = services_.shopkeeper_manager()) shops->cleanup_buyback_for_item(id);
+                    services_.cleanup_buyback_for_item(id);
                     leave_world(id, now);
                 }
                 break;
@@ -396,7 +392,7 @@ void RespawnManager::remove_world_copies(const std::string& item_id) {
             std::erase_if(area->items, [&](const RecordPtr& item) {
                 return item && item->is_object() && get_str(*item, "id") == item_id && is_placed(*item);
             });
-    if (ShopkeeperManager* shops = services_.shopkeeper_manager()) shops->remove_sold_copies(item_id);
+    services_.remove_sold_copies(item_id);
 }
 
 void RespawnManager::leave_world(const std::string& item_id, int64_t now) {
@@ -581,10 +577,8 @@ void RespawnManager::reset_lockable(const std::string& lockable_id, const Lockab
     bool empty = std::none_of(area->items.begin(), area->items.end(), [&](const RecordPtr& item) {
         return item && get_str(*item, "container_id") == lockable_id;
     });
-    ItemGenerator* generator = services_.item_generator();
-    AssetManager* assets = services_.assets();
-    if (!empty || !generator || !assets) return;
-    for (const RecordPtr& loot : roll_container_loot(l, *area, *generator, *assets, services_.rng()))
+    if (!empty || !services_.item_generator() || !services_.assets()) return;
+    for (const RecordPtr& loot : services_.roll_container_loot(l, *area))
         if (loot) track_item(get_str(*loot, "id"), *loot);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <deque>
 #include <iostream>
 #include <limits>
 
@@ -547,6 +548,31 @@ std::optional<std::pair<int, int>> World::find_open_tile_near(const std::string&
         return !terrain->empty();
     };
     return nearest_open_tile(area->grid_size, x, y, open, max_radius);
+}
+
+MapCellMap connected_limbo_cluster(const World& world, const std::string& area_id) {
+    MapCellMap out;
+    if (!world.is_limbo_area(area_id)) return out;
+    const MapCellMap& grid = world.limbo_grid();
+    std::optional<Cell> start;
+    for (const auto& [cell, id] : grid)
+        if (id == area_id) start = cell;
+    if (!start) return out;
+    std::deque<Cell> todo{*start};
+    out[*start] = area_id;
+    while (!todo.empty()) {
+        Cell c = todo.front();
+        todo.pop_front();
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                Cell n{c.first + dx, c.second + dy};
+                auto it = grid.find(n);
+                if (it == grid.end() || out.count(n)) continue;
+                out[n] = it->second;
+                todo.push_back(n);
+            }
+    }
+    return out;
 }
 
 std::string area_entry_line(const Area& area) {

@@ -195,6 +195,12 @@ private:
     int files_parsed_ = 0;
 };
 
+using MapCellMap = std::map<Cell, std::string>;
+
+// The cells of the limbo grid reachable from the area's cell through occupied cells in any of the
+// eight directions (one dungeon); empty when the area is not a limbo area.
+MapCellMap connected_limbo_cluster(const World& world, const std::string& area_id);
+
 // The log line for entering a differently named area: its name and, when authored, its level band
 // ("You enter Gorse Downs (levels 4–7).").
 std::string area_entry_line(const Area& area);

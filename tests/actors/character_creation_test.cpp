@@ -1,5 +1,7 @@
 #include "actors/character_creation.hpp"
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "data/assets.hpp"
@@ -55,20 +57,52 @@ TEST_P(ShippedStarterKit, RowGivesTheClassItsWeaponAndTorso) {
     EXPECT_EQ(torso["material"], c.torso_material);
     EXPECT_EQ(torso["armor_value"], c.armor);
     EXPECT_EQ(torso["bonus"], (Json{{c.stat, 1}}));
+    // Every class leaves the academy covered head to foot, not in a shirt alone.
+    std::set<std::string> worn;
+    for (const StarterKit::Piece& piece : row->second.pieces) {
+        Json record = kit_piece_record(piece);
+        EXPECT_EQ(record["id"], "kit_" + piece.location);
+        EXPECT_EQ(record["item_type"], "ARMOR");
+        EXPECT_GT(record["armor_value"].get<int64_t>(), 0) << piece.name;
+        worn.insert(record["wear_location"].get<std::string>());
+    }
+    EXPECT_EQ(worn, (std::set<std::string>{"head", "hands", "legs", "feet"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryClass, ShippedStarterKit,
     ::testing::Values(
-        KitCase{"000", "worn sword", "slash", 4, 9, "iron", false, "dented breastplate", "iron", 5, "brawn"},
-        KitCase{"001", "apprentice staff", "blunt", 2, 6, "wood", true, "homespun robe", "cloth", 1, "smarts"},
-        KitCase{"002", "iron mace", "blunt", 3, 8, "iron", false, "chainmail shirt", "iron", 5, "sense"},
-        KitCase{"003", "worn dagger", "stab", 2, 5, "iron", false, "worn jerkin", "leather", 3, "agility"},
-        KitCase{"004", "hunting knife", "stab", 2, 5, "iron", false, "ranger's jerkin", "leather", 3, "agility"},
-        KitCase{"005", "blessed mace", "blunt", 3, 8, "iron", false, "blessed breastplate", "iron", 5, "sense"},
-        KitCase{"006", "gnarled club", "blunt", 2, 6, "wood", false, "leaf-woven robe", "cloth", 1, "smarts"},
-        KitCase{"007", "notched axe", "slash", 4, 10, "iron", false, "hide jerkin", "leather", 3, "brawn"}),
+        KitCase{"000", "worn sword", "slash", 6, 11, "iron", false, "dented breastplate", "iron", 7, "brawn"},
+        KitCase{"001", "apprentice staff", "blunt", 5, 11, "wood", true, "homespun robe", "cloth", 5, "smarts"},
+        KitCase{"002", "iron mace", "blunt", 6, 11, "iron", false, "chainmail shirt", "iron", 8, "sense"},
+        KitCase{"003", "worn dagger", "stab", 5, 9, "iron", false, "worn jerkin", "leather", 6, "agility"},
+        KitCase{"004", "hunting knife", "stab", 5, 9, "iron", false, "ranger's jerkin", "leather", 6, "agility"},
+        KitCase{"005", "blessed mace", "blunt", 6, 11, "iron", false, "blessed breastplate", "iron", 8, "sense"},
+        KitCase{"006", "gnarled club", "blunt", 5, 10, "wood", false, "leaf-woven robe", "cloth", 5, "smarts"},
+        KitCase{"007", "notched axe", "slash", 6, 12, "iron", false, "hide jerkin", "leather", 5, "brawn"}),
     [](const ::testing::TestParamInfo<KitCase>& info) { return "Class" + std::string(info.param.class_id); });
+
+TEST(StarterKitTable, APieceNeedsANameAndAFreePlaceOfItsOwn) {
+    test::TempDir dir;
+    auto file = dir.write("kits.json", R"({"kits": {"000": {
+        "weapon": {"name": "stick"}, "torso": {"name": "rag", "stat": "brawn"},
+        "pieces": [{"name": "cap", "wear_location": "Head", "armor_value": 2},
+                   {"name": "second cap", "wear_location": "head"},
+                   {"name": "ring", "wear_location": "finger_left"},
+                   {"wear_location": "feet"},
+                   "nonsense",
+                   {"name": "boots", "wear_location": "feet", "armor_value": -4}]}}})");
+    std::vector<std::string> warnings;
+    StarterKitTable table = load_starter_kits(file, &warnings);
+    ASSERT_EQ(table.size(), 1u) << "a bad piece costs the piece, never the row";
+    const std::vector<StarterKit::Piece>& pieces = table["000"].pieces;
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].location, "head");
+    EXPECT_EQ(pieces[0].armor_value, 2);
+    EXPECT_EQ(pieces[1].name, "boots");
+    EXPECT_EQ(pieces[1].armor_value, 0) << "no negative armour";
+    EXPECT_EQ(warnings.size(), 4u);
+}
 
 TEST(StarterKitTable, BadRowsAreWarnedAboutAndSkipped) {
     test::TempDir dir;
@@ -175,8 +209,10 @@ TEST(CreateCharacter, AGraduateStartsAtLevelThreeFullAndEquippedAtHome) {
     EXPECT_EQ(worn_id(*p, "mainhand"), "kit_weapon");
     EXPECT_TRUE(is_two_handed_lock(p->equipment.at("offhand"))) << "the staff takes both hands";
     EXPECT_EQ(worn_id(*p, "torso"), "kit_torso");
+    EXPECT_EQ(worn_id(*p, "head"), "kit_head");
     EXPECT_EQ(worn_id(*p, "neck"), "kit_charm");
-    EXPECT_EQ(p->get_inventory_ids(), (std::vector<std::string>{"kit_heal", "kit_recall", "kit_shield"}));
+    EXPECT_EQ(p->get_inventory_ids(), (std::vector<std::string>{"kit_heal", "kit_recall", "kit_shield"}))
+        << "the fixture's body has no hands, legs or feet to dress: those pieces stay behind, not in the pack";
     for (const char* id : {"kit_weapon", "kit_torso", "kit_charm", "kit_heal"}) EXPECT_TRUE(p->is_item_identified(id)) << id;
     EXPECT_EQ(p->area_id, "test-hub");
     EXPECT_EQ(p->x, 20);

@@ -8,7 +8,7 @@
 #include "combat/combat_manager.hpp"
 #include "mob_fixture.hpp"
 #include "scripted_random.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "actors/character_creation.hpp"
 #include "data/assets.hpp"
-#include "data/content_requirements.hpp"
+#include "world/content_requirements.hpp"
 #include "fixture_assets.hpp"
 #include "items/item_generator.hpp"
 #include "world/world.hpp"

@@ -5,7 +5,7 @@
 #include "movement_fixture.hpp"
 #include "persistence/user_prefs.hpp"
 #include "shell/action_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/input_handler.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/ui.hpp"

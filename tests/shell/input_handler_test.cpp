@@ -5,7 +5,7 @@
 #include "combat/combat_manager.hpp"
 
 #include "movement_fixture.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "persistence/user_prefs.hpp"
 #include "shell/constants.hpp"
 #include "ui/camera.hpp"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "data/content_requirements.hpp"
+#include "world/content_requirements.hpp"
 #include "data/utilities.hpp"
 #include "fixture_assets.hpp"
 #include "skills/skill.hpp"

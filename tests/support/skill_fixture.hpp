@@ -14,7 +14,7 @@
 #include "fixture_assets.hpp"
 #include "scripted_random.hpp"
 #include "shell/game.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/paths.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"

@@ -12,7 +12,7 @@
 #include "data/utilities.hpp"
 #include "shell/game.hpp"
 #include "shell/paths.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "source_dir.hpp"
 #include "test_support.hpp"
 

@@ -9,7 +9,7 @@
 #include "data/utilities.hpp"
 #include "skills/skill.hpp"
 #include "item_fixture.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "ui/panels/item_details_panel.hpp"
 #include "ui/widgets/context_menu.hpp"
 #include "ui/widgets/item_swatch.hpp"

@@ -4,7 +4,7 @@
 
 #include "movement_fixture.hpp"
 #include "shell/event_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/input_handler.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 

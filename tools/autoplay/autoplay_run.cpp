@@ -123,6 +123,13 @@ Report run(const Options& options) {
     r.items_worn = s.items_worn;
     r.items_sold = s.items_sold;
     r.potions_bought = s.potions_bought;
+    r.gear_bought = s.gear_bought;
+    r.blessings = s.blessings;
+    r.heals_bought = s.heals_bought;
+    r.skills_trained = s.skills_trained;
+    r.shrine_rests = s.shrine_rests;
+    r.containers_opened = s.containers_opened;
+    r.locks_picked = s.locks_picked;
     r.plans = s.plans;
     r.decisions = s.decisions;
     r.decisions_by_plan = s.decisions_by_plan;
@@ -132,8 +139,9 @@ Report run(const Options& options) {
 }
 
 std::string Report::markdown_header() {
-    return "| Class | Seed | Level | Kills | Deaths | Contracts | Areas | Dungeons | Skills used | Stuck (longest) | Breaks |\n"
-           "|---|---|---|---|---|---|---|---|---|---|---|\n";
+    return "| Class | Seed | Level | Kills | Deaths | Contracts | Areas | Dungeons | Skills used | Stuck (longest) | Services |"
+           " Breaks |\n"
+           "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
 }
 
 std::string Report::markdown_row() const {
@@ -145,7 +153,9 @@ std::string Report::markdown_row() const {
     o << " | " << deaths << " | " << contracts << " | " << areas.size() << " | " << dungeons.size() << " | " << skills_used
       << " of " << skills_known;
     if (skills_known > 0) o << " (" << (100 * skills_used / skills_known) << " %)";
-    o << " | " << stuck_events << " (" << longest_stuck_s << " s) | " << violation_count << " |\n";
+    o << " | " << stuck_events << " (" << longest_stuck_s << " s) | gear " << gear_bought << ", blessings " << blessings
+      << ", chests " << containers_opened << ", trained " << skills_trained << ", shrine " << shrine_rests << " | "
+      << violation_count << " |\n";
     return o.str();
 }
 
@@ -172,6 +182,9 @@ std::string Report::text(bool with_speed) const {
     o << "stuck events: " << stuck_events << " (longest stand-still " << longest_stuck_s << " s)\n";
     o << "potions drunk " << potions_drunk << ", bought " << potions_bought << "; flights " << flights << "; items worn "
       << items_worn << ", sold " << items_sold << "; plans " << plans << "\n";
+    o << "gear bought " << gear_bought << "; blessings " << blessings << "; healer visits " << heals_bought
+      << "; skills trained " << skills_trained << "; shrine rests " << shrine_rests << "; chests opened "
+      << containers_opened << " (locks picked " << locks_picked << ")\n";
     o << "time by plan:";
     for (const auto& [plan, n] : decisions_by_plan)
         o << " " << plan << " " << (decisions > 0 ? 100 * n / decisions : 0) << "%";

@@ -40,6 +40,8 @@ struct Report {
     std::vector<std::string> skills_unused;
     int64_t stuck_events = 0, longest_stuck_s = 0;
     int64_t potions_drunk = 0, flights = 0, items_worn = 0, items_sold = 0, potions_bought = 0, plans = 0;
+    int64_t gear_bought = 0, blessings = 0, heals_bought = 0, skills_trained = 0, shrine_rests = 0;
+    int64_t containers_opened = 0, locks_picked = 0;
     int64_t decisions = 0, rounds = 0;
     std::map<std::string, int64_t> decisions_by_plan;
     std::vector<std::string> violations;  // the first few invariant breaks

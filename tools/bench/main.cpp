@@ -5,7 +5,10 @@
 // at 1024 x 768, 1280 x 800 and 1920 x 1080 on the software renderer (drawn and flushed, no PNG written; with
 // the figure for blending forced everywhere beside it), an idle frame whose drawing is skipped, text
 // measurement, and the worst click-to-move searches (from bench_path, run beside this tool).
-// Usage: bench [budgets|startup [BASE]|save|world|frame|map|text|skills|inventory|mobs|all]
+// `all` prints every figure side by side: frames at three sizes in the ordinary, fight and menu scenes,
+// then rounds, the worst path and start-up on the shipped world and on a synthetic one of 200 areas.
+// `--areas N` (with `--seed S`) runs the chosen figures on a synthetic world of N areas instead.
+// Usage: bench [budgets|startup [BASE]|save|world|frame|map|text|skills|inventory|mobs|all] [--areas N] [--seed S]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +41,8 @@
 #include "ui/overlays.hpp"
 #include "ui/panels/map_panel.hpp"
 #include "world/world.hpp"
+#include "frame_scenes.hpp"
+#include "synthetic_world.hpp"
 
 namespace bench {
 void save_figures();
@@ -89,11 +94,13 @@ void fill_log(tw::Game& game) {
 
 // A full frame at a window size: every panel, the world view and the log, drawn and flushed; the
 // median processor time (ms).
-double frame_ms(tw::Game& game, int width, int height, bool blending_forced = false) {
+double frame_ms(tw::Game& game, int width, int height, bool blending_forced = false, bool every_layer = false) {
     game.set_screen_size(width, height);
     tw::draw::set_blending_forced(blending_forced);
+    tw::draw::set_full_overdraw(every_layer);
     double ms = median_cpu_ms([&] { game.render(); });
     tw::draw::set_blending_forced(false);
+    tw::draw::set_full_overdraw(false);
     return ms;
 }
 
@@ -149,13 +156,14 @@ std::pair<double, double> text_measure_us(tw::Game& game) {
     return {cached, first};
 }
 
-// The worst searches bench_path finds, by running it from this tool's own folder.
-std::vector<std::string> path_search_worst(const char* self) {
+// The worst searches bench_path finds, by running it from this tool's own folder (on another content
+// folder when `base` is given).
+std::vector<std::string> path_search_worst(const char* self, const std::filesystem::path& base = {}) {
     std::vector<std::string> lines;
     std::filesystem::path tool = std::filesystem::path(self).parent_path() / "bench_path";
     std::error_code ec;
     if (!std::filesystem::exists(tool, ec)) return {"bench_path is not built beside this tool"};
-    std::string command = "'" + tool.string() + "' 2>/dev/null";
+    std::string command = "'" + tool.string() + "'" + (base.empty() ? "" : " --base '" + base.string() + "'") + " 2>/dev/null";
     FILE* out = ::popen(command.c_str(), "r");
     if (!out) return {"bench_path could not be started"};
     char buf[512];
@@ -168,7 +176,163 @@ std::vector<std::string> path_search_worst(const char* self) {
     return lines;
 }
 
-void print_budgets(const char* self) {
+struct RoundFigures {
+    size_t areas = 0;
+    size_t creatures = 0;
+    double round_pass_ms = 0;   // one creature round pass over the whole live world
+    double heartbeat_ms = 0;    // one creature heartbeat pass
+    double game_round_ms = 0;   // one round of the headless game (clock, every listener, heartbeats)
+    double rounds_per_s = 0;
+};
+
+// The whole main world is live from the start: one round pass and one heartbeat pass over it, then
+// `rounds` rounds of the headless game.
+RoundFigures round_figures(tw::Game& game, int64_t rounds) {
+    RoundFigures f;
+    tw::MobManager& mobs = *game.mob_manager();
+    tw::TickManager& clock = game.tick_manager();
+    for (const auto& [id, area] : game.world().areas()) f.creatures += area->mobs.size();
+    f.areas = game.world().areas().size();
+    int64_t round = clock.get_current_tick();
+    f.round_pass_ms = median_ms([&] { mobs.on_tick(++round); }, 200, 20);
+    int64_t beat = clock.get_current_heartbeat();
+    f.heartbeat_ms = median_ms([&] { mobs.on_heartbeat(++beat); }, 200, 20);
+    int64_t now = game.now_ms();
+    int64_t step = clock.heartbeat_ms();
+    int64_t beats = rounds * clock.heartbeats_per_round();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int64_t i = 0; i < beats; ++i) game.update(now += step);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    f.rounds_per_s = static_cast<double>(rounds) / seconds;
+    f.game_round_ms = seconds * 1000.0 / static_cast<double>(rounds);
+    return f;
+}
+
+// A headless game built quietly (its loading lines are not the report).
+std::unique_ptr<tw::Game> quiet_game(bool headless = true) {
+    std::streambuf* console = std::cout.rdbuf(nullptr);
+    auto game = std::make_unique<tw::Game>(headless);
+    std::cout.rdbuf(console);
+    return game;
+}
+
+// Wall-clock time from opening the window to the game's first frame drawn in it (SDL's dummy driver
+// gives the window a memory framebuffer), or to a headless game built; the median of `runs`. The window's game runs on a mirror of the
+// content folder so that nothing it writes reaches the folder's saves.
+double startup_ms(bool window, int runs) {
+    namespace fs = std::filesystem;
+    fs::path base = tw::paths::get_base_dir(), mirror;
+    if (window) {
+        mirror = fs::temp_directory_path() / "tw_bench_window_base";
+        std::error_code ec;
+        fs::remove_all(mirror, ec);
+        fs::create_directories(mirror, ec);
+        for (const char* dir : {"data", "areas", "assets"}) fs::create_directory_symlink(base / dir, mirror / dir, ec);
+        tw::paths::set_base_dir(mirror);
+    }
+    double ms = median_ms([window] {
+        if (!window) {
+            quiet_game();
+            return;
+        }
+        // As the program starts a game: the window first, then the game in it, then its first frame.
+        std::unique_ptr<tw::Display> display = tw::Display::open(false, 1024, 768);
+        std::streambuf* console = std::cout.rdbuf(nullptr);
+        {
+            tw::Game game(false, display.get());
+            game.update();
+            game.render();
+        }
+        std::cout.rdbuf(console);
+    }, runs, 1);
+    if (window) {
+        tw::paths::set_base_dir(base);
+        std::error_code ec;
+        fs::remove_all(mirror, ec);
+    }
+    return ms;
+}
+
+struct WorldFigures {
+    RoundFigures rounds;
+    double headless_ms = 0;
+    double window_ms = 0;
+    std::string worst_path;
+};
+
+// Every figure of one world: start-up both ways, rounds, the worst click-to-move search.
+WorldFigures world_figures(const char* self, const std::filesystem::path& base, int64_t rounds) {
+    WorldFigures f;
+    f.headless_ms = startup_ms(false, 5);
+    f.window_ms = startup_ms(true, 3);
+    {
+        auto game = quiet_game();
+        f.rounds = round_figures(*game, rounds);
+    }
+    std::vector<std::string> worst = path_search_worst(self, base);
+    f.worst_path = worst.empty() ? "" : worst.front();
+    const std::string prefix = "worst case on the shipped world: ";
+    if (f.worst_path.rfind(prefix, 0) == 0) f.worst_path = f.worst_path.substr(prefix.size());
+    return f;
+}
+
+// Frames of every scene at the three sizes, side by side; the 1920 x 1080 frame is "full frame".
+void print_scene_frames(tw::Game& game) {
+    std::printf("Frames, software renderer, processor time (medians, ms; in brackets the same frame drawn the old way,\n"
+                "every layer painted in full):\n");
+    std::printf("  %-24s", "");
+    for (bench::Scene scene : bench::all_scenes()) std::printf(" %18s", bench::scene_name(scene).c_str());
+    std::printf("\n");
+    for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 800}, std::pair{1920, 1080}}) {
+        char label[64];
+        std::snprintf(label, sizeof label, w == 1920 ? "full frame %dx%d" : "frame %dx%d", w, h);
+        std::printf("  %-24s", label);
+        for (bench::Scene scene : bench::all_scenes()) {
+            game.set_screen_size(w, h);
+            bench::stage(game, scene);
+            double every = frame_ms(game, w, h, false, true);
+            std::printf("     %6.3f (%6.3f)", frame_ms(game, w, h), every);
+            std::fflush(stdout);
+        }
+        bench::unstage(game);
+        std::printf("\n");
+    }
+}
+
+void print_all(const char* self, uint32_t seed) {
+    namespace fs = std::filesystem;
+    {
+        auto game = quiet_game();
+        fill_log(*game);
+        print_scene_frames(*game);
+    }
+    fs::path shipped = tw::paths::get_base_dir();
+    constexpr int BIG = 200;
+    bench::SyntheticWorld big = bench::build_synthetic_world(BIG, seed);
+    std::printf("\nThe %d-area world: the shipped areas and %d made by the area builder (seed %u) in %.0f ms\n", big.areas,
+                big.generated, seed, big.build_ms);
+    WorldFigures a = world_figures(self, {}, 5000);
+    tw::paths::set_base_dir(big.base);
+    WorldFigures b = world_figures(self, big.base, 2000);
+    tw::paths::set_base_dir(shipped);
+    char ha[64], hb[64];
+    std::snprintf(ha, sizeof ha, "shipped (%zu areas)", a.rounds.areas);
+    std::snprintf(hb, sizeof hb, "%d areas", big.areas);
+    std::printf("  %-36s %22s %22s\n", "", ha, hb);
+    std::printf("  %-36s %22zu %22zu\n", "creatures", a.rounds.creatures, b.rounds.creatures);
+    std::printf("  %-36s %22.0f %22.0f\n", "headless rounds per second", a.rounds.rounds_per_s, b.rounds.rounds_per_s);
+    std::printf("  %-36s %19.3f ms %19.3f ms\n", "one round of the headless game", a.rounds.game_round_ms, b.rounds.game_round_ms);
+    std::printf("  %-36s %19.3f ms %19.3f ms\n", "creature round pass", a.rounds.round_pass_ms, b.rounds.round_pass_ms);
+    std::printf("  %-36s %19.4f ms %19.4f ms\n", "creature heartbeat pass", a.rounds.heartbeat_ms, b.rounds.heartbeat_ms);
+    std::printf("  %-36s %19.1f ms %19.1f ms\n", "start-up, headless", a.headless_ms, b.headless_ms);
+    std::printf("  %-36s %19.1f ms %19.1f ms\n", "start-up, window to its first frame", a.window_ms, b.window_ms);
+    std::printf("  worst path, shipped world: %s\n", a.worst_path.c_str());
+    std::printf("  worst path, %d-area world: %s\n", big.areas, b.worst_path.c_str());
+    std::error_code ec;
+    fs::remove_all(big.base, ec);
+}
+
+void print_budgets(const char* self, const std::filesystem::path& base) {
     // The games' loading lines are not the report (printing them is left out of the start-up figure).
     std::streambuf* console = std::cout.rdbuf(nullptr);
     double startup = median_ms([] { tw::Game game(true); }, 7, 1);
@@ -189,7 +353,7 @@ void print_budgets(const char* self) {
     std::printf("  %-44s %9.1f us\n", "idle frame (update only, drawing skipped)", idle_frame_ms(game) * 1000.0);
     auto [cached, first] = text_measure_us(game);
     std::printf("  %-44s %9.3f us   (first time: %.2f us)\n", "text measurement, a log line", cached, first);
-    for (const std::string& line : path_search_worst(self)) std::printf("  path search: %s\n", line.c_str());
+    for (const std::string& line : path_search_worst(self, base)) std::printf("  path search: %s\n", line.c_str());
 }
 
 
@@ -272,12 +436,34 @@ void map_frames() {
 
 int main(int argc, char** argv) {
     tw::paths::init(argv[0]);
-    std::string only = argc > 1 ? argv[1] : "budgets";
-    if (only == "all") only.clear();
+    std::vector<std::string> args;
+    int synthetic_areas = 0;
+    uint32_t seed = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--areas" && i + 1 < argc) synthetic_areas = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--seed" && i + 1 < argc) seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        else args.push_back(a);
+    }
+    std::string only = args.empty() ? "budgets" : args[0];
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return 1;
+    std::filesystem::path synthetic;
+    if (synthetic_areas > 0) {
+        bench::SyntheticWorld w = bench::build_synthetic_world(synthetic_areas, seed);
+        std::printf("A synthetic world of %d areas (%d made by the area builder, seed %u, in %.0f ms): %s\n", w.areas,
+                    w.generated, seed, w.build_ms, w.base.string().c_str());
+        synthetic = w.base;
+        tw::paths::set_base_dir(synthetic);
+    }
+    if (only == "all" && synthetic.empty()) {
+        print_all(argv[0], seed);
+        SDL_Quit();
+        return 0;
+    }
+    if (only == "all") only.clear();
     if (only == "budgets") {
-        print_budgets(argv[0]);
+        print_budgets(argv[0], synthetic);
         SDL_Quit();
         return 0;
     }
@@ -289,7 +475,7 @@ int main(int argc, char** argv) {
     if (only == "startup") {
         // Start-up on a content folder (the source tree, or the one named): the whole headless game, then
         // the world alone with every main-grid area read, per area, as the game does when it starts.
-        if (argc > 2) tw::paths::set_base_dir(argv[2]);
+        if (args.size() > 1) tw::paths::set_base_dir(args[1]);
         size_t areas = 0;
         double world_ms = median_ms([&] {
             tw::World world(tw::paths::get_areas_dir());
@@ -388,28 +574,10 @@ int main(int argc, char** argv) {
             std::printf("frame 1280x800 with the inventory open on 60 items (software renderer): %.3f ms processor time\n",
                         inventory_frame_ms(game));
         if (only.empty() || only == "mobs") {
-            // The whole shipped main world is live from the start: one round pass and one heartbeat pass
-            // over it, then many rounds of the headless game (clock, every round listener, heartbeats).
-            tw::MobManager& mobs = *game.mob_manager();
-            tw::TickManager& clock = game.tick_manager();
-            size_t creatures = 0;
-            for (const auto& [id, area] : game.world().areas()) creatures += area->mobs.size();
-            int64_t round = clock.get_current_tick();
-            double round_ms = median_ms([&] { mobs.on_tick(++round); }, 200, 20);
-            int64_t beat = clock.get_current_heartbeat();
-            double beat_ms = median_ms([&] { mobs.on_heartbeat(++beat); }, 200, 20);
-            std::printf("creature round pass (%zu areas, %zu creatures): %.3f ms\n", game.world().areas().size(),
-                        creatures, round_ms);
-            std::printf("creature heartbeat pass: %.4f ms\n", beat_ms);
-            constexpr int64_t ROUNDS = 10000;
-            int64_t now = game.now_ms();
-            int64_t step = clock.heartbeat_ms();
-            int64_t beats = ROUNDS * clock.heartbeats_per_round();
-            auto t0 = std::chrono::steady_clock::now();
-            for (int64_t i = 0; i < beats; ++i) game.update(now += step);
-            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            std::printf("headless rounds: %lld in %.2f s = %.0f rounds per second\n", static_cast<long long>(ROUNDS),
-                        seconds, static_cast<double>(ROUNDS) / seconds);
+            RoundFigures f = round_figures(game, 10000);
+            std::printf("creature round pass (%zu areas, %zu creatures): %.3f ms\n", f.areas, f.creatures, f.round_pass_ms);
+            std::printf("creature heartbeat pass: %.4f ms\n", f.heartbeat_ms);
+            std::printf("headless rounds: 10000 at %.0f rounds per second (%.3f ms a round)\n", f.rounds_per_s, f.game_round_ms);
         }
     }
     SDL_Quit();

@@ -16,7 +16,7 @@
 #include "persistence/save_store.hpp"
 #include "persistence/scoreboard.hpp"
 #include "shell/game.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/tick_manager.hpp"
 #include "world/world.hpp"
 

@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "data/assets.hpp"
-#include "data/content_limits.hpp"
-#include "data/content_requirements.hpp"
+#include "world/content_limits.hpp"
+#include "world/content_requirements.hpp"
 #include "art/art_manifest.hpp"
 #include "data/utilities.hpp"
 #include "items/item_generator.hpp"

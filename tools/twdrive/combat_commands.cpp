@@ -11,7 +11,7 @@
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "driver.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "world/world.hpp"
 
 namespace twdrive {

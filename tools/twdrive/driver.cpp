@@ -113,6 +113,8 @@ Driver::Driver() {
     add_inventory_commands(*this);
     add_service_commands(*this);
     add_watch_commands(*this);
+    add_travel_commands(*this);
+    add_keys_commands(*this);
     add_overlay_commands(*this);
     add_front_commands(*this);
     add("help", "help", [](Driver& d, const Args&) {

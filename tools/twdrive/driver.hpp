@@ -102,6 +102,8 @@ void add_frame_commands(Driver& driver);
 void add_save_commands(Driver& driver);
 void add_inventory_commands(Driver& driver);
 void add_watch_commands(Driver& driver);
+void add_travel_commands(Driver& driver);
+void add_keys_commands(Driver& driver);
 void add_overlay_commands(Driver& driver);
 void add_front_commands(Driver& driver);
 

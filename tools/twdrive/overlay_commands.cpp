@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "driver.hpp"
+
+#include "data/key_bindings.hpp"
 #include "persistence/user_prefs.hpp"
 #include "ui/overlays.hpp"
 #include "ui/panels/game_menu.hpp"
@@ -172,11 +174,13 @@ void add_overlay_commands(Driver& driver) {
         a["paused"] = d.game().tick_manager().is_paused();
         return a;
     });
-    driver.add("controls", "controls", [](Driver&, const Args&) {
+    driver.add("controls", "controls", [](Driver& d, const Args&) {
         Answer a;
         a["ok"] = true;
         Answer rows = Answer::array();
-        for (const tw::ControlEntry& e : tw::controls_table()) rows.push_back(Answer{{"input", e.input}, {"action", e.action}});
+        // The rows with the keys as they stand; the markdown is the README's, with the default keys.
+        const tw::KeyBindings* keys = d.game().key_bindings();
+        for (const tw::ControlEntry& e : keys ? tw::controls_table(*keys) : tw::controls_table()) rows.push_back(Answer{{"input", e.input}, {"action", e.action}});
         a["controls"] = rows;
         a["markdown"] = tw::controls_markdown();
         return a;

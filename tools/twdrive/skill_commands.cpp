@@ -10,7 +10,7 @@
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "driver.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 #include "skills/skill_targeting.hpp"

@@ -5,7 +5,7 @@
 
 #include "actors/player.hpp"
 #include "driver.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 #include "skills/skill_targeting.hpp"

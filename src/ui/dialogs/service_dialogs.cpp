@@ -8,7 +8,7 @@
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
 #include "rules/service_prices.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "ui/draw.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/text_layout.hpp"

@@ -12,7 +12,7 @@
 #include "data/utilities.hpp"
 #include "shell/display.hpp"
 #include "shell/event_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/paths.hpp"
 #include "ui/draw.hpp"
 #include "ui/front/front_style.hpp"

@@ -5,7 +5,7 @@
 
 #include <SDL_image.h>
 
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "ui/front/front_end.hpp"
 #include "ui/front/front_style.hpp"
 #include "ui/text_cache.hpp"

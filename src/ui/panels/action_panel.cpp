@@ -1,6 +1,9 @@
 #include "ui/panels/action_panel.hpp"
 
 #include <algorithm>
+#include <cctype>
+
+#include "data/key_bindings.hpp"
 
 namespace tw {
 
@@ -50,11 +53,23 @@ ActionPanel::ActionPanel(SDL_Rect r) : rect(r) {
     }
 }
 
+void ActionPanel::use_keys(const KeyBindings& keys) {
+    key_names_.clear();
+    for (size_t i = 0; i < buttons.size() && i < std::size(ACTIONS); ++i) {
+        std::vector<SDL_Keycode> bound = keys.keys_for(ACTIONS[i].action);
+        buttons[i].shortcut_key.reset();
+        if (!bound.empty() && bound.front() > 32 && bound.front() < 127)
+            buttons[i].shortcut_key = static_cast<char>(std::tolower(static_cast<int>(bound.front())));
+        key_names_.push_back(bound.empty() ? "none" : key_display_name(bound.front()));
+    }
+}
+
 std::vector<std::string> ActionPanel::tooltip_lines() const {
     for (size_t i = 0; i < buttons.size() && i < std::size(ACTIONS); ++i)
         if (buttons[i].hovered)
             return {ACTIONS[i].name, ACTIONS[i].hint,
-                    std::string("Key: ") + static_cast<char>(ACTIONS[i].key - 'a' + 'A')};
+                    "Key: " + (i < key_names_.size() ? key_names_[i]
+                                                     : std::string(1, static_cast<char>(ACTIONS[i].key - 'a' + 'A')))};
     return {};
 }
 

@@ -8,12 +8,17 @@
 
 namespace tw {
 
+class KeyBindings;
+
 class ActionPanel {
 public:
     explicit ActionPanel(SDL_Rect rect);
 
     // Button rectangles for a panel: width min(80, (w - 90) / 8), height 30, gap 10, centred.
     static std::vector<SDL_Rect> button_rects(const SDL_Rect& panel);
+
+    // Each button's key from the binding table (a key that types no letter fires through the dispatch).
+    void use_keys(const KeyBindings& keys);
 
     void update(int mouse_x, int mouse_y);
     // The action of a fired button; pointer events outside the panel are ignored.
@@ -29,6 +34,7 @@ public:
     std::vector<Button> buttons;
 
 private:
+    std::vector<std::string> key_names_;
     mutable const TextCache* fitted_with_ = nullptr;
     mutable int fitted_size_ = 0;
 };

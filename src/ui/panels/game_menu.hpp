@@ -1,5 +1,5 @@
 #pragma once
-// The game menu, opened with Escape when nothing else takes it: seven buttons over the paused game.
+// The game menu, opened with Escape when nothing else takes it: eight buttons over the paused game.
 // It only reports which button was pressed; whoever owns it carries the action out (see Overlays).
 #include <optional>
 #include <string>
@@ -20,6 +20,7 @@ inline constexpr GameMenuEntry GAME_MENU_ENTRIES[] = {
     {"Help", "help"},
     {"Settings", "settings"},
     {"Save Game", "save"},
+    {"Write Character Record", "record"},
     {"Save & Quit to Menu", "save_quit_menu"},
     {"Save & Quit to Desktop", "save_quit_desktop"},
     {"Exit Game", "exit"},

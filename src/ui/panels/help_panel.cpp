@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "persistence/user_prefs.hpp"
+#include "data/key_bindings.hpp"
 #include "ui/draw.hpp"
 #include "ui/text_cache.hpp"
 
@@ -28,26 +29,36 @@ constexpr const char* HINT = "Mouse wheel / arrows to scroll  -  Esc, H, or clic
 
 }  // namespace
 
-const std::vector<ControlEntry>& controls_table() {
-    static const std::vector<ControlEntry> table = {
+std::vector<ControlEntry> controls_table(const KeyBindings& keys) {
+    auto k = [&](const char* action) {
+        std::string name = keys.key_name(action);
+        return name.empty() ? std::string("(no key)") : name;
+    };
+    return {
         {"Left-click a tile", "Walk there (the path goes round walls and across area edges)"},
         {"Left-click a creature", "Walk up to it and fight it"},
         {"Arrow keys, keypad 1-9", "Step one tile (keypad 7, 9, 1, 3 step diagonally)"},
         {"Esc", "Close what is open, stop a walk; with nothing open, the game menu"},
-        {"Space", "Pause or resume the world"},
-        {"G, O, L, T, A", "Get, Open, Look, Talk, Attack: then click the tile or creature"},
-        {"U", "The use panel: skills and items you can use now"},
-        {"I", "The inventory: your pack and what you wear (drag gear onto your body)"},
-        {"S", "The skill menu (right-click a skill for its details)"},
+        {k("pause"), "Pause or resume the world"},
+        {k("get") + ", " + k("open") + ", " + k("look") + ", " + k("talk") + ", " + k("attack"),
+         "Get, Open, Look, Talk, Attack: then click the tile or creature"},
+        {k("use"), "The use panel: skills and items you can use now"},
+        {k("inventory"), "The inventory: your pack and what you wear (drag gear onto your body)"},
+        {k("skills"), "The skill menu (right-click a skill for its details)"},
         {"1-9, 0", "Use the skill in that slot of the skill bar"},
-        {"M", "The world map (wheel zooms, drag pans)"},
-        {"J", "The journal: your story, the creatures slain, your contracts"},
-        {"X", "Explore: walk to the nearest ground you have not seen; any key stops"},
-        {"H", "This help window"},
-        {"F5", "Quick save"},
-        {"F9", "Quick load: back to the last quick save"},
-        {"Mouse wheel, + and -", "Zoom the world view in and out"},
+        {k("map"), "The world map (wheel zooms, drag pans; double-click a seen tile or a shrine star to travel there, any key stops)"},
+        {k("journal"), "The journal: your story, the creatures slain, your contracts"},
+        {k("explore"), "Explore: walk to the nearest ground you have not seen; any key stops"},
+        {k("record"), "Write your character record, a text sheet for sharing, to your folder's records (also in the game menu)"},
+        {k("help"), "This help window"},
+        {k("quick_save"), "Quick save"},
+        {k("quick_load"), "Quick load: back to the last quick save"},
+        {"Mouse wheel, " + k("zoom_in") + " and " + k("zoom_out"), "Zoom the world view in and out"},
     };
+}
+
+const std::vector<ControlEntry>& controls_table() {
+    static const std::vector<ControlEntry> table = controls_table(KeyBindings());
     return table;
 }
 
@@ -58,7 +69,12 @@ std::string controls_markdown() {
 }
 
 const std::vector<HelpItem>& help_content() {
-    static const std::vector<HelpItem> items = [] {
+    static const std::vector<HelpItem> items = help_content(KeyBindings());
+    return items;
+}
+
+std::vector<HelpItem> help_content(const KeyBindings& keys) {
+    return [&] {
         using K = HelpKind;
         std::vector<HelpItem> v = {
             {K::title, "Welcome to Tarnwick - and thanks for testing!"},
@@ -68,7 +84,7 @@ const std::vector<HelpItem>& help_content() {
              "further you go. Everything below can be read again at any time with H."},
             {K::heading, "Keys & Mouse"},
         };
-        for (const ControlEntry& e : controls_table()) v.push_back({K::paragraph, e.input + ":  " + e.action});
+        for (const ControlEntry& e : controls_table(keys)) v.push_back({K::paragraph, e.input + ":  " + e.action});
         std::vector<HelpItem> rest = {
             {K::heading, "Getting Around"},
             {K::paragraph,
@@ -131,7 +147,6 @@ const std::vector<HelpItem>& help_content() {
         v.insert(v.end(), rest.begin(), rest.end());
         return v;
     }();
-    return items;
 }
 
 TextItem help_text_item(const HelpItem& item) {
@@ -188,7 +203,7 @@ void HelpPanel::ensure_layout(const StyledMeasure& measure) {
     int wrap = layout_.text.w - WRAP_INSET;
     if (wrap == laid_out_width_) return;
     std::vector<TextItem> items;
-    for (const HelpItem& item : help_content()) items.push_back(help_text_item(item));
+    for (const HelpItem& item : keys ? help_content(*keys) : help_content()) items.push_back(help_text_item(item));
     block_ = layout_text_block(items, wrap, measure);
     laid_out_width_ = wrap;
     ++layouts_;

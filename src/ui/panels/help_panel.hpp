@@ -14,6 +14,8 @@
 
 namespace tw {
 
+class KeyBindings;
+
 class UserPrefs;
 
 // One row of the controls table: what to press or click, and what it does.
@@ -21,6 +23,8 @@ struct ControlEntry {
     std::string input;
     std::string action;
 };
+// The controls with the keys of a binding table; the no-argument one with the default keys.
+std::vector<ControlEntry> controls_table(const KeyBindings& keys);
 const std::vector<ControlEntry>& controls_table();
 // The table as a Markdown table (a header and one row per entry), as the README carries it.
 std::string controls_markdown();
@@ -30,7 +34,8 @@ struct HelpItem {
     HelpKind kind;
     std::string text;
 };
-// The help content, in order.
+// The help content, in order (the keys as bound, or the defaults).
+std::vector<HelpItem> help_content(const KeyBindings& keys);
 const std::vector<HelpItem>& help_content();
 // An item's look (size, weight, colour, the room around it).
 TextItem help_text_item(const HelpItem& item);
@@ -58,6 +63,8 @@ public:
 
     // Reads the start-up preference once (the store may be null: then it counts as on).
     explicit HelpPanel(UserPrefs* prefs);
+    // The binding table the controls show (the defaults when unset).
+    const KeyBindings* keys = nullptr;
 
     void show();
     // Opens only when the start-up preference is on; true when it opened.

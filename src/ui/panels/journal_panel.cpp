@@ -11,7 +11,7 @@
 #include "data/utilities.hpp"
 #include "quests/journal.hpp"
 #include "quests/quest_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/tick_manager.hpp"
 #include "ui/draw.hpp"
 #include "ui/text_cache.hpp"

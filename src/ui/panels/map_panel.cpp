@@ -10,10 +10,11 @@
 #include "actors/player.hpp"
 #include "data/assets.hpp"
 #include "persistence/user_prefs.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "ui/draw.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/ui_style.hpp"
+#include "world/travel.hpp"
 
 namespace tw {
 
@@ -53,31 +54,6 @@ void draw_star(SDL_Renderer* r, const MapStar& s) {
 }
 
 }  // namespace
-
-MapCellMap connected_limbo_cluster(const World& world, const std::string& area_id) {
-    MapCellMap out;
-    if (!world.is_limbo_area(area_id)) return out;
-    const MapCellMap& grid = world.limbo_grid();
-    std::optional<Cell> start;
-    for (const auto& [cell, id] : grid)
-        if (id == area_id) start = cell;
-    if (!start) return out;
-    std::deque<Cell> todo{*start};
-    out[*start] = area_id;
-    while (!todo.empty()) {
-        Cell c = todo.front();
-        todo.pop_front();
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                Cell n{c.first + dx, c.second + dy};
-                auto it = grid.find(n);
-                if (it == grid.end() || out.count(n)) continue;
-                out[n] = it->second;
-                todo.push_back(n);
-            }
-    }
-    return out;
-}
 
 MapCells map_cells(const World& world, const std::string& area_id) {
     MapCells m;
@@ -304,7 +280,15 @@ bool MapPanel::handle_event(const SDL_Event& event) {
             int x = event.button.x, y = event.button.y;
             if (contains(l.shrine_hit, x, y)) set_filter(true, !show_shrines);
             else if (contains(l.player_hit, x, y)) set_filter(false, !show_player);
-            else if (contains(l.content, x, y)) {
+            else if (contains(l.content, x, y) && event.button.clicks >= 2) {
+                // The first press of the pair began a drag; the second travels.
+                dragging_ = false;
+                if (std::optional<MapTarget> to = target_at(x, y)) {
+                    Travel* travel = services_.travel();
+                    hide();
+                    if (travel) travel->start(to->area, to->x, to->y);
+                }
+            } else if (contains(l.content, x, y)) {
                 dragging_ = true;
                 drag_x_ = x;
                 drag_y_ = y;
@@ -376,15 +360,34 @@ MapScene MapPanel::scene() {
         float r = static_cast<float>(std::max(9.0, 0.85 * z));
         for (const DiscoveredShrine& shrine : player->discovered_shrines)
             if (auto p = abs_of(shrine.area, shrine.x, shrine.y); p && within(p->x, p->y, r))
-                s.stars.push_back(MapStar{p->x, p->y, r, false});
+                s.stars.push_back(MapStar{p->x, p->y, r, false, shrine.area, shrine.x, shrine.y});
     }
     if (show_player && player && world) {
         float r = static_cast<float>(std::max(11.0, 1.05 * z));
         std::string here = world->current_area_id().empty() ? player->area_id : world->current_area_id();
         if (auto p = abs_of(here, player->x, player->y); p && within(p->x, p->y, r))
-            s.stars.push_back(MapStar{p->x, p->y, r, true});
+            s.stars.push_back(MapStar{p->x, p->y, r, true, here, player->x, player->y});
     }
     return s;
+}
+
+std::optional<MapTarget> MapPanel::target_at(int x, int y) {
+    MapScene s = scene();
+    const SDL_Rect& c = s.layout.content;
+    if (s.nothing_explored || !contains(c, x, y)) return std::nullopt;
+    for (const MapStar& star : s.stars) {
+        float dx = static_cast<float>(x) - star.x, dy = static_cast<float>(y) - star.y;
+        if (!star.player && dx * dx + dy * dy <= star.radius * star.radius)
+            return MapTarget{star.area, static_cast<int>(star.tile_x), static_cast<int>(star.tile_y)};
+    }
+    int64_t ax = static_cast<int64_t>(std::floor((x - c.x - view.pan_x) / view.zoom));
+    int64_t ay = static_cast<int64_t>(std::floor((y - c.y - view.pan_y) / view.zoom));
+    for (const MapDrawable& d : drawables_) {
+        int64_t lx = ax - d.origin_x, ly = ay - d.origin_y;
+        if (d.area->in_bounds(lx, ly) && d.area->is_explored(static_cast<int>(lx), static_cast<int>(ly)))
+            return MapTarget{d.area->id, static_cast<int>(lx), static_cast<int>(ly)};
+    }
+    return std::nullopt;
 }
 
 void MapPanel::draw(const Canvas& canvas) {
@@ -402,7 +405,9 @@ void MapPanel::draw(const Canvas& canvas) {
         const SDL_Rect& check = i == 0 ? l.shrine_check : l.player_check;
         draw_checkbox(r, check, i == 0 ? show_shrines : show_player);
         float sx = check.x + CHECK + 6 + SWATCH / 2.0f, sy = check.y + CHECK / 2.0f;
-        draw_star(r, MapStar{sx, sy, SWATCH / 2.0f - 1, i == 1});
+        MapStar swatch;
+        swatch.x = sx, swatch.y = sy, swatch.radius = SWATCH / 2.0f - 1, swatch.player = i == 1;
+        draw_star(r, swatch);
     }
     if (canvas.text) {
         TextCache& t = *canvas.text;

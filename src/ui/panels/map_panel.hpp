@@ -1,6 +1,7 @@
 #pragma once
 // The map overlay (M): every explored tile in its terrain colour, zoomed with the wheel and dragged
-// with the mouse, with stars for the shrines found and for the player. In a dungeon (an area of the
+// with the mouse, with stars for the shrines found and for the player. A double click on a seen tile or
+// on a shrine's star closes the map and travels there. In a dungeon (an area of the
 // portal-only grid) it shows only that dungeon.
 //
 // The world may hold hundreds of areas, so nothing is scanned per frame: on opening, the explored
@@ -22,11 +23,6 @@ class AssetManager;
 class GameServices;
 class Player;
 
-using MapCellMap = std::map<Cell, std::string>;
-
-// The cells of the limbo grid reachable from the area's cell through occupied cells in any of the
-// eight directions (one dungeon); empty when the area is not a limbo area.
-MapCellMap connected_limbo_cluster(const World& world, const std::string& area_id);
 // The cells the map shows from an area, and whether they are a dungeon (the limbo cluster), else the
 // whole world grid.
 struct MapCells {
@@ -98,6 +94,16 @@ MapLayout map_layout(int screen_width, int screen_height, int filters_w = 60, in
 struct MapStar {
     float x = 0, y = 0, radius = 0;
     bool player = false;
+    // The tile the star stands on.
+    std::string area;
+    int64_t tile_x = 0, tile_y = 0;
+};
+
+// A tile the map points at: where a double click sends the player.
+struct MapTarget {
+    std::string area;
+    int x = 0, y = 0;
+    bool operator==(const MapTarget&) const = default;
 };
 // What a frame of the map shows (the drawing paints exactly this).
 struct MapScene {
@@ -144,6 +150,9 @@ public:
     int preparations() const { return preparations_; }
     // Sets the view as a driver asks, held like the wheel and a drag hold it.
     void set_view(const MapView& v);
+    // What a double click at a window point travels to: a shrine's star under it, else the explored
+    // tile under it; none outside the content or on ground not seen.
+    std::optional<MapTarget> target_at(int x, int y);
 
 private:
     void set_filter(bool shrines, bool value);

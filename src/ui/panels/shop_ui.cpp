@@ -7,7 +7,7 @@
 #include "actors/player.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "trade/shopkeeper_manager.hpp"
 #include "ui/draw.hpp"
 #include "ui/item_readout.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_readout.hpp"
 #include "ui/draw.hpp"

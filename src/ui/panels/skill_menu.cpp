@@ -8,7 +8,7 @@
 
 #include "actors/player.hpp"
 #include "persistence/user_prefs.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "combat/combat_ai.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"

@@ -11,7 +11,7 @@
 #include "data/utilities.hpp"
 #include "items/item_manager.hpp"
 #include "items/item_skill_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
 #include "skills/skill_targeting.hpp"

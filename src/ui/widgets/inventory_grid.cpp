@@ -11,7 +11,7 @@
 #include "data/utilities.hpp"
 #include "items/item_generator.hpp"
 #include "items/item_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "ui/draw.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/ui_style.hpp"

@@ -5,7 +5,7 @@
 #include "actors/player.hpp"
 #include "data/utilities.hpp"
 #include "items/item_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "ui/draw.hpp"
 #include "ui/text_cache.hpp"
 #include "ui/ui_style.hpp"

@@ -9,7 +9,7 @@
 #include "data/item_type_registry.hpp"
 #include "data/utilities.hpp"
 #include "items/item_manager.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "ui/draw.hpp"
 #include "ui/item_readout.hpp"
 #include "ui/text_cache.hpp"

@@ -8,7 +8,7 @@
 #include "combat/resolver.hpp"
 #include "data/utilities.hpp"
 #include "item_fixture.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "ui/panels/equipment_panel.hpp"
 #include "shell/display.hpp"
 #include "ui/ui.hpp"

@@ -9,7 +9,7 @@
 #include "actors/player.hpp"
 #include "shell/display.hpp"
 #include "shell/game.hpp"
-#include "shell/game_services.hpp"
+#include "services/game_services.hpp"
 #include "shell/paths.hpp"
 #include "source_dir.hpp"
 #include "test_support.hpp"

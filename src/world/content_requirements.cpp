@@ -1,4 +1,4 @@
-#include "data/content_requirements.hpp"
+#include "world/content_requirements.hpp"
 
 #include <algorithm>
 #include <array>

@@ -3,9 +3,12 @@
 // experience income, the round number, and explicit accessors for the game's members. A member the
 // game does not have (a headless run's journal, a prompt not built yet) reads as absent (nullptr).
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/entity_resources.hpp"
 #include "data/json_types.hpp"
@@ -16,6 +19,8 @@ namespace tw {
 class ActionManager;
 class AttackCommand;
 class AutoExplore;
+class KeyBindings;
+class Travel;
 class BaseCommand;
 class GetCommand;
 class LookCommand;
@@ -24,6 +29,7 @@ class TalkCommand;
 class AssetManager;
 class CombatResolver;
 class Game;
+class GameConfig;
 class Display;
 class InputHandler;
 class Journal;
@@ -56,6 +62,7 @@ class Overlays;
 class TextCache;
 class World;
 struct CombatGround;
+struct Area;
 
 class GameServices {
 public:
@@ -72,6 +79,9 @@ public:
     // (0 when refused). Adds no message: each caller writes its own.
     int64_t award_xp(int64_t amount, const Entity& target = Entity());
     int64_t get_current_tick() const;
+    // The typed run-time tuning, and the message log as shown (oldest first).
+    const GameConfig& config() const;
+    const std::deque<std::string>& messages() const;
 
     // Whether the modal screen behind `reason` is open; a screen that does not exist counts as closed.
     bool holds_pause(PauseReason reason) const;
@@ -104,6 +114,20 @@ public:
     bool update_item_status(std::string_view item_id, std::string_view status);
     void note_container_opened(std::string_view lockable_id, std::string_view area_id);
     bool claim_sacrifice_reward(std::string_view item_id, const Json& item);
+    // The item manager's answers for walking and for the registry's clock: the items a player could pick
+    // up on a tile, opening the door or container there, an item returned to the respawn pool, and a
+    // sacrifice. Without an item manager they find nothing, do nothing and refuse.
+    std::vector<RecordPtr> pickable_items_at(const Area& area, int x, int y) const;
+    bool open_at(int x, int y);
+    void release_to_pool(const RecordPtr& item, const Json* data);
+    bool sacrifice_item(const std::string& item_id);
+    // A container's random treasure, rolled when its reset clock refills it (none without a generator).
+    std::vector<RecordPtr> roll_container_loot(Json& container, Area& area);
+    // The shops forget a sold item whose window closed: its buyback entry, then its copies on the shelves.
+    void cleanup_buyback_for_item(const std::string& item_id);
+    void remove_sold_copies(const std::string& item_id);
+    // Asks the player to confirm a step through a portal; nothing without the transition prompt.
+    void ask_transition(const std::string& text, std::function<void()> on_yes);
     // Opens the shop window with a shopkeeper (Talk's shop entry); nothing without an interface.
     void open_trade(const RecordPtr& shopkeeper);
     // The watch reacts to a crime the player just committed (once creatures have minds).
@@ -148,6 +172,10 @@ public:
     // The aim mode, the reach overlay, and the skill bar (null without an interface).
     SkillTargeting* skill_targeting();
     RangeIndicator* range_indicator();
+    // The interface's side of aiming: the reach overlay for an aimed skill (null for an item's), and its
+    // end, which also gives the use panel's place back; nothing without an interface.
+    void show_aim_reach(int64_t range, const std::shared_ptr<Skill>& skill);
+    void end_aim_display();
     SkillBar* skill_bar();
     // Empties the skill bar and fills it with the recommended loadout of the character as it is now
     // (a newly created character's own skills, not those of the game's placeholder hero).
@@ -192,6 +220,9 @@ public:
     AttackCommand* attack_command();
     // Auto-explore (the X key); null before it is built.
     AutoExplore* auto_explore();
+    Travel* travel();
+    // The key binding table (the defaults with saves/keys.json over them).
+    const KeyBindings* key_bindings() const;
     // The armed one, if any.
     BaseCommand* armed_command();
     bool is_awaiting_choice() const;

@@ -1,5 +1,5 @@
 #include "source_dir.hpp"
-#include "data/content_requirements.hpp"
+#include "world/content_requirements.hpp"
 
 #include <algorithm>
 #include <fstream>

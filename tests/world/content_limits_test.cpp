@@ -1,4 +1,4 @@
-#include "data/content_limits.hpp"
+#include "world/content_limits.hpp"
 
 #include <gtest/gtest.h>
 
