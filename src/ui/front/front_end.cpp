@@ -11,8 +11,8 @@
 
 #include "actors/character_creation.hpp"
 #include "data/utilities.hpp"
+#include "shell/constants.hpp"
 #include "shell/display.hpp"
-#include "shell/event_manager.hpp"
 #include "services/game_services.hpp"
 #include "shell/paths.hpp"
 #include "ui/draw.hpp"
@@ -260,7 +260,7 @@ std::optional<bool> FrontEnd::handle_event(const SDL_Event& event) {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED) {
             // The layout follows the window; the game behind is not painted.
-            game_.set_screen_size(std::max(event.window.data1, EventManager::MIN_WINDOW_WIDTH), std::max(event.window.data2, EventManager::MIN_WINDOW_HEIGHT));
+            game_.set_screen_size(std::max(event.window.data1, MIN_WIDTH), std::max(event.window.data2, MIN_HEIGHT));
             if (screen_ == Screen::settings && settings_) settings_->show(width(), height());
         }
         return std::nullopt;
