@@ -81,6 +81,7 @@ TEST(KeyBindings, ABrokenFileLeavesTheDefaultsAndIsNotTouched) {
         {"not JSON", "{\"action\": \"look\", "},
         {"not a list", R"({"look": "K"})"},
         {"nested too deep", std::string(300, '[') + std::string(300, ']')},
+        {"too big to be a keys file", "[" + std::string(MAX_KEYS_FILE_BYTES, ' ') + "]"},
     };
     for (const Case& c : cases) {
         dir.write("keys.json", c.text);
