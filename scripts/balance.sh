@@ -34,10 +34,11 @@ done
 wait
 {
   printf '# Balance: the first fights\n\n'
-  printf 'Regenerate with `scripts/balance.sh`. A level-3 graduate of every class, race Human (000), in its starting kit\n'
-  printf 'only (no bought or looted gear; skills as a new character has them), against each kind of\n'
-  printf 'creature placed in the hub and the eight areas around it (champions and elites left out), spawned as the world\n'
-  printf 'spawns them; rounds capped at 60 (a capped fight counts as lost).\n\n'
+  printf 'Regenerate with `scripts/balance.sh`. A level-3 graduate of every class, race Human (000), in its starting\n'
+  printf 'kit only (no bought or looted gear; skills as a new character has them), against each kind of creature\n'
+  printf 'placed in the hub and the eight areas around it (champions, elites, service characters, townsfolk and\n'
+  printf 'companions left out), spawned as the world spawns them; rounds capped at 60 (a capped fight counts as\n'
+  printf 'lost).\n\n'
   build/balance --merge "$(ls "$cells"/start-*.kinds | paste -sd, -)" --markdown
 } > docs/balance-start.md.new
 mv docs/balance-start.md.new docs/balance-start.md

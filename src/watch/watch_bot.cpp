@@ -72,13 +72,16 @@ void WatchBot::decide() {
     check_stuck();
     CombatManager* combat = game_.combat_manager();
     if (combat && combat->in_combat) {
+        last_fight_ms_ = game_.now_ms();
         fight_step();
         return;
     }
+    // Long without a fight while avoiding bands it lost in: the caution now costs more than it saves.
+    if (!band_record_.empty() && game_.now_ms() - last_fight_ms_ > IDLE_RELENT_MS) relent();
     quarry_ = quarry_ && is_alive(Entity(quarry_)) ? quarry_ : nullptr;
     if (danger_step() || recover_step() || loot_step() || container_step() || gear_step() || quest_step() || services_step() ||
         town_step() || hunt_step() ||
-        engage_step() || explore_step() || patrol_step() || move_on_step())
+        engage_step() || explore_step() || seek_step() || patrol_step() || move_on_step())
         return;
     wander_step();
 }

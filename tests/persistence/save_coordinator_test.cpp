@@ -11,6 +11,7 @@
 #include "data/utilities.hpp"
 #include "persistence/file_ops.hpp"
 #include "save_fixture.hpp"
+#include "shell/event_manager.hpp"
 #include "sdl_events.hpp"
 #include "ui/dialogs/save_prompts.hpp"
 
@@ -76,16 +77,39 @@ TEST(SavePolicy, TheFirstTimerAutosaveComesOneIntervalAfterTheFirstSaveAndAfterA
     EXPECT_EQ(count_files(w.bucket() / "auto"), 2u);
 }
 
-TEST(SavePolicy, ALevelUpAutosavesAndRaisesTheHighestLevelBoard) {
+// The boards go on the frame after the save, so no single frame carries both synced writes.
+TEST(SavePolicy, ALevelUpAutosavesAndTheNextFrameRaisesTheHighestLevelBoard) {
     Policy w;
     w.play(0, 1000);
     w.game->player().level = 7;
     w.play(2000, 2000);
     EXPECT_EQ(count_files(w.bucket() / "auto"), 1u);
+    EXPECT_TRUE(w.c().scoreboard().records(BOARD_LEVEL).empty() || w.c().scoreboard().records(BOARD_LEVEL)[0]["value"] != 7);
+    w.play(3000, 3000);
     std::vector<Json> board = w.c().scoreboard().records(BOARD_LEVEL);
     ASSERT_EQ(board.size(), 1u);
     EXPECT_EQ(board[0]["value"], 7);
     EXPECT_EQ(board[0]["slug"], "wren");
+}
+
+// The keys themselves, as the window's event loop hands them over: F5 keeps the moment, F9 goes back to it.
+TEST(QuickKeys, F5SavesAndF9AfterWalkingAwayPutsThePlayerBack) {
+    Policy w;
+    Player& p = w.game->player();
+    const int64_t x = p.x, y = p.y;
+    {
+        test::CaptureStdout quiet;
+        EXPECT_TRUE(w.game->event_manager().handle_event(test::key_down(SDLK_F5)));
+    }
+    EXPECT_TRUE(fs::exists(w.bucket() / "quick" / "quicksave.json"));
+    p.x = x + 3;
+    p.y = y + 2;
+    {
+        test::CaptureStdout quiet;
+        EXPECT_TRUE(w.game->event_manager().handle_event(test::key_down(SDLK_F9)));
+    }
+    EXPECT_EQ(p.x, x);
+    EXPECT_EQ(p.y, y);
 }
 
 TEST(HallOfLegends, OneEntryPerCharacterTheBestFiveAndNoWriteForALowerKill) {

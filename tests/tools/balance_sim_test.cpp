@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -250,6 +251,33 @@ TEST(BalanceSeedTable, MergesSplitRunsIntoOneCellPerSeed) {
     EXPECT_NE(table.find("| Runecaller | 50% / 61% |"), std::string::npos) << table;
     EXPECT_NE(table.find("Met: 3 of 4."), std::string::npos) << table;
     EXPECT_NE(table.find("- Runecaller at level 3 on seed 100001: 61%"), std::string::npos) << table;
+}
+
+// The first-fight table: a row per kind and level, a column per class, each target set by how far
+// above the player the creature stands, and a rate under it marked and named with its seed.
+TEST(BalanceKindTable, JudgesEachKindByItsLevelAboveThePlayer) {
+    EXPECT_EQ(start_target(-2), START_WIN_UP_TO_ONE_ABOVE);
+    EXPECT_EQ(start_target(1), START_WIN_UP_TO_ONE_ABOVE);
+    EXPECT_EQ(start_target(2), START_WIN_TWO_ABOVE);
+    EXPECT_FALSE(start_target(3));
+    std::vector<KindCell> one_seed{{"000", 3, "barn rat (100/100)", 4, 300, 240},
+                                   {"000", 3, "toll bandit (000/102)", 5, 300, 120},
+                                   {"000", 3, "tollmaster (000/102)", 6, 300, 3}};
+    std::vector<std::string> lines;
+    for (uint32_t seed : {1u, 100001u}) {
+        std::string text = kind_cells_text(one_seed, seed, {{"000", "Bladesworn"}});
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    lines.push_back("cell 1 000 3 5 10 Bladesworn");  // an equal-level line is not a kind
+    std::string table = render_kind_table(lines, true);
+    EXPECT_NE(table.find("| barn rat (100/100)    | 4     | ≥ 75%  | 80% / 80% "), std::string::npos) << table;
+    EXPECT_NE(table.find("**40%** / **40%**"), std::string::npos) << "50 % wanted two levels up" << table;
+    EXPECT_NE(table.find("| 6     | —      | 1% / 1%"), std::string::npos) << "no target three levels up" << table;
+    EXPECT_NE(table.find("Met: 2 of 4."), std::string::npos) << table;
+    EXPECT_NE(table.find("- Bladesworn against the toll bandit (000/102) of level 5 on seed 100001: 40% (wanted 50%)"),
+              std::string::npos)
+        << table;
 }
 
 }  // namespace

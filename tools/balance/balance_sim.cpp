@@ -280,8 +280,13 @@ void Simulator::load_pool() {
     pool_areas_ = areas;
     if (!areas.empty()) {
         // What is placed in these areas, towns included, except the people of a settlement (its service
-        // characters and townsfolk), who are talked to rather than fought, and the elites and champions.
+        // characters and townsfolk) and the companions, who are talked to rather than fought, and the
+        // elites and champions.
         std::set<std::string> services = tw::service_behaviors(&game_->assets());
+        const Json& behaviors = game_->assets().mob_behaviors;
+        if (behaviors.is_object())
+            for (auto it = behaviors.begin(); it != behaviors.end(); ++it)
+                if (tw::get_str(it.value(), "category") == "companion") services.insert(it.key());
         for (const std::string& area : areas) {
             tw::Json roster = shipped.peek_mob_definitions(area);
             if (!roster.is_object() && !roster.is_array()) continue;
