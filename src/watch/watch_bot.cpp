@@ -5,6 +5,7 @@
 #include <deque>
 #include <limits>
 
+#include <SDL.h>
 #include <nlohmann/json.hpp>
 
 #include "actors/player.hpp"
@@ -26,6 +27,7 @@
 #include "skills/skill_manager.hpp"
 #include "skills/skill_targeting.hpp"
 #include "trade/shopkeeper_manager.hpp"
+#include "ui/dialogs/save_prompts.hpp"
 #include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/renderer.hpp"
@@ -173,6 +175,14 @@ bool WatchBot::handle_modal() {
         prompt->answer(true);
         walk_goal_.reset();
         return true;
+    }
+    // The death screen waits for any key: the bot presses one, as a watcher would expect it to go on.
+    if (DeathScreen* death = game_.death_screen(); death && death->active) {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = SDLK_SPACE;
+        key.key.keysym.scancode = SDL_SCANCODE_SPACE;
+        death->handle_event(key);
     }
     if (UI* ui = game_.ui(); ui && ui->trade_open()) ui->close_trade();
     if (TalkCommand* talk = game_.talk_command(); talk && talk->active) talk->deactivate();
