@@ -226,10 +226,9 @@ void WatchBot::check_stuck() {
     ++stats_.stuck_events;
     // Whatever it was doing failed: forget the goal, give up the quarry, and try elsewhere.
     const Player& p = game_.player();
-    if (walk_goal_) unreachable_.insert({walk_area_, static_cast<int>(walk_goal_->first), static_cast<int>(walk_goal_->second)});
+    forget_walk_goal();
     if (quarry_) given_up_mobs_.insert(quarry_.get());
     quarry_ = nullptr;
-    walk_goal_.reset();
     if (MovementManager* feet = game_.movement_manager()) feet->stop_walk();
     if (CombatManager* combat = game_.combat_manager(); combat && combat->in_combat) flee();
     exhausted_areas_.insert(p.area_id);
