@@ -11,6 +11,7 @@ namespace tw {
 
 MobHot read_mob_hot(const Json& mob) {
     MobHot h;
+    h.movement_name = MOVE_STATIC;
     if (!mob.is_object()) return h;
     const Json *id = nullptr, *fight = nullptr, *movement = nullptr, *original = nullptr, *gx = nullptr, *gy = nullptr;
     // The first key of a name wins, as in find_key.

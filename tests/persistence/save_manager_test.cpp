@@ -317,6 +317,11 @@ TEST_P(HostileSave, IsRefusedOrToleratedWithoutACrash) {
         EXPECT_EQ(w.game->messages().back(), c.message);
     }
     EXPECT_FALSE(w.manager().unsafe());
+    // What a tolerated load keeps can be saved again (the next autosave must not fail for ever).
+    if (c.loads) {
+        test::CaptureStdout quiet;
+        EXPECT_NO_THROW(w.store().save(SAVE_MANUAL, std::nullopt));
+    }
 }
 
 std::string deep_nesting(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
@@ -373,6 +378,13 @@ INSTANTIATE_TEST_SUITE_P(
                         return s.substr(0, at) + deep_nesting(100000) + s.substr(at + 6);
                     },
                     false, "Save file is corrupted."},
+        HostileCase{"ALongNameInAnotherScript",
+                    [](const std::string& t) {
+                        std::string name;
+                        for (int i = 0; i < 30; ++i) name += "\u8a9e";
+                        return edit_state(t, [&name](Json& s) { s["player"]["name"] = name; });
+                    },
+                    true, ""},
         HostileCase{"AFiftyMegabyteName",
                     [](const std::string& t) {
                         return edit_state(t, [](Json& s) { s["player"]["name"] = std::string(50u << 20, 'a'); });

@@ -6,7 +6,8 @@
 // size the world is growing to): a walk around the wall's end, a walk from corner to corner, a click
 // across the wall once its gap is closed (everything on the near side is flooded), and a spread of
 // clicks. The worst case of each world closes its block.
-// Usage: bench_path [--base DIR] [--limit EXPANSIONS]
+// Usage: bench_path [--base DIR] [--limit EXPANSIONS] [--wall] (--wall: times by the wall clock, as figures
+// taken before processor time was used here)
 #include <SDL.h>
 
 #include <chrono>
@@ -50,9 +51,11 @@ constexpr const char* WALL = "004";
 
 // This thread's processor time so far (ms): a busy shared machine stretches wall-clock figures by
 // whatever else runs, processor time much less.
+bool g_wall_clock = false;
+
 double thread_ms() {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(g_wall_clock ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
@@ -308,8 +311,10 @@ int main(int argc, char** argv) {
             tw::paths::set_base_dir(argv[++i]);
         } else if (a == "--limit" && i + 1 < argc) {
             limit = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--wall") {
+            g_wall_clock = true;
         } else {
-            std::cerr << "usage: bench_path [--base DIR] [--limit EXPANSIONS]\n";
+            std::cerr << "usage: bench_path [--base DIR] [--limit EXPANSIONS] [--wall]\n";
             return 2;
         }
     }
