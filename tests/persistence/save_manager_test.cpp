@@ -14,6 +14,7 @@
 #include "skills/skill_manager.hpp"
 #include "quests/journal.hpp"
 #include "trade/shopkeeper_manager.hpp"
+#include "twdrive_runner.hpp"
 #include "world/respawn_manager.hpp"
 #include "world/world.hpp"
 
@@ -184,6 +185,16 @@ TEST(SaveRoundTrip, CursedTwoHandedBuybackEffectsAndQuestsComeBackInASecondRun) 
     const Json active = w.game->journal()->to_dict()["quests"]["active"];
     EXPECT_EQ(active.value("warden", Json()).dump(), hunt.dump());
     EXPECT_EQ(active.value("herbalist", Json()).dump(), errand.dump());
+
+    // A process of its own (the driver, on the same content and saves folder) loads the same file into
+    // the same state: nothing the first process kept in memory is needed to read it.
+    std::vector<std::string> answers =
+        test::run_twdrive_lines("load " + path.string() + "\nstate_hash\n",
+                                "--base '" + w.dir.path().string() + "' --saves '" + w.saves_root().string() + "'");
+    ASSERT_EQ(answers.size(), 2u);
+    Json load_answer = Json::parse(answers[0], nullptr, false), hash_answer = Json::parse(answers[1], nullptr, false);
+    EXPECT_TRUE(load_answer.value("ok", false)) << answers[0];
+    EXPECT_EQ(hash_answer.value("hash", std::string()), loaded) << answers[1];
 }
 
 TEST(SaveRoundTrip, CooldownsExploredGroundAndTheRoundCounterComeBack) {
