@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Developer aid: drives the game in a real window under Xvfb with a twdrive script, and saves what the
 # X server shows at chosen points. A script line "!xshot OUT.png" draws the current frame and saves the
-# window as it stands on the screen; "!key NAME" presses a key through the X server (xdotool's key
-# names: F5, Escape, Return); every other line is a twdrive command (answers go to stdout).
+# window as it stands on the screen; every other line is a twdrive command (answers go to stdout).
 #   scripts/xdrive.sh SCRIPT
 # Needs: xvfb x11-utils xdotool netpbm openbox (apt-get install them once).
 set -euo pipefail
@@ -45,15 +44,6 @@ while IFS= read -r line || [ -n "$line" ]; do
       else
         echo "could not save $out"
       fi
-      ;;
-    '!key '*)
-      # A real key press from the X server (not the driver's own event), to the focused window.
-      win=$(xdotool search --name '^Tarnwick' 2>/dev/null | head -1 || true)
-      [ -z "$win" ] && { echo "no window"; continue; }
-      xdotool windowactivate --sync "$win" >/dev/null 2>&1 || xdotool windowfocus --sync "$win" >/dev/null 2>&1 || true
-      xdotool key --clearmodifiers "${line#!key }"
-      sleep 0.3
-      echo "pressed ${line#!key }"
       ;;
     *) send "$line" ;;
   esac

@@ -85,9 +85,10 @@ void SaveCoordinator::update(int64_t current_ms) {
     if (last_frame_ms_) playtime_ms_ += std::clamp<int64_t>(current_ms - *last_frame_ms_, 0, MAX_FRAME_PLAY_MS);
     last_frame_ms_ = current_ms;
     services_.set_playtime_seconds(playtime_ms_ / 1000);
+    // An autosave spreads its synced writes: the save (and its picture) in its frame, the rotation and
+    // the header in the next, the Hall's boards in the one after. Level and timer checks wait meanwhile.
+    if (store_.finish_save()) return;
     if (boards_due_) {
-        // An autosave's boards go one frame later: one frame never carries both the save's and the
-        // Hall's synced writes. Level and timer checks wait for the next frame.
         boards_due_ = false;
         note_progress();
         return;
@@ -113,14 +114,14 @@ SavePicture SaveCoordinator::take_picture() {
     }
 }
 
-bool SaveCoordinator::wrapped_save(const std::string& kind, const std::string& label, std::string* error, bool boards_next_frame) {
+bool SaveCoordinator::wrapped_save(const std::string& kind, const std::string& label, std::string* error, bool spread) {
     try {
-        std::optional<fs::path> path = store_.save(kind, take_picture(), label);
+        std::optional<fs::path> path = spread ? store_.save_leaving_rest(kind, take_picture()) : store_.save(kind, take_picture(), label);
         if (!path) {
             if (error) *error = "this character is sealed";
             return false;
         }
-        if (boards_next_frame) boards_due_ = true;
+        if (spread) boards_due_ = true;
         else note_progress();
         return true;
     } catch (const std::exception& e) {

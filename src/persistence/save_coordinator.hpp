@@ -119,9 +119,9 @@ public:
 
 private:
     // The one wrapped save (manual and automatic kinds): the store, then the boards on success.
-    // With `boards_next_frame` the Hall's boards are raised by the next update instead of at once.
-    bool wrapped_save(const std::string& kind, const std::string& label, std::string* error = nullptr,
-                      bool boards_next_frame = false);
+    // With `spread` the rotation and header wait for the next update and the Hall's boards for the one
+    // after (an autosave's frame carries only the save and its picture).
+    bool wrapped_save(const std::string& kind, const std::string& label, std::string* error = nullptr, bool spread = false);
     SavePicture take_picture();
     void take_baselines();
     int64_t frame_clock() const;
@@ -141,7 +141,7 @@ private:
     bool hardcore_pending_ = false;
     // Failing autosaves: how many in a row, and when the timer may try again.
     int autosave_failures_ = 0;
-    // An autosave landed and its boards wait for the next frame.
+    // An autosave landed and its boards wait for a later frame.
     bool boards_due_ = false;
     int64_t retry_at_playtime_ = 0;
 };

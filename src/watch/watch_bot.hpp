@@ -106,6 +106,8 @@ private:
     void wander_step();
     // Forgets which bands it kept losing in at this level (when avoiding them leaves it nothing to do).
     void relent();
+    // Marks the walk's goal as out of reach and drops it.
+    void forget_walk_goal();
     void check_stuck();
 
     // Actions (each one thing a player does)

@@ -47,6 +47,11 @@ using namespace watch_tuning;
 // carries one; else the travel plans lead back to an area of its level, and nothing here is explored.
 bool WatchBot::danger_step() {
     if (!in_danger()) return false;
+    // The walk that led here (along a seam, say) is not taken again.
+    if (walk_goal_ && walk_area_ != game_.player().area_id) {
+        forget_walk_goal();
+        if (MovementManager* feet = game_.movement_manager()) feet->stop_walk();
+    }
     std::optional<std::string> orb = recall_item();
     if (!orb) return false;
     set_plan("escape", "Too dangerous here -- leaving.");
@@ -329,6 +334,14 @@ bool WatchBot::walk_next_to(const std::string& area, int x, int y) {
     for (const auto& [d, tile] : around)
         if (walk_to(area, tile.first, tile.second)) return true;
     return false;
+}
+
+void WatchBot::forget_walk_goal() {
+    if (!walk_goal_) return;
+    if (std::optional<std::pair<int64_t, int64_t>> origin = global_tile(walk_area_, 0, 0))
+        unreachable_.insert({walk_area_, static_cast<int>(walk_goal_->first - origin->first),
+                             static_cast<int>(walk_goal_->second - origin->second)});
+    walk_goal_.reset();
 }
 
 void WatchBot::relent() {

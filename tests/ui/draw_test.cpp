@@ -339,6 +339,30 @@ protected:
     std::unique_ptr<Game> game;
 };
 
+// The world view's ground is painted only where no tile lies and under a picture that lets it show
+// through (the water here): at two zooms (the second shows the world's edge), each frame drawn over
+// magenta looks as the frame with every layer painted.
+TEST_F(WholeFrame, IsTheSameWithEveryLayerPainted) {
+    ASSERT_NE(game->display(), nullptr);
+    SDL_Renderer* r = game->display()->renderer();
+    auto over_magenta = [&] {
+        SDL_SetRenderDrawColor(r, 255, 0, 255, 255);
+        SDL_RenderClear(r);
+        return frame();
+    };
+    for (double zoom : {0.7, 0.25}) {
+        game->prefs().set("zoom", zoom);
+        over_magenta();  // the first frame makes the text and the scaled pictures
+        std::vector<Uint32> every_layer;
+        draw::set_full_overdraw(true);
+        every_layer = over_magenta();
+        draw::set_full_overdraw(false);
+        std::vector<Uint32> skipping = over_magenta();
+        ASSERT_EQ(every_layer.size(), static_cast<size_t>(1024 * 768));
+        EXPECT_EQ(difference(every_layer, skipping, 1024), "") << "zoom " << zoom;
+    }
+}
+
 TEST_F(WholeFrame, IsTheSameWithBlendingForcedEverywhere) {
     ASSERT_NE(game->display(), nullptr);
     frame();  // the first frame makes the text and the scaled pictures

@@ -94,9 +94,9 @@ void save_figures() {
     game.run_save_policy = true;
     int64_t now = hour_ms;
     game.update(now);
-    // The frame after it raises the Hall's boards (kept out of the saving frame). Each round: a level
-    // gained, the frame that saves, then the frame that writes the boards.
-    std::vector<double> saving, boards;
+    // The frames after it finish the save (rotation, header) and raise the Hall's boards. Each round: a
+    // level gained, the frame that saves, the frame that finishes it, the frame that writes the boards.
+    std::vector<double> saving, rest, boards;
     auto frame_ms = [&] {
         auto t0 = std::chrono::steady_clock::now();
         game.update(now += 16);
@@ -105,9 +105,11 @@ void save_figures() {
     for (int i = 0; i < 15; ++i) {
         game.player().level += 1;
         saving.push_back(frame_ms());
+        rest.push_back(frame_ms());
         boards.push_back(frame_ms());
     }
     std::sort(saving.begin(), saving.end());
+    std::sort(rest.begin(), rest.end());
     std::sort(boards.begin(), boards.end());
     double plain_frame = median_of([&] { game.update(now += 16); }, 9);
     game.run_save_policy = false;
@@ -130,9 +132,10 @@ void save_figures() {
                 whole_files);
     std::printf("  a frame whose update autosaves (with its picture): median %.2f ms, slowest of %zu %.2f ms (goal: the pause under 50 ms)\n",
                 saving[saving.size() / 2], saving.size(), saving.back());
-    std::printf("  the frame after it (the Hall's boards raised): median %.2f ms, slowest %.2f ms; a plain update %.2f ms; a level gained "
-                "without the save policy %.2f ms\n",
-                boards[boards.size() / 2], boards.back(), plain_frame, level_frame);
+    std::printf("  the next frame (rotation and header): median %.2f ms, slowest %.2f ms; the one after (the Hall's boards): median "
+                "%.2f ms, slowest %.2f ms\n",
+                rest[rest.size() / 2], rest.back(), boards[boards.size() / 2], boards.back());
+    std::printf("  a plain update %.2f ms; a level gained without the save policy %.2f ms\n", plain_frame, level_frame);
 }
 
 }  // namespace bench

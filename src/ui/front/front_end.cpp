@@ -3,6 +3,7 @@
 #include "persistence/save_coordinator.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <iostream>
 
@@ -143,9 +144,14 @@ std::optional<bool> FrontEnd::continue_newest() {
 std::optional<bool> FrontEnd::load_and_play(const std::string& path) {
     load_problem_.clear();
     if (!env_.store) return std::nullopt;
-    // A save that does not load leaves the player where they are, with the reason on the screen.
+    // A save that does not load leaves the player where they are, with the reason on the screen: the
+    // store's own message when it wrote one to the log, else what the store answered.
+    const std::deque<std::string>& log = game_.messages();
+    size_t before = log.size();
+    std::string last = log.empty() ? "" : log.back();
     if (std::optional<std::string> problem = env_.store->load(path)) {
-        load_problem_ = *problem;
+        bool wrote = log.size() != before || (!log.empty() && log.back() != last);
+        load_problem_ = wrote && !log.empty() ? log.back() : *problem;
         return std::nullopt;
     }
     if (Overlays* overlays = game_.overlays()) overlays->help().show_on_startup();
