@@ -402,6 +402,7 @@ std::vector<GlobalTile> SimplePathfinder::find_path(int64_t sx, int64_t sy, int6
     while (!open.empty()) {
         if (expansions_ >= max_steps) {
             gave_up_ = true;
+            if (joined_by_regions) regions_doubt_ = true;  // as when nothing is found (below)
             return {};
         }
         OpenList::Item e = open.pop();
@@ -437,8 +438,8 @@ std::vector<GlobalTile> SimplePathfinder::find_path(int64_t sx, int64_t sy, int6
             open.push({OpenList::key_of(tentative + heuristic(x + o.dx, y + o.dy, goal_)), pack_xy(x + o.dx, y + o.dy), n});
         }
     }
-    // The regions joined the two ends, yet no walk was found: they may be out of date (terrain written in
-    // place, or creatures filling a gap); the next refusal-worthy click checks them in full.
+    // The regions joined the two ends, yet no walk was found (or the search gave up): they may be out of
+    // date (terrain written in place, or creatures filling a gap); the next click checks them in full.
     if (joined_by_regions) regions_doubt_ = true;
     return {};
 }
