@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include <sanitizer/lsan_interface.h>
 #include <unistd.h>
 
 #include "data/random_source.hpp"
@@ -36,6 +37,7 @@ struct SaveFuzzWorld {
     fs::path saves;
     std::unique_ptr<tw::Game> game;
     std::string slug;
+    std::string hash;  // the game's state hash as the last input left it
 
     SaveFuzzWorld() {
         root = fs::temp_directory_path() / ("tw_fuzz_save_" + std::to_string(::getpid()));
@@ -68,8 +70,14 @@ struct SaveFuzzWorld {
 };
 
 SaveFuzzWorld& world() {
-    static SaveFuzzWorld w;
-    return w;
+    // The game lives for the whole run. fontconfig, which the game's start-up asks for the default
+    // font, keeps a few hundred bytes of its configuration unreachable until it is finalised at exit;
+    // that once-only start-up is no input's leak, so the leak checker does not count it.
+    static SaveFuzzWorld* w = [] {
+        __lsan::ScopedDisabler start_up;
+        return new SaveFuzzWorld();
+    }();
+    return *w;
 }
 
 }  // namespace
@@ -89,6 +97,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         fs::copy_file(*saved, seed, fs::copy_options::overwrite_existing);
         std::exit(0);
     }
+    // One save and load before fuzzing, so what the game sets up once on first use (the font lookup,
+    // caches) is not taken for a leak of the first input.
+    {
+        tw::fuzz::Quiet quiet;
+        if (std::optional<fs::path> saved = w.store().save(tw::SAVE_MANUAL, std::nullopt, "warm-up")) w.store().load(*saved);
+    }
+    w.hash = tw::SaveManager::state_hash(w.manager().serialize_state());
     return 0;
 }
 
@@ -102,13 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     tw::fuzz::Quiet quiet;
-    std::string before = tw::SaveManager::state_hash(w.manager().serialize_state());
     (void)w.store().list_saves(w.slug);
     bool loaded = w.store().load(file);
-    if (!loaded && !w.manager().unsafe()) {
-        std::string after = tw::SaveManager::state_hash(w.manager().serialize_state());
-        // A refused load changed the game: the check before applying missed something.
-        if (after != before) __builtin_trap();
-    }
+    std::string after = tw::SaveManager::state_hash(w.manager().serialize_state());
+    // A refused load changed the game: the check before applying missed something.
+    if (!loaded && !w.manager().unsafe() && after != w.hash) __builtin_trap();
+    w.hash = after;
     return 0;
 }

@@ -13,11 +13,14 @@ out=docs/autoplay.md
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# HONEST_SEEDS="1" measures the honest table on fewer seeds when time is short (the page says which).
+read -r -a honest_seeds <<< "${HONEST_SEEDS:-${seeds[*]}}"
 jobs_list=()
-for mode in refills honest; do
-  for c in "${classes[@]}"; do
-    for s in "${seeds[@]}"; do jobs_list+=("$mode $c $s"); done
-  done
+for c in "${classes[@]}"; do
+  for s in "${seeds[@]}"; do jobs_list+=("refills $c $s"); done
+done
+for c in "${classes[@]}"; do
+  for s in "${honest_seeds[@]}"; do jobs_list+=("honest $c $s"); done
 done
 start=$(date +%s)
 printf '%s\n' "${jobs_list[@]}" | xargs -P 3 -L 1 sh -c '
@@ -48,9 +51,9 @@ header="| Class | Seed | Level | Kills | Deaths | Contracts | Areas | Dungeons |
   printf '%s' "$header"
   for c in "${classes[@]}"; do for s in "${seeds[@]}"; do grep '^| ' "$work/refills-$c-$s.row" || true; done; done
   echo
-  echo "## Honest (--honest: no refills; it rests, heals and drinks as a player would)"
+  echo "## Honest (--honest: no refills; it rests, heals and drinks as a player would; seeds ${honest_seeds[*]})"
   echo
   printf '%s' "$header"
-  for c in "${classes[@]}"; do for s in "${seeds[@]}"; do grep '^| ' "$work/honest-$c-$s.row" || true; done; done
+  for c in "${classes[@]}"; do for s in "${honest_seeds[@]}"; do grep '^| ' "$work/honest-$c-$s.row" || true; done; done
 } > "$out"
 echo "wrote $out in ${took} s"

@@ -10,7 +10,7 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 pids=()
 for run in "1 000" "2 003" "3 006"; do
   set -- $run
-  build/autoplay --seed "$1" --class "$2" --hours "$hours" --check \
+  "${AUTOPLAY:-build/autoplay}" --seed "$1" --class "$2" --hours "$hours" --check \
     > "build/soak/seed$1-class$2.txt" 2> "build/soak/seed$1-class$2.err" &
   pids+=($!)
 done

@@ -151,7 +151,7 @@ bool MobManager::passes_blocked() const {
 }
 
 int MobManager::movement_chance(std::string_view movement) const {
-    auto it = movement_chances_.find(std::string(movement));
+    auto it = movement_chances_.find(movement);
     return it == movement_chances_.end() ? 0 : it->second;
 }
 
@@ -169,6 +169,7 @@ std::string MobManager::state_label(const Json& mob) {
 void MobManager::on_tick(int64_t) {
     if (passes_blocked()) return;
     World& w = *world();
+    terrain_notes_.clear();
     if (Area* here = w.current_area()) stealth_check(*here);
 
     std::vector<Area*> areas;
@@ -177,6 +178,10 @@ void MobManager::on_tick(int64_t) {
         if (area) areas.push_back(area.get());
 
     for (Area* area : areas) {
+        if (area != w.current_area()) {
+            idle_pass(*area);
+            continue;
+        }
         const std::vector<RecordPtr> snapshot = area->mobs;
         for (const RecordPtr& mob : snapshot) {
             if (!mob || !mob->is_object() || get_str(*mob, "id").empty()) continue;
@@ -197,6 +202,55 @@ void MobManager::on_tick(int64_t) {
     }
     apply_pending_transfers();
     border_pass();
+}
+
+void MobManager::idle_pass(Area& area) {
+    // The list as it stands now; creatures that leave meanwhile are skipped, newcomers wait a round.
+    pass_list_.assign(area.mobs.begin(), area.mobs.end());
+    pass_views_.resize(pass_list_.size());
+    occupancy_.begin(area.grid_size);
+    occupancy_area_ = &area;
+    doors_known_ = false;
+    for (size_t i = 0; i < pass_list_.size(); ++i) {
+        const RecordPtr& mob = pass_list_[i];
+        MobHot& hot = pass_views_[i];
+        hot = mob ? read_mob_hot(*mob) : MobHot{};
+        hot.chance = hot.has_id ? movement_chance(hot.movement_name) : 0;
+        hot.movement_name = {};
+        if (mob && mob->is_object()) occupancy_.add(hot.raw_x, hot.raw_y);
+        // A record listed twice moves on its first turn: its second turn reads it afresh.
+        for (size_t j = 0; j < i; ++j)
+            if (pass_list_[j] == mob) hot.reread = true;
+    }
+    for (size_t i = 0; i < pass_list_.size(); ++i) {
+        const RecordPtr& mob = pass_list_[i];
+        if (!mob || !mob->is_object()) continue;
+        MobHot& hot = pass_views_[i];
+        if (hot.reread) {
+            hot = read_mob_hot(*mob);
+            hot.chance = hot.has_id ? movement_chance(hot.movement_name) : 0;
+            hot.movement_name = {};
+        }
+        if (!hot.has_id || !in_list(area, mob) || hot.in_combat) continue;
+        hot_mob_ = mob.get();
+        hot_ = &hot;
+        idle_move_hot(area, mob, hot);
+        hot_mob_ = nullptr;
+        hot_ = nullptr;
+    }
+    occupancy_area_ = nullptr;
+    pass_list_.clear();
+}
+
+void MobManager::idle_move_hot(Area& area, const RecordPtr& mob, const MobHot& hot) {
+    if (hot.chance <= 0) return;
+    if (services_.rng().roll_pct() > hot.chance) return;
+    switch (hot.kind) {
+        case IdleKind::RETURNING: return return_walk(area, mob);
+        case IdleKind::EXPLORE: return wander_step(area, mob);
+        case IdleKind::STEP: random_step(area, mob, false); return;
+        case IdleKind::NONE: return;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -435,10 +489,14 @@ bool MobManager::is_valid_mob_position(const Area& area, const Json& mob, int x,
     if (!allow_transition && transition_at(area, x, y)) return false;
     const std::string* terrain = area.terrain_at(x, y);
     if (!terrain || terrain->empty()) return false;
-    if (get_str(mob, "movement") == MOVE_AQUATIC || get_str(mob, "original_movement") == MOVE_AQUATIC) {
+    const MobHot* hot = hot_view(mob);
+    bool aquatic = hot ? hot->aquatic
+                       : (get_str(mob, "movement") == MOVE_AQUATIC || get_str(mob, "original_movement") == MOVE_AQUATIC);
+    if (aquatic) {
         if (std::find(AQUATIC_TERRAIN.begin(), AQUATIC_TERRAIN.end(), *terrain) == AQUATIC_TERRAIN.end()) return false;
     }
-    if (const AssetManager* a = assets()) {
+    const bool in_idle_pass = occupancy_area_ == &area;
+    if (const AssetManager* a = assets(); a && !(in_idle_pass && plain_terrain(*terrain))) {
         // Open ground with no hazard needs no look at the creature's traits (the common case, and the
         // costly part: the traits list is built from the race and the record).
         bool open = a->is_terrain_passable(*terrain, {}, {});
@@ -455,8 +513,11 @@ bool MobManager::is_valid_mob_position(const Area& area, const Json& mob, int x,
                 return false;
         }
     }
-    if (blocking_door_at(area, x, y)) return false;
-    for (const RecordPtr& other : area.mobs) {
+    if (in_idle_pass ? idle_pass_door_at(area, x, y) : blocking_door_at(area, x, y) != nullptr) return false;
+    // The idle pass knows which tiles hold no creature at all; any other tile is looked at in full.
+    const bool surely_free = in_idle_pass && !occupancy_.taken(x, y);
+    for (size_t i = 0, n = surely_free ? 0 : area.mobs.size(); i < n; ++i) {
+        const RecordPtr& other = area.mobs[i];
         if (!other || other.get() == &mob || !other->is_object()) continue;
         // The column first: it rules out almost every creature with one lookup. (A position beyond int
         // never equals a tile of the area, held or not.)
@@ -471,12 +532,43 @@ bool MobManager::is_valid_mob_position(const Area& area, const Json& mob, int x,
     return true;
 }
 
+bool MobManager::plain_terrain(const std::string& terrain) const {
+    for (const TerrainNote& note : terrain_notes_)
+        if (note.id == terrain) return note.plain;
+    const AssetManager* a = assets();
+    bool plain = false;
+    if (a && a->is_terrain_passable(terrain, {}, {})) {
+        std::optional<TerrainHazard> hazard = a->get_terrain_hazard(terrain);
+        plain = !(hazard && hazard->damage > 0);
+    }
+    terrain_notes_.push_back({terrain, plain});
+    return plain;
+}
+
+bool MobManager::idle_pass_door_at(const Area& area, int x, int y) const {
+    if (!doors_known_) {
+        // The tiles blocking_door_at would find a closed door on, gathered once for the area's pass.
+        doors_known_ = true;
+        closed_doors_.clear();
+        for (const RecordPtr& item : area.items) {
+            const Json& it = *item;
+            if (!is_door(it) || !is_blocking(it) || is_truthy(it, "container_id")) continue;
+            int64_t dx = get_int(it, "grid_x", INT64_MIN), dy = get_int(it, "grid_y", INT64_MIN);
+            if (area.in_bounds(dx, dy)) closed_doors_.emplace_back(static_cast<int>(dx), static_cast<int>(dy));
+        }
+    }
+    return std::find(closed_doors_.begin(), closed_doors_.end(), std::pair{x, y}) != closed_doors_.end();
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Idle movement
 
 bool MobManager::step_to(Area& area, const RecordPtr& mob, int x, int y) {
+    if (occupancy_area_ == &area) {
+        occupancy_.remove(get_int(*mob, "grid_x", 0), get_int(*mob, "grid_y", 0));
+        occupancy_.add(x, y);
+    }
     set_tile(*mob, x, y);
-    (void)area;
     return true;
 }
 
@@ -484,7 +576,8 @@ bool MobManager::random_step(Area& area, const RecordPtr& mob, bool allow_transi
     int dx = static_cast<int>(services_.rng().randint(-1, 1));
     int dy = static_cast<int>(services_.rng().randint(-1, 1));
     if (dx == 0 && dy == 0) return false;
-    auto [x, y] = tile_of(*mob);
+    const MobHot* hot = hot_view(*mob);
+    auto [x, y] = hot ? std::pair{hot->x, hot->y} : tile_of(*mob);
     if (!is_valid_mob_position(area, *mob, x + dx, y + dy, allow_transition)) return false;
     return step_to(area, mob, x + dx, y + dy);
 }

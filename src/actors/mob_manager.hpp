@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "actors/mob_hot.hpp"
 #include "data/json_types.hpp"
 #include "shell/tick_manager.hpp"
 
@@ -125,6 +126,14 @@ private:
     // Percent per round that an idle creature of this movement type acts (0 when unknown).
     int movement_chance(std::string_view movement) const;
 
+    // The round pass over an area the player is not in: only idle movement runs there, and only this
+    // manager's own steps change its creatures meanwhile, so each creature's hot fields are read
+    // once up front and the tiles they take are kept in `occupancy_` as they step.
+    void idle_pass(Area& area);
+    void idle_move_hot(Area& area, const RecordPtr& mob, const MobHot& hot);
+    // Whether the creature being moved by the idle pass is this record (its view then holds).
+    const MobHot* hot_view(const Json& mob) const { return hot_mob_ == &mob ? hot_ : nullptr; }
+
     // Perception and messages
     void move_on_player(const RecordPtr& mob, std::string_view cry);
     bool notices_player(const Area& area, const Json& mob, int64_t sight) const;
@@ -156,6 +165,25 @@ private:
 
     GameServices& services_;
     std::vector<PendingTransfer> pending_;
+    // The idle pass's state, for the area it is in (occupancy_area_ null outside it).
+    const Area* occupancy_area_ = nullptr;
+    Occupancy occupancy_;
+    const Json* hot_mob_ = nullptr;
+    const MobHot* hot_ = nullptr;
+    // What the idle pass learnt of terrains (open to all without a hazard) and of the area's closed
+    // doors; nothing the pass does changes either.
+    struct TerrainNote {
+        std::string id;
+        bool plain = false;  // passable without traits and without a hazard
+    };
+    mutable std::vector<TerrainNote> terrain_notes_;
+    mutable bool doors_known_ = false;
+    mutable std::vector<std::pair<int, int>> closed_doors_;
+    // Whether the terrain is passable to anyone and hazard-free, through the idle pass's notes.
+    bool plain_terrain(const std::string& terrain) const;
+    bool idle_pass_door_at(const Area& area, int x, int y) const;
+    std::vector<RecordPtr> pass_list_;
+    std::vector<MobHot> pass_views_;
     std::map<std::string, int, std::less<>> movement_chances_;  // read once at construction
 };
 

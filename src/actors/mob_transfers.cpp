@@ -31,6 +31,8 @@ void MobManager::transfer_mob_to_area(const RecordPtr& mob, const std::string& f
                                       int entry_x, int entry_y) {
     World* w = world();
     if (!mob || !w) return;
+    // The idle pass's tile counts no longer hold for an area a creature leaves or enters.
+    if (occupancy_area_ && (occupancy_area_->id == from_area || occupancy_area_->id == to_area)) occupancy_area_ = nullptr;
     if (Area* from = w->get_live_area(from_area)) {
         auto& list = from->mobs;
         list.erase(std::remove(list.begin(), list.end(), mob), list.end());

@@ -5,6 +5,8 @@
 #include <exception>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "actors/player.hpp"
 #include "combat/combat_manager.hpp"
 #include "combat/resolver.hpp"
@@ -31,6 +33,32 @@ int64_t accrue(const Entity& entity, const char* carry_key, int64_t pool, double
     double whole = std::floor(carry);
     set_field(entity, carry_key, carry - whole);
     return whole > 1e15 ? int64_t{1000000000000000} : static_cast<int64_t>(whole);
+}
+
+// A creature's four pools as get_int reads them (0 when absent), in one walk over its keys: the pass
+// looks at every creature of the world each round, and most are whole.
+struct Pools {
+    int64_t hp = 0, max_hp = 0, mp = 0, max_mp = 0;
+};
+
+Pools read_pools(const Json& mob) {
+    Pools p;
+    const Json *hp = nullptr, *max_hp = nullptr, *mp = nullptr, *max_mp = nullptr;
+    for (const auto& [name, value] : mob.get_ref<const Json::object_t&>()) {
+        if (name.size() == 2) {
+            if (!hp && name == "hp") hp = &value;
+            else if (!mp && name == "mp") mp = &value;
+        } else if (name.size() == 6) {
+            if (!max_hp && name == "max_hp") max_hp = &value;
+            else if (!max_mp && name == "max_mp") max_mp = &value;
+        }
+        if (hp && max_hp && mp && max_mp) break;
+    }
+    p.hp = hp ? as_int(*hp, 0) : 0;
+    p.max_hp = max_hp ? as_int(*max_hp, 0) : 0;
+    p.mp = mp ? as_int(*mp, 0) : 0;
+    p.max_mp = max_mp ? as_int(*max_mp, 0) : 0;
+    return p;
 }
 
 bool own_trait(const Entity& entity, std::string_view trait) {
@@ -82,16 +110,15 @@ void RegenManager::on_tick(int64_t) {
     for (const auto& [id, area] : world->areas()) {
         if (!area) continue;
         // By index, without a copy of the list (regenerating changes pools, never the list). Whole
-        // creatures are the common case, so the pools are read first and the fight flag (a key most
-        // records lack, whose search reads every key) only for the few that could regenerate.
+        // creatures are the common case, so the pools are read first (in one walk) and the fight flag
+        // (a key most records lack, whose search reads every key) only for the few that could regenerate.
         const std::vector<RecordPtr>& mobs = area->mobs;
         for (size_t i = 0; i < mobs.size(); ++i) {
             const RecordPtr& mob = mobs[i];
             if (!mob || !mob->is_object() || mob == fight_target) continue;
-            int64_t hp = get_int(*mob, "hp", 0), max_hp = get_int(*mob, "max_hp", 0);
-            bool hurt = hp > 0 && hp < max_hp;
-            int64_t max_mp = get_int(*mob, "max_mp", 0);
-            bool short_of_mana = max_mp > 0 && get_int(*mob, "mp", 0) < max_mp;
+            const Pools pools = read_pools(*mob);
+            bool hurt = pools.hp > 0 && pools.hp < pools.max_hp;
+            bool short_of_mana = pools.max_mp > 0 && pools.mp < pools.max_mp;
             if (!hurt && !short_of_mana) continue;
             if (is_truthy(*mob, "in_combat")) continue;
             regenerate(Entity(mob), r.ooc_hp, r.ooc_mp, false);

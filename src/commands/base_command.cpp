@@ -7,7 +7,6 @@
 #include "actors/player.hpp"
 #include "data/utilities.hpp"
 #include "services/game_services.hpp"
-#include "shell/input_handler.hpp"
 #include "ui/canvas.hpp"
 #include "ui/ui.hpp"
 #include "world/world.hpp"
@@ -30,14 +29,13 @@ void BaseCommand::deactivate() {
 bool BaseCommand::handle_click(int screen_x, int screen_y) {
     UI* ui = services_.ui();
     Panel* view = ui ? ui->get_panel("world_view") : nullptr;
-    InputHandler* input = services_.input_handler();
-    std::optional<SDL_Point> tile;
-    if (view && input && contains(view->rect, screen_x, screen_y)) tile = input->screen_tile(screen_x, screen_y);
+    std::optional<std::pair<int, int>> tile;
+    if (view && contains(view->rect, screen_x, screen_y)) tile = services_.screen_tile(screen_x, screen_y);
     if (!tile) {
         deactivate();
         return true;
     }
-    perform(tile->x, tile->y);
+    perform(tile->first, tile->second);
     deactivate();
     return true;
 }

@@ -8,7 +8,6 @@
 #include "quests/quest_manager.hpp"
 #include "quests/quest_types.hpp"
 #include "services/game_services.hpp"
-#include "shell/input_handler.hpp"
 #include "ui/canvas.hpp"
 #include "ui/ui.hpp"
 #include "ui/ui_style.hpp"
@@ -97,12 +96,11 @@ bool TalkCommand::handle_click(int screen_x, int screen_y) {
     }
     UI* ui = services_.ui();
     Panel* view = ui ? ui->get_panel("world_view") : nullptr;
-    InputHandler* input = services_.input_handler();
-    if (!view || !input || !contains(view->rect, screen_x, screen_y)) {
+    if (!view || !services_.input_handler() || !contains(view->rect, screen_x, screen_y)) {
         deactivate();
         return true;
     }
-    if (std::optional<SDL_Point> tile = input->screen_tile(screen_x, screen_y)) perform(tile->x, tile->y);
+    if (auto tile = services_.screen_tile(screen_x, screen_y)) perform(tile->first, tile->second);
     else deactivate();
     return true;
 }

@@ -142,6 +142,9 @@ std::vector<std::string> KeyBindings::apply(const Json& document) {
 std::vector<std::string> KeyBindings::load(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return {};
+    // A keys file is a few lines; anything this big is not one, and is not read into memory.
+    if (uintmax_t size = std::filesystem::file_size(path, ec); !ec && size > MAX_KEYS_FILE_BYTES)
+        return {"keys.json is " + std::to_string(size) + " bytes, too big to be a keys file; using the default keys"};
     try {
         return apply(read_json_file(path));
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 // never rewritten, so nothing the player wrote is lost.
 #include <SDL_keycode.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ struct KeyActionDef {
 const std::vector<KeyActionDef>& key_action_table();
 
 inline constexpr const char* KEYS_FILE = "keys.json";
+inline constexpr uintmax_t MAX_KEYS_FILE_BYTES = 1 << 20;
 
 class KeyBindings {
 public:

@@ -8,6 +8,7 @@
 
 #include "actors/player.hpp"
 #include "combat/combat_manager.hpp"
+#include "combat/resolver.hpp"
 #include "data/assets.hpp"
 #include "data/entity_resources.hpp"
 #include "data/utilities.hpp"
@@ -76,10 +77,26 @@ std::string character_record_text(GameServices& services) {
         if (b.total != b.base) o << " (base " << b.base << ")";
         o << "\n";
     }
+    // Resistances as a fight counts them (race, gear, stats and effects, capped), every type that is not 0.
     o << "  Resistances:";
-    if (!p->resistances.is_object() || p->resistances.empty()) o << " none";
-    else
-        for (const auto& [type, pct] : p->resistances.items()) o << " " << type << " " << as_int(pct) << "%";
+    std::vector<std::string> types;
+    if (const Json* list = assets ? find_key(assets->game_constants, "damage_types") : nullptr; list && list->is_array())
+        for (const Json& t : *list)
+            if (t.is_string()) types.push_back(t.get<std::string>());
+    if (p->resistances.is_object())
+        for (const auto& [type, pct] : p->resistances.items())
+            if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+    bool resists = false;
+    CombatResolver* resolver = services.resolver();
+    for (const std::string& type : types) {
+        double total = resolver ? resolver->total_resistance(Entity(p), type)
+                                : static_cast<double>(p->resistances.is_object() ? get_int(p->resistances, type, 0) : 0);
+        int64_t pct = round_half_even(total);
+        if (pct == 0) continue;
+        o << (resists ? ", " : " ") << type << " " << (pct > 0 ? "+" : "") << pct << "%";
+        resists = true;
+    }
+    if (!resists) o << " none";
     o << "\n";
 
     o << heading("Worn");

@@ -85,12 +85,19 @@ void SaveCoordinator::update(int64_t current_ms) {
     if (last_frame_ms_) playtime_ms_ += std::clamp<int64_t>(current_ms - *last_frame_ms_, 0, MAX_FRAME_PLAY_MS);
     last_frame_ms_ = current_ms;
     services_.set_playtime_seconds(playtime_ms_ / 1000);
+    // An autosave spreads its synced writes: the save (and its picture) in its frame, the rotation and
+    // the header in the next, the Hall's boards in the one after. Level and timer checks wait meanwhile.
+    if (store_.finish_save()) return;
+    if (boards_due_) {
+        boards_due_ = false;
+        note_progress();
+        return;
+    }
     if (!tuning_.autosave_enabled || !store_.active_slug()) return;
     Player* p = services_.player();
     if (p && last_level_ && p->level != *last_level_) {
         last_level_ = p->level;
         autosave("level up");
-        note_progress();
     } else if (p) {
         last_level_ = p->level;
     }
@@ -107,14 +114,15 @@ SavePicture SaveCoordinator::take_picture() {
     }
 }
 
-bool SaveCoordinator::wrapped_save(const std::string& kind, const std::string& label, std::string* error) {
+bool SaveCoordinator::wrapped_save(const std::string& kind, const std::string& label, std::string* error, bool spread) {
     try {
-        std::optional<fs::path> path = store_.save(kind, take_picture(), label);
+        std::optional<fs::path> path = spread ? store_.save_leaving_rest(kind, take_picture()) : store_.save(kind, take_picture(), label);
         if (!path) {
             if (error) *error = "this character is sealed";
             return false;
         }
-        note_progress();
+        if (spread) boards_due_ = true;
+        else note_progress();
         return true;
     } catch (const std::exception& e) {
         std::cout << "Save failed (" << kind << "): " << e.what() << std::endl;
@@ -125,7 +133,7 @@ bool SaveCoordinator::wrapped_save(const std::string& kind, const std::string& l
 
 bool SaveCoordinator::autosave(std::string_view reason) {
     std::string error;
-    bool ok = wrapped_save(SAVE_AUTO, "", &error);
+    bool ok = wrapped_save(SAVE_AUTO, "", &error, true);
     if (ok) {
         last_autosave_playtime_ = playtime_ms_;
         if (autosave_failures_ > 0) services_.add_message("Autosave is working again.");
@@ -218,15 +226,6 @@ bool SaveCoordinator::load_save(const fs::path& path) {
     return ok;
 }
 
-bool SaveCoordinator::continue_newest() {
-    for (const Json& header : store_.list_characters()) {
-        if (get_bool(header, "dead")) continue;
-        for (const Json& row : store_.list_saves(get_str(header, "slug")))
-            if (get_bool(row, "valid") && load_save(get_str(row, "path"))) return true;
-    }
-    return false;
-}
-
 std::optional<fs::path> SaveCoordinator::picture_for(const Json& save_row) const {
     fs::path shot = SaveStore::picture_path_for(get_str(save_row, "path"));
     std::error_code ec;
@@ -303,8 +302,9 @@ void SaveCoordinator::note_progress() {
     try {
         Json sum = store_.summary();
         Player* p = services_.player();
-        scoreboard_.note_record(BOARD_LEVEL, get_int(sum, "level", 1), get_str(sum, "name"), slug);
-        if (p) scoreboard_.note_record(BOARD_FORTUNE, p->money, get_str(sum, "name"), slug);
+        std::vector<BoardNote> notes{{BOARD_LEVEL, get_int(sum, "level", 1), ""}};
+        if (p) notes.push_back({BOARD_FORTUNE, p->money, ""});
+        scoreboard_.note_records(notes, get_str(sum, "name"), slug);
     } catch (const std::exception& e) {
         std::cout << "Hall of Legends not updated: " << e.what() << std::endl;
     }

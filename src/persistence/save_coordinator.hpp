@@ -95,8 +95,6 @@ public:
     std::vector<Json> list_characters() const { return store_.list_characters(); }
     std::vector<Json> list_saves(const std::string& slug) const { return store_.list_saves(slug); }
     bool load_save(const std::filesystem::path& path);
-    // Loads the newest valid save of the newest living character; false when there is none.
-    bool continue_newest();
     bool delete_save(const std::filesystem::path& path) { return store_.delete_save(path); }
     bool delete_character(const std::string& slug) { return store_.delete_character(slug); }
     std::optional<std::filesystem::path> picture_for(const Json& save_row) const;
@@ -121,7 +119,9 @@ public:
 
 private:
     // The one wrapped save (manual and automatic kinds): the store, then the boards on success.
-    bool wrapped_save(const std::string& kind, const std::string& label, std::string* error = nullptr);
+    // With `spread` the rotation and header wait for the next update and the Hall's boards for the one
+    // after (an autosave's frame carries only the save and its picture).
+    bool wrapped_save(const std::string& kind, const std::string& label, std::string* error = nullptr, bool spread = false);
     SavePicture take_picture();
     void take_baselines();
     int64_t frame_clock() const;
@@ -141,6 +141,8 @@ private:
     bool hardcore_pending_ = false;
     // Failing autosaves: how many in a row, and when the timer may try again.
     int autosave_failures_ = 0;
+    // An autosave landed and its boards wait for a later frame.
+    bool boards_due_ = false;
     int64_t retry_at_playtime_ = 0;
 };
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "actors/character_creation.hpp"
 #include "actors/loot_spawner.hpp"
 #include "actors/mob_manager.hpp"
 #include "actors/mob_types.hpp"
@@ -42,7 +43,6 @@ constexpr int64_t MAX_APPEARANCE_SEED = 2147483647;
 constexpr int64_t MAX_SAVED_AMOUNT = int64_t{1} << 53;  // gold, experience, pools
 constexpr int64_t MAX_SAVED_COORD = 1 << 20;
 constexpr int64_t MAX_SAVED_COOLDOWN = 1 << 20;
-constexpr size_t MAX_SAVED_NAME = 64;
 
 // The authored keys a reconciled creature takes from its area file.
 constexpr const char* AUTHORED_MOB_KEYS[] = {
@@ -299,7 +299,9 @@ std::optional<std::string> SaveManager::check_state(const Json& record) const {
 void SaveManager::apply_player(const Json& rec) {
     Player& p = *services_.player();
     AssetManager* assets = services_.assets();
-    if (const Json* v = find_key(rec, "name"); v && v->is_string()) p.name = v->get<std::string>().substr(0, MAX_SAVED_NAME);
+    // A name goes through the same cleaning as a typed one: never cut inside a character (a cut one
+    // would make every later save fail to encode), never longer than a new character's.
+    if (const Json* v = find_key(rec, "name"); v && v->is_string()) p.name = clean_character_name(v->get_ref<const std::string&>());
     if (const Json* v = find_key(rec, "race"); v && v->is_string()) p.race = v->get<std::string>();
     if (const Json* v = find_key(rec, "class_type"); v && v->is_string()) p.char_class = v->get<std::string>();
     p.hardcore = get_bool(rec, "hardcore", false);

@@ -113,6 +113,7 @@ SaveStore::SaveStore(GameServices& services, SaveManager& manager, fs::path root
 }
 
 void SaveStore::set_root(fs::path root) {
+    finish_save();
     root_ = std::move(root);
     active_slug_.reset();
     if (root_.empty()) return;
@@ -146,6 +147,7 @@ std::optional<fs::path> SaveStore::bucket(const std::string& slug) const {
 }
 
 std::string SaveStore::new_character(const std::string& name) {
+    finish_save();
     std::string base = slugify(name);
     std::string slug = base;
     std::error_code ec;
@@ -188,6 +190,7 @@ bool SaveStore::is_character_dead(const std::string& slug) const {
 }
 
 void SaveStore::mark_character_dead(const std::string& slug) {
+    finish_save();
     std::optional<fs::path> dir = bucket(slug);
     if (!dir) throw SaveRefused("not a character folder: " + slug);
     Json header = read_header(slug).value_or(Json::object());
@@ -197,6 +200,7 @@ void SaveStore::mark_character_dead(const std::string& slug) {
 }
 
 void SaveStore::clear_hardcore_in_header(const std::string& slug) {
+    finish_save();
     std::optional<fs::path> dir = bucket(slug);
     if (!dir) throw SaveRefused("not a character folder: " + slug);
     std::optional<Json> header = read_header(slug);
@@ -207,6 +211,7 @@ void SaveStore::clear_hardcore_in_header(const std::string& slug) {
 }
 
 bool SaveStore::delete_character(const std::string& slug) {
+    finish_save();
     std::optional<fs::path> dir = bucket(slug);
     // One ordinary folder directly in the saves folder; a link is never followed.
     if (!dir || !is_plain_dir(*dir)) return false;
@@ -259,6 +264,30 @@ void SaveStore::update_header(const std::string& slug, const Json& summary) {
 }
 
 std::optional<fs::path> SaveStore::save(const std::string& kind_in, const SavePicture& picture, const std::string& label) {
+    return save_parts(kind_in, picture, label, false);
+}
+
+std::optional<fs::path> SaveStore::save_leaving_rest(const std::string& kind, const SavePicture& picture) {
+    return save_parts(kind, picture, "", true);
+}
+
+bool SaveStore::finish_save() {
+    if (!left_) return false;
+    LeftPart part = std::move(*left_);
+    left_.reset();
+    int keep = part.kind == SAVE_MANUAL ? manual_keep : autosave_keep;
+    if (part.kind != SAVE_QUICK) prune(part.folder, part.kind, keep, part.written);
+    try {
+        update_header(part.slug, *part.summary);
+    } catch (const std::exception& e) {
+        std::cout << "Character header not updated after " << part.written.string() << ": " << e.what() << std::endl;
+    }
+    return true;
+}
+
+std::optional<fs::path> SaveStore::save_parts(const std::string& kind_in, const SavePicture& picture, const std::string& label,
+                                              bool leave_rest) {
+    finish_save();
     const std::string kind = kind_in == SAVE_AUTO || kind_in == SAVE_QUICK ? kind_in : std::string(SAVE_MANUAL);
     if (manager_.unsafe()) throw SaveRefused("the last load failed part-way, so this game may not be saved");
     if (!active_slug_) {
@@ -311,6 +340,10 @@ std::optional<fs::path> SaveStore::save(const std::string& kind_in, const SavePi
     text += '\n';
     manager_.atomic_write_bytes(target, text);
 
+    if (leave_rest) {
+        left_ = LeftPart{folder, kind, target, slug, std::make_shared<Json>(std::move(sum))};
+        return target;
+    }
     if (kind == SAVE_MANUAL) prune(folder, kind, manual_keep, target);
     else if (kind == SAVE_AUTO) prune(folder, kind, autosave_keep, target);
     update_header(slug, sum);
@@ -442,6 +475,7 @@ std::optional<fs::path> SaveStore::inside_root(const fs::path& path) const {
 }
 
 bool SaveStore::load(const fs::path& path) {
+    finish_save();
     std::optional<fs::path> resolved = inside_root(path);
     if (!resolved) {
         std::cout << "Load refused: " << path.string() << " is not inside the saves folder " << root_.string() << std::endl;
@@ -492,6 +526,7 @@ bool SaveStore::quickload() {
 }
 
 bool SaveStore::delete_save(const fs::path& path) {
+    finish_save();
     std::optional<fs::path> resolved = inside_root(path);
     if (!resolved || resolved->extension() != ".json" || !is_plain_file(*resolved)) return false;
     bool ok = !manager_.file_ops().remove(*resolved);

@@ -87,6 +87,12 @@ public:
     std::optional<std::filesystem::path> save(const std::string& kind = SAVE_MANUAL, const SavePicture& picture = {},
                                               const std::string& label = "");
     std::optional<std::filesystem::path> quicksave(const SavePicture& picture = {}) { return save(SAVE_QUICK, picture); }
+    // The same, with the rotation and the header update left for `finish_save` (an autosave spreads its
+    // synced writes over two frames). Whatever the store is asked next finishes a left part first.
+    std::optional<std::filesystem::path> save_leaving_rest(const std::string& kind, const SavePicture& picture);
+    // Finishes a save's left part (rotation, header); false when there was none. A failed header write
+    // is printed, not thrown: the save itself is on disk, and the next save writes the header again.
+    bool finish_save();
     // The summary of the live game (what a save row shows).
     Json summary(const std::string& label = "", const std::optional<std::string>& screenshot = std::nullopt) const;
 
@@ -125,6 +131,18 @@ private:
     void update_header(const std::string& slug, const Json& summary);
     void prune(const std::filesystem::path& folder, const std::string& kind, int keep, const std::filesystem::path& just_written);
     int64_t next_stamp();
+    std::optional<std::filesystem::path> save_parts(const std::string& kind, const SavePicture& picture, const std::string& label,
+                                                    bool leave_rest);
+
+    // What an autosave left for the next frame: the folder and kind to rotate, the save, its summary.
+    struct LeftPart {
+        std::filesystem::path folder;
+        std::string kind;
+        std::filesystem::path written;
+        std::string slug;
+        RecordPtr summary;
+    };
+    std::optional<LeftPart> left_;
 
     GameServices& services_;
     SaveManager& manager_;

@@ -85,25 +85,24 @@ std::vector<Json> Scoreboard::deaths() const {
     return out;
 }
 
-bool Scoreboard::note_record(const std::string& board, std::optional<int64_t> value, const std::string& name,
-                             const std::optional<std::string>& slug, const std::string& label) {
-    if (!value || !slug) return false;
-    bool damaged = false;
-    Json data = read(&damaged);
+namespace {
+// Raises the character's entry on one board of the Hall's record; true when the board changed.
+bool raise_entry(Json& data, const BoardNote& note, const std::string& name, const std::string& slug) {
+    if (!note.value) return false;
     Json& records = data["records"];
-    if (!records.contains(board) || !records[board].is_array()) records[board] = Json::array();
-    Json& list = records[board];
+    if (!records.contains(note.board) || !records[note.board].is_array()) records[note.board] = Json::array();
+    Json& list = records[note.board];
     Json* mine = nullptr;
     for (Json& e : list)
-        if (e.is_object() && get_str(e, "slug") == *slug) mine = &e;
+        if (e.is_object() && get_str(e, "slug") == slug) mine = &e;
     if (mine) {
-        if (*value <= get_int(*mine, "value")) return false;
-        (*mine)["value"] = *value;
+        if (*note.value <= get_int(*mine, "value")) return false;
+        (*mine)["value"] = *note.value;
         (*mine)["name"] = name;
-        (*mine)["label"] = label;
+        (*mine)["label"] = note.label;
         (*mine)["at"] = epoch_seconds();
     } else {
-        list.push_back(Json{{"slug", *slug}, {"name", name}, {"value", *value}, {"label", label}, {"at", epoch_seconds()}});
+        list.push_back(Json{{"slug", slug}, {"name", name}, {"value", *note.value}, {"label", note.label}, {"at", epoch_seconds()}});
     }
     std::vector<Json> sorted;
     for (const Json& e : list)
@@ -112,11 +111,28 @@ bool Scoreboard::note_record(const std::string& board, std::optional<int64_t> va
                      [](const Json& a, const Json& b) { return get_int(a, "value") > get_int(b, "value"); });
     // Dropping off the end of the board means the new value did not make it: nothing changes.
     if (sorted.size() > static_cast<size_t>(RECORD_KEEP)) sorted.resize(RECORD_KEEP);
-    bool on_board = std::any_of(sorted.begin(), sorted.end(), [&](const Json& e) { return get_str(e, "slug") == *slug; });
+    bool on_board = std::any_of(sorted.begin(), sorted.end(), [&](const Json& e) { return get_str(e, "slug") == slug; });
     if (!on_board && !mine) return false;
     list = Json(sorted);
-    write(data, damaged);
     return true;
+}
+}  // namespace
+
+bool Scoreboard::note_record(const std::string& board, std::optional<int64_t> value, const std::string& name,
+                             const std::optional<std::string>& slug, const std::string& label) {
+    return note_records({BoardNote{board, value, label}}, name, slug) > 0;
+}
+
+int Scoreboard::note_records(const std::vector<BoardNote>& notes, const std::string& name, const std::optional<std::string>& slug) {
+    if (!slug) return 0;
+    bool damaged = false;
+    Json data = read(&damaged);
+    int changed = 0;
+    for (const BoardNote& note : notes)
+        if (raise_entry(data, note, name, *slug)) ++changed;
+    // Nothing better: the file is left exactly as it was.
+    if (changed) write(data, damaged);
+    return changed;
 }
 
 std::vector<Json> Scoreboard::records(const std::string& board) const {

@@ -24,6 +24,13 @@ inline constexpr const char* BOARD_LEVEL = "highest_level";
 inline constexpr const char* BOARD_FORTUNE = "greatest_fortune";
 inline constexpr const char* BOARD_KILL = "mightiest_kill";
 
+// One board's candidate value for a character (`label`: what the value was, e.g. the foe's name).
+struct BoardNote {
+    std::string board;
+    std::optional<int64_t> value;
+    std::string label;
+};
+
 class Scoreboard {
 public:
     Scoreboard(SaveManager& manager, std::filesystem::path file);
@@ -40,6 +47,9 @@ public:
     // when the file was written. Throws on a failed write.
     bool note_record(const std::string& board, std::optional<int64_t> value, const std::string& name,
                      const std::optional<std::string>& slug, const std::string& label = "");
+    // Several boards at once, with one read and one write of the file (none when nothing rose); how
+    // many boards changed. Throws on a failed write.
+    int note_records(const std::vector<BoardNote>& notes, const std::string& name, const std::optional<std::string>& slug);
     // The board's entries, highest first.
     std::vector<Json> records(const std::string& board) const;
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,6 +129,29 @@ public:
     void remove_sold_copies(const std::string& item_id);
     // Asks the player to confirm a step through a portal; nothing without the transition prompt.
     void ask_transition(const std::string& text, std::function<void()> on_yes);
+    // The fight as the skills reach it (nothing, false or null without a fight): its primary target, a
+    // skill's push or pull of a foe, the end of the fight (a recall), whether a skill was used this
+    // round, joining or opening a fight, the player's skill inside it, the player's defeat, whether a
+    // creature is engaged, and a creature's death outside the round.
+    RecordPtr fight_target() const;
+    void apply_skill_movement(const Entity& user, const Entity& foe, std::string_view direction, int64_t distance,
+                              bool with_attack);
+    void end_combat();
+    bool skill_used_this_round() const;
+    void engage(const RecordPtr& mob);
+    bool initiate_combat(const Entity& attacker, const RecordPtr& defender, bool skip_initial_attack,
+                         std::optional<int64_t> skill_range);
+    bool player_use_skill_immediate(Skill& skill, const Entity& target);
+    void handle_player_defeat();
+    bool is_engaged(const RecordPtr& mob) const;
+    void handle_mob_death_offcombat(const RecordPtr& mob);
+    // The item actions the skills reach (false without an item manager): taking off what a slot holds,
+    // picking the lock on a tile, and firing an item's first skill at a tile.
+    bool unequip_item(const std::string& slot);
+    bool pick_lock_at(int x, int y);
+    bool use_item_skill(const std::string& item_id, std::pair<int64_t, int64_t> tile);
+    // The world tile under a screen point, as the input handler reads the world view; nothing without one.
+    std::optional<std::pair<int, int>> screen_tile(int screen_x, int screen_y) const;
     // Opens the shop window with a shopkeeper (Talk's shop entry); nothing without an interface.
     void open_trade(const RecordPtr& shopkeeper);
     // The watch reacts to a crime the player just committed (once creatures have minds).

@@ -10,14 +10,16 @@
 #include <map>
 #include <vector>
 
+#include "shell/constants.hpp"
+
 namespace tw {
 
 class GameServices;
 
 class EventManager {
 public:
-    static constexpr int MIN_WINDOW_WIDTH = 900;
-    static constexpr int MIN_WINDOW_HEIGHT = 640;
+    static constexpr int MIN_WINDOW_WIDTH = MIN_WIDTH;
+    static constexpr int MIN_WINDOW_HEIGHT = MIN_HEIGHT;
 
     explicit EventManager(GameServices& services);
 

@@ -1,5 +1,7 @@
 #include "services/game_services.hpp"
 
+#include <algorithm>
+
 #include "actors/loot_spawner.hpp"
 #include "actors/mob_manager.hpp"
 #include "actors/player.hpp"
@@ -12,10 +14,12 @@
 #include "data/utilities.hpp"
 #include "items/item_generator.hpp"
 #include "items/item_manager.hpp"
+#include "items/item_skill_manager.hpp"
 #include "persistence/save_coordinator.hpp"
 #include "quests/journal.hpp"
 #include "rules/saturating.hpp"
 #include "shell/game.hpp"
+#include "shell/input_handler.hpp"
 #include "skills/skill_targeting.hpp"
 #include "skills/timed_effects_manager.hpp"
 #include "ui/range_indicator.hpp"
@@ -344,6 +348,77 @@ void GameServices::remove_sold_copies(const std::string& item_id) {
 
 void GameServices::ask_transition(const std::string& text, std::function<void()> on_yes) {
     if (TransitionPrompt* ask = transition_prompt()) ask->show(text, std::move(on_yes));
+}
+
+RecordPtr GameServices::fight_target() const {
+    const CombatManager* combat = game_.combat_manager();
+    return combat ? combat->target : nullptr;
+}
+
+void GameServices::apply_skill_movement(const Entity& user, const Entity& foe, std::string_view direction,
+                                        int64_t distance, bool with_attack) {
+    if (CombatManager* combat = game_.combat_manager())
+        combat->apply_skill_movement(user, foe, direction, distance, with_attack);
+}
+
+void GameServices::end_combat() {
+    if (CombatManager* combat = game_.combat_manager()) combat->end_combat();
+}
+
+bool GameServices::skill_used_this_round() const {
+    const CombatManager* combat = game_.combat_manager();
+    return combat && combat->skill_used_this_round;
+}
+
+void GameServices::engage(const RecordPtr& mob) {
+    if (CombatManager* combat = game_.combat_manager()) combat->engage(mob);
+}
+
+bool GameServices::initiate_combat(const Entity& attacker, const RecordPtr& defender, bool skip_initial_attack,
+                                   std::optional<int64_t> skill_range) {
+    CombatManager* combat = game_.combat_manager();
+    return combat && combat->initiate_combat(attacker, defender, skip_initial_attack, skill_range);
+}
+
+bool GameServices::player_use_skill_immediate(Skill& skill, const Entity& target) {
+    CombatManager* combat = game_.combat_manager();
+    return combat && combat->player_use_skill_immediate(skill, target);
+}
+
+void GameServices::handle_player_defeat() {
+    if (CombatManager* combat = game_.combat_manager()) combat->handle_player_defeat();
+}
+
+bool GameServices::is_engaged(const RecordPtr& mob) const {
+    const CombatManager* combat = game_.combat_manager();
+    return combat && std::find(combat->combatants.begin(), combat->combatants.end(), mob) != combat->combatants.end();
+}
+
+void GameServices::handle_mob_death_offcombat(const RecordPtr& mob) {
+    if (CombatManager* combat = game_.combat_manager()) combat->handle_mob_death_offcombat(mob);
+}
+
+bool GameServices::unequip_item(const std::string& slot) {
+    ItemManager* items = game_.item_manager();
+    return items && items->unequip_item(slot);
+}
+
+bool GameServices::pick_lock_at(int x, int y) {
+    ItemManager* items = game_.item_manager();
+    return items && items->pick_lock_at(x, y);
+}
+
+bool GameServices::use_item_skill(const std::string& item_id, std::pair<int64_t, int64_t> tile) {
+    ItemSkillManager* items = item_skill_manager();
+    return items && items->use_item_skill(item_id, 0, tile);
+}
+
+std::optional<std::pair<int, int>> GameServices::screen_tile(int screen_x, int screen_y) const {
+    const InputHandler* input = game_.input_handler();
+    if (!input) return std::nullopt;
+    std::optional<SDL_Point> tile = input->screen_tile(screen_x, screen_y);
+    if (!tile) return std::nullopt;
+    return std::make_pair(tile->x, tile->y);
 }
 
 }  // namespace tw

@@ -9,13 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "actors/player.hpp"
-#include "combat/combat_manager.hpp"
 #include "combat/control_gate.hpp"
 #include "data/assets.hpp"
 #include "data/health_status.hpp"
 #include "data/random_source.hpp"
 #include "data/utilities.hpp"
-#include "items/item_manager.hpp"
+#include "items/item_records.hpp"
 #include "services/game_services.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
@@ -185,17 +184,16 @@ std::optional<std::pair<std::string, std::pair<int, int>>> haywire_landing(GameS
 // path so that an authored staff can still come home.
 void destroy_staff(GameServices& game, Player& player, const RecordPtr& staff) {
     std::string id = get_item_id(staff);
-    ItemManager* items = game.item_manager();
-    if (!items) {
+    if (!game.item_manager()) {
         player.remove_item(id);
         return;
     }
     std::optional<std::string> held_in;
     for (const auto& [slot, worn] : player.equipment)
         if (worn && !id.empty() && get_item_id(worn) == id) held_in = slot;
-    if (held_in) items->unequip_item(*held_in);
+    if (held_in) game.unequip_item(*held_in);
     RecordPtr carried = id.empty() ? staff : player.get_inventory_item(id);
-    if (carried) items->release_to_pool(carried);
+    if (carried) game.release_to_pool(carried, nullptr);
 }
 
 std::string draw_recall_outcome(GameServices& game) {
@@ -554,9 +552,8 @@ void apply_control(const EffectCall& call) {
 void apply_movement(const EffectCall& call) {
     Skill& skill = call.skill;
     GameServices& game = call.game;
-    CombatManager* combat = game.combat();
     bool toward = skill.movement_direction != "away";
-    if (!combat || !game.in_combat()) {
+    if (!game.combat() || !game.in_combat()) {
         // The cost is already paid; at least say why nothing moved.
         if (is_player(call.user))
             game.add_message(skill.name + " finds no foe to move " + (toward ? "against" : "from") + " -- nothing happens.");
@@ -564,11 +561,11 @@ void apply_movement(const EffectCall& call) {
     }
     Entity foe = call.target;
     if (skill.target_type == TARGET_SELF)
-        foe = is_mob(call.user) ? Entity(game.player()) : Entity(combat->target);
+        foe = is_mob(call.user) ? Entity(game.player()) : Entity(game.fight_target());
     if (foe.is_null() || foe == call.user) return;
     int64_t distance = truncate_to_int(static_cast<double>(skill.distance) +
                                        skill.distance_per_level * static_cast<double>(get_level(call.user)));
-    combat->apply_skill_movement(call.user, foe, skill.movement_direction, distance, skill.movement_with_attack);
+    game.apply_skill_movement(call.user, foe, skill.movement_direction, distance, skill.movement_with_attack);
 }
 
 void apply_recall(const EffectCall& call) {
@@ -576,14 +573,13 @@ void apply_recall(const EffectCall& call) {
     Player* player = call.user.player();
     if (!player) return;
     const ShrineSpot& shrine = player->bound_shrine;
-    CombatManager* combat = game.combat();
     const std::string arrived = "You recall to the " + std::string(SHRINE_NAME) + ".";
     auto go_home = [&]() {
         if (travel(game, shrine.area, shrine.x, shrine.y)) return true;
         game.add_message("Your recall fizzles -- the way to the shrine is lost.");
         return false;
     };
-    if (!combat || !game.in_combat()) {
+    if (!game.combat() || !game.in_combat()) {
         if (go_home()) game.add_message(arrived);
         return;
     }
@@ -602,7 +598,7 @@ void apply_recall(const EffectCall& call) {
     }
     if (outcome == "displaced") {
         if (auto landing = haywire_landing(game)) {
-            combat->end_combat();
+            game.end_combat();
             if (MovementManager* movement = game.movement_manager()) {
                 movement->place_player(landing->first, landing->second.first, landing->second.second);
             } else {
@@ -618,7 +614,7 @@ void apply_recall(const EffectCall& call) {
         go_home();
         return;
     }
-    combat->end_combat();
+    game.end_combat();
     go_home();
     if (outcome == "harmed") {
         int64_t dmg = sear(game, *player, HARMED_SEAR_LOW, HARMED_SEAR_HIGH);

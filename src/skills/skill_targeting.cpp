@@ -5,12 +5,9 @@
 #include <cstdlib>
 
 #include "actors/player.hpp"
-#include "combat/combat_manager.hpp"
 #include "combat/ranges.hpp"
 #include "data/assets.hpp"
 #include "data/utilities.hpp"
-#include "items/item_manager.hpp"
-#include "items/item_skill_manager.hpp"
 #include "shell/game_config.hpp"
 #include "services/game_services.hpp"
 #include "skills/skill.hpp"
@@ -149,24 +146,18 @@ SkillTargeting::SkillTargeting(GameServices& services) : services_(services) { i
 
 void SkillTargeting::install_default_hooks() {
     GameServices& s = services_;
-    hooks.in_combat = [&s] { return s.combat() && s.combat()->in_combat; };
-    hooks.skill_used_this_round = [&s] { return s.combat() && s.combat()->skill_used_this_round; };
+    hooks.in_combat = [&s] { return s.in_combat(); };
+    hooks.skill_used_this_round = [&s] { return s.skill_used_this_round(); };
     hooks.open_fight = [&s](const RecordPtr& mob, int64_t range) {
-        CombatManager* combat = s.combat();
-        if (!combat) return false;
-        if (combat->in_combat) {
-            combat->engage(mob);
+        if (!s.combat()) return false;
+        if (s.in_combat()) {
+            s.engage(mob);
             return true;
         }
-        return combat->initiate_combat(Entity(s.player()), mob, true, range);
+        return s.initiate_combat(Entity(s.player()), mob, true, range);
     };
-    hooks.engage = [&s](const RecordPtr& mob) {
-        if (CombatManager* combat = s.combat()) combat->engage(mob);
-    };
-    hooks.cast_in_fight = [&s](Skill& skill, const Entity& target) {
-        CombatManager* combat = s.combat();
-        return combat && combat->player_use_skill_immediate(skill, target);
-    };
+    hooks.engage = [&s](const RecordPtr& mob) { s.engage(mob); };
+    hooks.cast_in_fight = [&s](Skill& skill, const Entity& target) { return s.player_use_skill_immediate(skill, target); };
     hooks.use_directly = [&s](Skill& skill, const Entity& target) { return use_skill_or_say_why(s, skill, target); };
     hooks.pull_across = [&s](const RecordPtr& mob, Area& from) {
         // The creature manager's own crossing: it lands on the near edge, never on the player or another
@@ -229,8 +220,7 @@ bool SkillTargeting::handle_tile(int64_t tile_x, int64_t tile_y) {
 
     if (subject.skill && subject.skill->effect == EFFECT_PICK_LOCK) {
         deactivate();
-        if (ItemManager* items = services_.item_manager())
-            items->pick_lock_at(static_cast<int>(tile_x), static_cast<int>(tile_y));
+        services_.pick_lock_at(static_cast<int>(tile_x), static_cast<int>(tile_y));
         return true;
     }
 
@@ -287,8 +277,7 @@ bool SkillTargeting::handle_tile(int64_t tile_x, int64_t tile_y) {
 void SkillTargeting::cast_on_self(const AimSubject& subject) {
     Player* player = services_.player();
     if (subject.is_item()) {
-        ItemSkillManager* items = services_.item_skill_manager();
-        if (!items || !items->use_item_skill(subject.item_id, 0, TileXY{player->x, player->y}))
+        if (!services_.use_item_skill(subject.item_id, TileXY{player->x, player->y}))
             services_.add_message("Could not use " + subject.name + ".");
         return;
     }
@@ -310,9 +299,8 @@ void SkillTargeting::cast_on_creature(const AimSubject& subject, const RecordPtr
         // An item aimed at a creature to hurt or hinder it opens a fight; a friendly one does not.
         if (!hooks.in_combat() && is_hostile_type(subject.skill_type)) hooks.open_fight(mob, subject.range);
         services_.add_message("You use " + subject.name + " on " + the_mob(target) + "!");
-        ItemSkillManager* items = services_.item_skill_manager();
         TileXY at{get_int(*mob, "grid_x"), get_int(*mob, "grid_y")};
-        if (!items || !items->use_item_skill(subject.item_id, 0, at))
+        if (!services_.use_item_skill(subject.item_id, at))
             services_.add_message("Could not use " + subject.name + ".");
         return;
     }
@@ -365,8 +353,7 @@ void SkillTargeting::cast_at_tile(const AimSubject& subject, TileXY tile) {
     if (!hooks.in_combat()) hooks.open_fight(caught.front(), subject.range);
     for (const RecordPtr& mob : caught) hooks.engage(mob);
     if (subject.is_item()) {
-        ItemSkillManager* items = services_.item_skill_manager();
-        if (items && items->use_item_skill(subject.item_id, 0, tile))
+        if (services_.use_item_skill(subject.item_id, tile))
             services_.add_message("You unleash " + subject.name + " across the area!");
         else
             services_.add_message("Could not use " + subject.name + ".");

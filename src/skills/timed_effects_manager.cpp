@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "actors/player.hpp"
-#include "combat/combat_manager.hpp"
 #include "combat/control_gate.hpp"
 #include "combat/resolver.hpp"
 #include "data/random_source.hpp"
@@ -271,20 +270,18 @@ void TimedEffectsManager::hot_tick(const Entity& entity, const Json& effect) {
 
 void TimedEffectsManager::death_check(const std::vector<RecordPtr>& ticked) {
     Player* player = services_.player();
-    CombatManager* combat = services_.combat();
-    if (!player || !combat) return;
+    if (!player || !services_.combat()) return;
     // In a fight the player's death waits for the fight's own end-of-action check.
-    if (!combat->in_combat && player->current_hp <= 0) combat->handle_player_defeat();
+    if (!services_.in_combat() && player->current_hp <= 0) services_.handle_player_defeat();
     for (const RecordPtr& mob : ticked) {
         if (!mob || !mob->is_object() || get_hp(Entity(mob)) > 0) continue;
-        bool engaged = combat->in_combat &&
-                       std::find(combat->combatants.begin(), combat->combatants.end(), mob) != combat->combatants.end();
+        bool engaged = services_.in_combat() && services_.is_engaged(mob);
         if (engaged) continue;
         // An earlier death in this check may already have moved it out of the area.
         World* world = services_.world();
         Area* area = world ? world->current_area() : nullptr;
         if (!area || std::find(area->mobs.begin(), area->mobs.end(), mob) == area->mobs.end()) continue;
-        combat->handle_mob_death_offcombat(mob);
+        services_.handle_mob_death_offcombat(mob);
     }
 }
 

@@ -155,6 +155,33 @@ void thick_line(SDL_Renderer* r, float x1, float y1, float x2, float y2, float w
 
 void fill_circle(SDL_Renderer* r, float cx, float cy, float radius, SDL_Color c) { fill_ellipse(r, cx, cy, radius, radius, c); }
 
+void fill_rounded_rect(SDL_Renderer* r, const SDL_Rect& rect, int radius, SDL_Color c) {
+    int rad = std::clamp(radius, 0, std::min(rect.w, rect.h) / 2);
+    if (rad == 0) {
+        fill_rect(r, rect, c);
+        return;
+    }
+    // The middle band, the two side bands, and a quarter disc at each corner.
+    fill_rect(r, SDL_Rect{rect.x + rad, rect.y, rect.w - 2 * rad, rect.h}, c);
+    fill_rect(r, SDL_Rect{rect.x, rect.y + rad, rad, rect.h - 2 * rad}, c);
+    fill_rect(r, SDL_Rect{rect.x + rect.w - rad, rect.y + rad, rad, rect.h - 2 * rad}, c);
+    float fr = static_cast<float>(rad);
+    float left = static_cast<float>(rect.x) + fr, right = static_cast<float>(rect.x + rect.w) - fr;
+    float top = static_cast<float>(rect.y) + fr, bottom = static_cast<float>(rect.y + rect.h) - fr;
+    for (float cx : {left, right})
+        for (float cy : {top, bottom}) {
+            SDL_Rect quarter{cx == left ? rect.x : rect.x + rect.w - rad, cy == top ? rect.y : rect.y + rect.h - rad, rad, rad};
+            SDL_Rect old;
+            bool had = SDL_RenderIsClipEnabled(r);
+            SDL_RenderGetClipRect(r, &old);
+            SDL_Rect clip = quarter;
+            if (had && !SDL_IntersectRect(&quarter, &old, &clip)) continue;
+            SDL_RenderSetClipRect(r, &clip);
+            fill_circle(r, cx, cy, fr, c);
+            SDL_RenderSetClipRect(r, had ? &old : nullptr);
+        }
+}
+
 void fill_ellipse(SDL_Renderer* r, float cx, float cy, float radius_x, float radius_y, SDL_Color c) {
     int n = segments_for(std::max(radius_x, radius_y));
     std::vector<SDL_Vertex> v;

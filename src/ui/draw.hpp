@@ -23,6 +23,8 @@ void line(SDL_Renderer* r, int x1, int y1, int x2, int y2, SDL_Color c);
 // A line `width` pixels thick (a quad), with square ends.
 void thick_line(SDL_Renderer* r, float x1, float y1, float x2, float y2, float width, SDL_Color c);
 void fill_circle(SDL_Renderer* r, float cx, float cy, float radius, SDL_Color c);
+// A rectangle with its corners rounded to `radius` (held to half the shorter side).
+void fill_rounded_rect(SDL_Renderer* r, const SDL_Rect& rect, int radius, SDL_Color c);
 void fill_ellipse(SDL_Renderer* r, float cx, float cy, float radius_x, float radius_y, SDL_Color c);
 void circle(SDL_Renderer* r, float cx, float cy, float radius, float width, SDL_Color c);
 // A convex or star-shaped polygon filled as a fan from its first point.

@@ -5,6 +5,7 @@
 #include <deque>
 #include <limits>
 
+#include <SDL.h>
 #include <nlohmann/json.hpp>
 
 #include "actors/player.hpp"
@@ -26,6 +27,7 @@
 #include "skills/skill_manager.hpp"
 #include "skills/skill_targeting.hpp"
 #include "trade/shopkeeper_manager.hpp"
+#include "ui/dialogs/save_prompts.hpp"
 #include "ui/dialogs/service_dialogs.hpp"
 #include "ui/dialogs/transition_prompt.hpp"
 #include "ui/renderer.hpp"
@@ -72,13 +74,16 @@ void WatchBot::decide() {
     check_stuck();
     CombatManager* combat = game_.combat_manager();
     if (combat && combat->in_combat) {
+        last_fight_ms_ = game_.now_ms();
         fight_step();
         return;
     }
+    // Long without a fight while avoiding bands it lost in: the caution now costs more than it saves.
+    if (!band_record_.empty() && game_.now_ms() - last_fight_ms_ > IDLE_RELENT_MS) relent();
     quarry_ = quarry_ && is_alive(Entity(quarry_)) ? quarry_ : nullptr;
     if (danger_step() || recover_step() || loot_step() || container_step() || gear_step() || quest_step() || services_step() ||
         town_step() || hunt_step() ||
-        engage_step() || explore_step() || patrol_step() || move_on_step())
+        engage_step() || explore_step() || seek_step() || patrol_step() || move_on_step())
         return;
     wander_step();
 }
@@ -171,6 +176,14 @@ bool WatchBot::handle_modal() {
         walk_goal_.reset();
         return true;
     }
+    // The death screen waits for any key: the bot presses one, as a watcher would expect it to go on.
+    if (DeathScreen* death = game_.death_screen(); death && death->active) {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = SDLK_SPACE;
+        key.key.keysym.scancode = SDL_SCANCODE_SPACE;
+        death->handle_event(key);
+    }
     if (UI* ui = game_.ui(); ui && ui->trade_open()) ui->close_trade();
     if (TalkCommand* talk = game_.talk_command(); talk && talk->active) talk->deactivate();
     if (ServiceDialogs* dialogs = game_.service_dialogs(); dialogs && dialogs->any_active()) dialogs->close_all();
@@ -213,10 +226,9 @@ void WatchBot::check_stuck() {
     ++stats_.stuck_events;
     // Whatever it was doing failed: forget the goal, give up the quarry, and try elsewhere.
     const Player& p = game_.player();
-    if (walk_goal_) unreachable_.insert({walk_area_, static_cast<int>(walk_goal_->first), static_cast<int>(walk_goal_->second)});
+    forget_walk_goal();
     if (quarry_) given_up_mobs_.insert(quarry_.get());
     quarry_ = nullptr;
-    walk_goal_.reset();
     if (MovementManager* feet = game_.movement_manager()) feet->stop_walk();
     if (CombatManager* combat = game_.combat_manager(); combat && combat->in_combat) flee();
     exhausted_areas_.insert(p.area_id);

@@ -100,9 +100,14 @@ private:
     bool engage_step();
     bool danger_step();
     bool explore_step();
+    bool seek_step();
     bool patrol_step();
     bool move_on_step();
     void wander_step();
+    // Forgets which bands it kept losing in at this level (when avoiding them leaves it nothing to do).
+    void relent();
+    // Marks the walk's goal as out of reach and drops it.
+    void forget_walk_goal();
     void check_stuck();
 
     // Actions (each one thing a player does)
@@ -139,6 +144,7 @@ private:
     std::optional<std::string> healing_potion() const;
     std::optional<std::string> recall_item() const;
     int64_t potion_count() const;
+    int64_t recall_count() const;
     double gear_score(const Json& item) const;
     // The score of what is worn where the item would go (the weaker of two fingers, say); none when the
     // item has no place on this body.
@@ -191,6 +197,7 @@ private:
     std::map<std::string, int> pick_attempts_;
     int64_t rest_until_ms_ = 0;
     int64_t wander_since_ms_ = 0;
+    int64_t last_fight_ms_ = 0;
     bool shrine_walk_ = false;  // on the way to a shrine to rest
     int64_t last_progress_ms_ = 0;
     int64_t stuck_since_ms_ = -1;

@@ -62,9 +62,12 @@ bool WatchBot::fight_step() {
     }
     bool outnumbered = combat.combatants.size() >= PACK_SIZE;
     // Stepping away from a foe next to it earns parting blows: without a way out it fights on.
-    bool can_leave = recall_item() || combat.calculate_range(me, them) > 1;
+    bool way_home = recall_item().has_value();
+    bool can_leave = way_home || combat.calculate_range(me, them) > 1;
+    // With a way home in the pack it leaves sooner: a scroll costs less than a death.
+    double flee_at = way_home ? RECALL_FLEE_HP : FLEE_HP;
     if (can_leave &&
-        ((hp < FLEE_HP && !winning) || (outnumbered && hp < PACK_FLEE_HP && !winning) || hp < FLEE_HP / 2)) {
+        ((hp < flee_at && !winning) || (outnumbered && hp < PACK_FLEE_HP && !winning) || hp < FLEE_HP / 2)) {
         flee();
         return true;
     }

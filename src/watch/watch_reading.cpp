@@ -235,6 +235,13 @@ std::optional<std::string> WatchBot::recall_item() const {
     return std::nullopt;
 }
 
+int64_t WatchBot::recall_count() const {
+    int64_t n = 0;
+    for (const RecordPtr& item : game_.player().inventory)
+        if (item && item->is_object() && has_skill_effect(game_.assets(), *item, EFFECT_RECALL)) ++n;
+    return n;
+}
+
 int64_t WatchBot::potion_count() const {
     int64_t n = 0;
     for (const RecordPtr& item : game_.player().inventory)

@@ -295,14 +295,17 @@ bool WatchBot::town_step() {
         ++stats_.potions_bought;
         ++bought;
     }
-    // And one way home for a fight gone wrong, when none is carried.
-    if (!recall_item()) {
+    // And ways home for a fight gone wrong: one, or a few when gold is plentiful (a death costs more).
+    const int64_t ways_home = p.money >= RICH_GOLD ? RICH_RECALLS : 1;
+    for (int tries = 0; recall_count() < ways_home && tries < RICH_RECALLS; ++tries) {
+        bool bought = false;
         for (const RecordPtr& ware : shops->get_shopkeeper_inventory(shop_id)) {
             if (!ware || !ware->is_object() || !ShopkeeperManager::is_ware(*ware)) continue;
             if (!has_skill_effect(game_.assets(), *ware, EFFECT_RECALL)) continue;
             if (shops->calc_buy_price(shop_id, *ware) > p.money) continue;
-            if (shops->buy_from_shopkeeper(shop_id, get_str(*ware, "id"))) break;
+            if ((bought = shops->buy_from_shopkeeper(shop_id, get_str(*ware, "id")))) break;
         }
+        if (!bought) break;
     }
     if (UI* ui = game_.ui(); ui && ui->trade_open()) ui->close_trade();
     return true;

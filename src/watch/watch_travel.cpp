@@ -47,6 +47,11 @@ using namespace watch_tuning;
 // carries one; else the travel plans lead back to an area of its level, and nothing here is explored.
 bool WatchBot::danger_step() {
     if (!in_danger()) return false;
+    // The walk that led here (along a seam, say) is not taken again.
+    if (walk_goal_ && walk_area_ != game_.player().area_id) {
+        forget_walk_goal();
+        if (MovementManager* feet = game_.movement_manager()) feet->stop_walk();
+    }
     std::optional<std::string> orb = recall_item();
     if (!orb) return false;
     set_plan("escape", "Too dangerous here -- leaving.");
@@ -219,6 +224,30 @@ bool WatchBot::move_on_step() {
     return false;
 }
 
+// Creatures it would fight somewhere in this area, out of sight (a player who has been about knows where
+// the game is): it walks toward the nearest until it comes into view and the engage plan takes over.
+bool WatchBot::seek_step() {
+    Area* area = game_.world().current_area();
+    if (!area || in_danger()) return false;
+    RecordPtr best;
+    int64_t best_d = std::numeric_limits<int64_t>::max();
+    for (const RecordPtr& mob : area->mobs) {
+        if (!mob || !mob->is_object() || given_up_mobs_.count(mob.get()) || !is_alive(Entity(mob))) continue;
+        if (!may_fight(*mob) || !band_acceptable(*mob)) continue;
+        int64_t d = distance_to(area->id, static_cast<int>(get_int(*mob, "grid_x", 0)), static_cast<int>(get_int(*mob, "grid_y", 0)));
+        if (d < best_d) {
+            best_d = d;
+            best = mob;
+        }
+    }
+    if (!best) return false;
+    set_plan("seek", "Looking for game in " + area->name + ".");
+    if (walk_next_to(area->id, static_cast<int>(get_int(*best, "grid_x", 0)), static_cast<int>(get_int(*best, "grid_y", 0))))
+        return true;
+    given_up_mobs_.insert(best.get());
+    return false;
+}
+
 // Walks about an area whose ground is all seen, looking for creatures that came back.
 bool WatchBot::patrol_step() {
     Player& p = game_.player();
@@ -246,10 +275,7 @@ void WatchBot::wander_step() {
     if (plan_ != "wander") wander_since_ms_ = game_.now_ms();
     set_plan("wander", "Nothing left here -- wandering about.");
     // Nothing it dares to fight anywhere: what it learned about losing is set aside, and it tries again.
-    if (game_.now_ms() - wander_since_ms_ > WANDER_RELENT_MS && !band_record_.empty()) {
-        band_record_.clear();
-        wander_since_ms_ = game_.now_ms();
-    }
+    if (game_.now_ms() - wander_since_ms_ > WANDER_RELENT_MS) relent();
     MovementManager* feet = game_.movement_manager();
     if (feet && feet->is_walking()) return;
     for (int tries = 0; tries < 8; ++tries) {
@@ -308,6 +334,20 @@ bool WatchBot::walk_next_to(const std::string& area, int x, int y) {
     for (const auto& [d, tile] : around)
         if (walk_to(area, tile.first, tile.second)) return true;
     return false;
+}
+
+void WatchBot::forget_walk_goal() {
+    if (!walk_goal_) return;
+    if (std::optional<std::pair<int64_t, int64_t>> origin = global_tile(walk_area_, 0, 0))
+        unreachable_.insert({walk_area_, static_cast<int>(walk_goal_->first - origin->first),
+                             static_cast<int>(walk_goal_->second - origin->second)});
+    walk_goal_.reset();
+}
+
+void WatchBot::relent() {
+    band_record_.clear();
+    wander_since_ms_ = game_.now_ms();
+    last_fight_ms_ = game_.now_ms();
 }
 
 bool WatchBot::through_door(const std::string& area_id, int x, int y) {

@@ -17,6 +17,8 @@ namespace watch_tuning {
 // Health below which the bot drinks in a fight, and below which it runs when it is not winning.
 inline constexpr double DRINK_HP = 0.6;
 inline constexpr double FLEE_HP = 0.3;
+// Carrying a way home, it leaves a fight it is not winning below this.
+inline constexpr double RECALL_FLEE_HP = 0.45;
 // Against a pack of this many, the bot leaves sooner.
 inline constexpr size_t PACK_SIZE = 3;
 inline constexpr double PACK_FLEE_HP = 0.55;
@@ -34,6 +36,7 @@ inline constexpr int64_t POTION_BUY_BATCH = 6;
 // With this much gold it carries more.
 inline constexpr int64_t RICH_GOLD = 600;
 inline constexpr int64_t RICH_POTIONS = 6;
+inline constexpr int64_t RICH_RECALLS = 3;
 // Town visits at most this often (game ms), so a bot short of gold does not walk back and forth.
 inline constexpr int64_t SHOP_GAP_MS = 6 * 60 * 1000;
 // An area the bot failed to find a way to is not chosen again for this long (game ms).
@@ -61,11 +64,14 @@ inline constexpr int PICK_TRIES = 4;
 inline constexpr int64_t SHRINE_WALK_TILES = 30;
 // How far from a discovered shrine's recorded spot its tiles are looked for.
 inline constexpr int SHRINE_SPOT_TILES = 5;
-// After this many fights in a band at one level, a band lost in more than this share is avoided.
-inline constexpr int64_t BAND_TRIAL_FIGHTS = 6;
-inline constexpr int64_t BAND_MAX_LOSS_PCT = 25;
+// After this many fights in a band at one level, a band it died in more than this share of is avoided (a
+// death costs about as much experience as eight to ten kills of its level bring).
+inline constexpr int64_t BAND_TRIAL_FIGHTS = 8;
+inline constexpr int64_t BAND_MAX_LOSS_PCT = 12;
 // Wandering this long (game ms) with nothing it dares to fight, it forgets which bands it lost in.
 inline constexpr int64_t WANDER_RELENT_MS = 30 * 1000;
+// Or this long (game ms) without a fight at all.
+inline constexpr int64_t IDLE_RELENT_MS = 5 * 60 * 1000;
 // A destination counts as reached this close to its middle; the bot then patrols it this long (game
 // ms), in legs of at least this many tiles.
 inline constexpr int ARRIVED_TILES = 6;

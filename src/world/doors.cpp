@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "data/utilities.hpp"
 #include "world/world.hpp"
@@ -9,9 +12,15 @@
 namespace tw {
 
 bool is_door(const Json& item) {
-    std::string type = get_str(item, "item_type");
-    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
-    return type == "DOOR";
+    // Asked of every item on every search and step: compared in place, without a copy of the text.
+    const Json* type = find_key(item, "item_type");
+    if (!type || !type->is_string()) return false;
+    const std::string& t = type->get_ref<const std::string&>();
+    constexpr std::string_view DOOR = "DOOR";
+    if (t.size() != DOOR.size()) return false;
+    for (size_t i = 0; i < DOOR.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(t[i])) != DOOR[i]) return false;
+    return true;
 }
 
 bool is_blocking(const Json& door) { return !get_bool(door, "is_open", false); }

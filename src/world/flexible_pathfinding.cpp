@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "data/utilities.hpp"
@@ -39,13 +40,23 @@ int64_t unpack_y(uint64_t xy) { return static_cast<int64_t>(xy & 0xffffffffu) - 
 // key). A tile reached again more cheaply moves up in place. This pops tiles in exactly the order a
 // queue holding every push would (its stale entries for a tile always come after the tile's current
 // one, and are skipped once the tile is closed), while the heap stays as small as the frontier.
+//
+// The order is a strict total order (no two open tiles share a packed position), so any correct heap
+// pops the same sequence; this one has four children a node (half the depth of a binary heap) and
+// compares f by its bits (for the non-negative values a search makes, the bits of a double order as
+// the numbers do), so one comparison is two integer compares without a branch.
 class OpenList {
 public:
     struct Item {
-        double f;
+        uint64_t f;   // the bits of f
         uint64_t xy;
         int32_t node;
     };
+    static uint64_t key_of(double f) {
+        uint64_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        return bits;
+    }
 
     explicit OpenList(std::vector<int32_t>& position) : pos_(position) { heap_.reserve(4096); }
     bool empty() const { return heap_.empty(); }
@@ -70,7 +81,8 @@ public:
     }
 
 private:
-    static bool before(const Item& a, const Item& b) { return a.f != b.f ? a.f < b.f : a.xy < b.xy; }
+    static constexpr size_t ARITY = 4;
+    static bool before(const Item& a, const Item& b) { return (a.f < b.f) | ((a.f == b.f) & (a.xy < b.xy)); }
 
     void place(size_t at, const Item& item) {
         heap_[at] = item;
@@ -78,7 +90,7 @@ private:
     }
     void sift_up(size_t at, const Item& item) {
         while (at > 0) {
-            size_t parent = (at - 1) / 2;
+            size_t parent = (at - 1) / ARITY;
             if (!before(item, heap_[parent])) break;
             place(at, heap_[parent]);
             at = parent;
@@ -86,14 +98,16 @@ private:
         place(at, item);
     }
     void sift_down(size_t at, const Item& item) {
-        size_t n = heap_.size();
+        const size_t n = heap_.size();
         for (;;) {
-            size_t child = 2 * at + 1;
-            if (child >= n) break;
-            if (child + 1 < n && before(heap_[child + 1], heap_[child])) ++child;
-            if (!before(heap_[child], item)) break;
-            place(at, heap_[child]);
-            at = child;
+            size_t first = ARITY * at + 1;
+            if (first >= n) break;
+            size_t best = first;
+            const size_t stop = std::min(first + ARITY, n);
+            for (size_t c = first + 1; c < stop; ++c) best = before(heap_[c], heap_[best]) ? c : best;
+            if (!before(heap_[best], item)) break;
+            place(at, heap_[best]);
+            at = best;
         }
         place(at, item);
     }
@@ -376,7 +390,7 @@ std::vector<GlobalTile> SimplePathfinder::find_path(int64_t sx, int64_t sy, int6
     OpenList open(heap_pos_);
     g_[static_cast<size_t>(start_node)] = 0.0;
     parent_[static_cast<size_t>(start_node)] = start_node;
-    open.push({heuristic(sx, sy, goal_), pack_xy(sx, sy), start_node});
+    open.push({OpenList::key_of(heuristic(sx, sy, goal_)), pack_xy(sx, sy), start_node});
     while (!open.empty()) {
         if (expansions_ >= max_steps) {
             gave_up_ = true;
@@ -412,7 +426,7 @@ std::vector<GlobalTile> SimplePathfinder::find_path(int64_t sx, int64_t sy, int6
             if (tentative >= g_[static_cast<size_t>(n)]) continue;
             g_[static_cast<size_t>(n)] = tentative;
             parent_[static_cast<size_t>(n)] = node;
-            open.push({tentative + heuristic(x + o.dx, y + o.dy, goal_), pack_xy(x + o.dx, y + o.dy), n});
+            open.push({OpenList::key_of(tentative + heuristic(x + o.dx, y + o.dy, goal_)), pack_xy(x + o.dx, y + o.dy), n});
         }
     }
     return {};

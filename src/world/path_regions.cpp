@@ -176,21 +176,27 @@ bool SimplePathfinder::regions_allow(const GlobalTile& start, const GlobalTile& 
     std::vector<std::pair<int32_t, int32_t>> walls;
     areas.reserve(grid_->size());
     if (!gather_walls(areas, walls)) return true;
-    // Terrain written in place since the last search draws the regions again.
+    auto joined = [&] {
+        std::vector<int32_t> from, to;
+        end_labels(start, true, from);
+        end_labels(goal, false, to);
+        for (int32_t a : from)
+            if (std::find(to.begin(), to.end(), a) != to.end()) return true;
+        return false;
+    };
+    const bool stale = !regions_.built || regions_.grid != grid_ || regions_.n != n_ || regions_.areas != areas ||
+                       regions_.walls != walls;
+    // A walk the regions allow is searched anyway, and the search reads the terrain of every area it
+    // reaches: only a refusal needs the whole grid's terrain checked first.
+    if (!stale && joined()) return true;
+    // Terrain written in place since the regions were drawn draws them again.
     bool redrawn = false;
     for (const Area* area : areas) {
         terrain_rules(*area);
         redrawn = redrawn || terrain_[area->id].drawn == search_no_;
     }
-    if (redrawn || !regions_.built || regions_.grid != grid_ || regions_.n != n_ || regions_.areas != areas ||
-        regions_.walls != walls)
-        build_regions(std::move(areas), std::move(walls));
-    std::vector<int32_t> from, to;
-    end_labels(start, true, from);
-    end_labels(goal, false, to);
-    for (int32_t a : from)
-        if (std::find(to.begin(), to.end(), a) != to.end()) return true;
-    return false;
+    if (stale || redrawn) build_regions(std::move(areas), std::move(walls));
+    return joined();
 }
 
 }  // namespace tw

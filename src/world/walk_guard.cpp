@@ -9,7 +9,7 @@
 #include "data/assets.hpp"
 #include "data/entity_resources.hpp"
 #include "data/utilities.hpp"
-#include "items/item_manager.hpp"
+#include "items/item_records.hpp"
 #include "services/game_services.hpp"
 #include "world/los.hpp"
 #include "world/world.hpp"

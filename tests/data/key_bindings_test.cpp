@@ -10,6 +10,7 @@
 
 #include "data/json_reader.hpp"
 #include "movement_fixture.hpp"
+#include "ui/panels/action_panel.hpp"
 #include "ui/panels/help_panel.hpp"
 #include "ui/ui.hpp"
 
@@ -80,6 +81,7 @@ TEST(KeyBindings, ABrokenFileLeavesTheDefaultsAndIsNotTouched) {
         {"not JSON", "{\"action\": \"look\", "},
         {"not a list", R"({"look": "K"})"},
         {"nested too deep", std::string(300, '[') + std::string(300, ']')},
+        {"too big to be a keys file", "[" + std::string(MAX_KEYS_FILE_BYTES, ' ') + "]"},
     };
     for (const Case& c : cases) {
         dir.write("keys.json", c.text);
@@ -111,6 +113,14 @@ TEST(KeyBindings, InAGameTheNewKeyWorksAndHelpAndTheBarShowIt) {
     size_t lines = w.game->messages().size();
     w.press(SDLK_g);
     EXPECT_EQ(w.game->messages().size(), lines);
+    // The action bar's label and tooltip name the key it has now; an unmoved key keeps its label.
+    ActionPanel& bar = w.game->ui()->action_panel();
+    ASSERT_GE(bar.buttons.size(), 2u);
+    EXPECT_EQ(bar.buttons[0].text, "Get [K]");
+    EXPECT_EQ(bar.buttons[1].text, "(O)pen");
+    bar.buttons[0].hovered = true;
+    EXPECT_EQ(bar.tooltip_lines().back(), "Key: K");
+    bar.buttons[0].hovered = false;
     // The help window's controls show the keys as they stand.
     bool shown = false;
     for (const ControlEntry& e : controls_table(*w.game->key_bindings()))

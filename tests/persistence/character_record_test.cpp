@@ -22,6 +22,7 @@ TEST(CharacterRecord, HoldsEverySectionAndTheLogTail) {
     w.area("test-hub", {});
     Game& game = w.start();
     game.player().name = "Wren";
+    game.player().resistances = Json{{"fire", 10}};
     for (int i = 0; i < 60; ++i) game.add_message("<gold>line " + std::to_string(i) + "</gold>");
     std::string record = character_record_text(game.services());
     EXPECT_EQ(record.rfind("Wren, level ", 0), 0u) << record;
@@ -33,6 +34,8 @@ TEST(CharacterRecord, HoldsEverySectionAndTheLogTail) {
         at = found;
     }
     EXPECT_NE(record.find("never fallen"), std::string::npos);
+    // Resistances as a fight counts them, gear included.
+    EXPECT_NE(record.find("fire +"), std::string::npos) << record;
     EXPECT_NE(record.find("  Line 59\n"), std::string::npos);
     EXPECT_NE(record.find("  Line 20\n"), std::string::npos);
     EXPECT_EQ(record.find("  Line 19\n"), std::string::npos);  // older than the last 40

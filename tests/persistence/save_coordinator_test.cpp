@@ -11,6 +11,7 @@
 #include "data/utilities.hpp"
 #include "persistence/file_ops.hpp"
 #include "save_fixture.hpp"
+#include "shell/event_manager.hpp"
 #include "sdl_events.hpp"
 #include "ui/dialogs/save_prompts.hpp"
 
@@ -76,16 +77,50 @@ TEST(SavePolicy, TheFirstTimerAutosaveComesOneIntervalAfterTheFirstSaveAndAfterA
     EXPECT_EQ(count_files(w.bucket() / "auto"), 2u);
 }
 
-TEST(SavePolicy, ALevelUpAutosavesAndRaisesTheHighestLevelBoard) {
+// An autosave spreads its synced writes over three frames: the save, then the header, then the boards.
+TEST(SavePolicy, ALevelUpAutosavesAndTheFramesAfterItUpdateTheHeaderAndTheHighestLevelBoard) {
     Policy w;
     w.play(0, 1000);
     w.game->player().level = 7;
+    auto header_level = [&] {
+        return get_int(parse_json_text(slurp(w.bucket() / CHARACTER_HEADER))["summary"], "level");
+    };
+    auto board_level = [&] {
+        std::vector<Json> b = w.c().scoreboard().records(BOARD_LEVEL);
+        return b.empty() ? int64_t{0} : get_int(b[0], "value");
+    };
     w.play(2000, 2000);
     EXPECT_EQ(count_files(w.bucket() / "auto"), 1u);
+    EXPECT_NE(header_level(), 7);
+    EXPECT_NE(board_level(), 7);
+    w.play(3000, 3000);
+    EXPECT_EQ(header_level(), 7);
+    EXPECT_NE(board_level(), 7);
+    w.play(4000, 4000);
     std::vector<Json> board = w.c().scoreboard().records(BOARD_LEVEL);
     ASSERT_EQ(board.size(), 1u);
     EXPECT_EQ(board[0]["value"], 7);
     EXPECT_EQ(board[0]["slug"], "wren");
+}
+
+// The keys themselves, as the window's event loop hands them over: F5 keeps the moment, F9 goes back to it.
+TEST(QuickKeys, F5SavesAndF9AfterWalkingAwayPutsThePlayerBack) {
+    Policy w;
+    Player& p = w.game->player();
+    const int64_t x = p.x, y = p.y;
+    {
+        test::CaptureStdout quiet;
+        EXPECT_TRUE(w.game->event_manager().handle_event(test::key_down(SDLK_F5)));
+    }
+    EXPECT_TRUE(fs::exists(w.bucket() / "quick" / "quicksave.json"));
+    p.x = x + 3;
+    p.y = y + 2;
+    {
+        test::CaptureStdout quiet;
+        EXPECT_TRUE(w.game->event_manager().handle_event(test::key_down(SDLK_F9)));
+    }
+    EXPECT_EQ(p.x, x);
+    EXPECT_EQ(p.y, y);
 }
 
 TEST(HallOfLegends, OneEntryPerCharacterTheBestFiveAndNoWriteForALowerKill) {
@@ -190,6 +225,30 @@ TEST(SavePolicy, AFailingAutosaveWaitsThirtySixtyThenEveryHundredAndTwentySecond
     w.manager().set_file_ops(nullptr);
     w.play(t0 + 91000, t0 + 210000);
     EXPECT_EQ(w.game->messages().back(), "Autosave is working again.");
+}
+
+// The header an autosave leaves for the next frame cannot be written there (a full disk for a moment):
+// the frame goes on, the autosave itself stays whole and loads, and the next save brings the header up.
+TEST(SavePolicy, AHeaderThatCannotBeWrittenAfterAnAutosaveIsCaughtUpByTheNextSave) {
+    Policy w;
+    w.play(0, 1000);
+    const std::string header_before = slurp(w.bucket() / CHARACTER_HEADER);
+    w.game->player().level = 6;
+    w.play(2000, 2000);
+    ASSERT_EQ(count_files(w.bucket() / "auto"), 1u);
+    const fs::path autosave = w.bucket() / "auto" / fs::directory_iterator(w.bucket() / "auto")->path().filename();
+    FaultyFileOps ops(1);  // the header's temporary file cannot be made
+    w.manager().set_file_ops(&ops);
+    EXPECT_NO_THROW(w.play(3000, 3000));
+    ASSERT_TRUE(ops.failed_op().has_value());
+    EXPECT_EQ(*ops.failed_op(), FileOp::create);
+    w.manager().set_file_ops(nullptr);
+    EXPECT_EQ(slurp(w.bucket() / CHARACTER_HEADER), header_before);
+    for (const auto& e : fs::recursive_directory_iterator(w.bucket()))
+        EXPECT_FALSE(is_atomic_temp_name(e.path().filename().string())) << e.path();
+    EXPECT_TRUE(w.load(autosave));
+    ASSERT_TRUE(w.c().save_manual("after"));
+    EXPECT_EQ(get_int(parse_json_text(slurp(w.bucket() / CHARACTER_HEADER))["summary"], "level"), 6);
 }
 
 // Operation k of a manual save fails, for every k: "Save failed" whenever the envelope did not land,

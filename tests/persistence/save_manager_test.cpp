@@ -12,6 +12,8 @@
 #include "save_fixture.hpp"
 #include "skills/skill.hpp"
 #include "skills/skill_manager.hpp"
+#include "quests/journal.hpp"
+#include "trade/shopkeeper_manager.hpp"
 #include "world/respawn_manager.hpp"
 #include "world/world.hpp"
 
@@ -134,6 +136,54 @@ TEST(SaveText, TheFileHoldsTheBuiltStateRecordByteForByte) {
     std::vector<std::string> order;
     for (auto it = envelope.begin(); it != envelope.end(); ++it) order.push_back(it.key());
     EXPECT_EQ(order, (std::vector<std::string>{"save_format_version", "game_version", "kind", "saved_at", "summary", "state"}));
+}
+
+// Kinds of play state the scripted morning does not reach, set up directly: a cursed ring in the pack, a
+// two-handed weapon worn with its lock, a sale waiting in a shop's buyback, a damage-over-time effect and a
+// buff running, a quest in the journal. A second run loads the same state, and it is all still there.
+TEST(SaveRoundTrip, CursedTwoHandedBuybackEffectsAndQuestsComeBackInASecondRun) {
+    test::SaveWorld w;
+    w.boot();
+    Player& p = w.game->player();
+    auto ring = std::make_shared<Json>(Json{{"id", "ring_of_woe"}, {"name", "ring of woe"}, {"item_type", "RING"}, {"cursed", true}});
+    auto maul = std::make_shared<Json>(
+        Json{{"id", "great_maul"}, {"name", "great maul"}, {"item_type", "WEAPON"}, {"two_handed", true}, {"damage", 9}});
+    w.game->assets().register_item(*ring);
+    w.game->assets().register_item(*maul);
+    p.inventory.push_back(ring);
+    p.equipment["main_hand"] = maul;
+    p.equipment["off_hand"] = std::make_shared<Json>(Json{{"_two_handed_lock", "main_hand"}});
+    p.active_effects.push_back(Json{{"id", "bleeding"}, {"kind", "dot"}, {"damage", 2}, {"remaining_ticks", 5}});
+    p.buffs.push_back(Json{{"id", "stoneskin"}, {"armor", 3}, {"remaining_ticks", 12}});
+    w.game->shopkeeper_manager()->recent_sales[{"great_maul", "trader"}] = BuybackRecord{4, 75, 1};
+    const Json hunt{{"giver_role", "warden"}, {"kind", "hunt"}, {"target_key", "wolf"}, {"target_name", "wolf"},
+                    {"required", 3}, {"level", 1}, {"progress", 1}};
+    const Json errand{{"giver_role", "herbalist"}, {"kind", "errand"}, {"target_key", "moss"}, {"target_name", "moss"},
+                      {"required", 2}, {"level", 1}, {"progress", 0}};
+    w.game->journal()->load(Json{{"quests", {{"active", {{"warden", hunt}, {"herbalist", errand}}}}}});
+    fs::path path = w.save();
+    ASSERT_TRUE(w.load(path));
+    const std::string loaded = w.hash();
+
+    w.boot(999);
+    ASSERT_TRUE(w.load(path));
+    EXPECT_EQ(w.hash(), loaded);
+    Player& q = w.game->player();
+    ASSERT_TRUE(std::any_of(q.inventory.begin(), q.inventory.end(),
+                            [](const RecordPtr& i) { return i && get_str(*i, "id") == "ring_of_woe" && get_bool(*i, "cursed"); }));
+    ASSERT_TRUE(q.equipment.count("main_hand") && q.equipment["main_hand"]);
+    EXPECT_EQ(get_str(*q.equipment["main_hand"], "id"), "great_maul");
+    EXPECT_TRUE(is_two_handed_lock(q.equipment["off_hand"]));
+    ASSERT_EQ(q.active_effects.size(), 1u);
+    EXPECT_EQ(get_int(q.active_effects[0], "remaining_ticks"), 5);
+    ASSERT_FALSE(q.buffs.empty());
+    EXPECT_EQ(get_str(q.buffs.back(), "id"), "stoneskin");
+    auto sale = w.game->shopkeeper_manager()->recent_sales.find({"great_maul", "trader"});
+    ASSERT_NE(sale, w.game->shopkeeper_manager()->recent_sales.end());
+    EXPECT_EQ(sale->second.buyback_price, 75);
+    const Json active = w.game->journal()->to_dict()["quests"]["active"];
+    EXPECT_EQ(active.value("warden", Json()).dump(), hunt.dump());
+    EXPECT_EQ(active.value("herbalist", Json()).dump(), errand.dump());
 }
 
 TEST(SaveRoundTrip, CooldownsExploredGroundAndTheRoundCounterComeBack) {
@@ -317,6 +367,11 @@ TEST_P(HostileSave, IsRefusedOrToleratedWithoutACrash) {
         EXPECT_EQ(w.game->messages().back(), c.message);
     }
     EXPECT_FALSE(w.manager().unsafe());
+    // What a tolerated load keeps can be saved again (the next autosave must not fail for ever).
+    if (c.loads) {
+        test::CaptureStdout quiet;
+        EXPECT_NO_THROW(w.store().save(SAVE_MANUAL, std::nullopt));
+    }
 }
 
 std::string deep_nesting(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
@@ -373,6 +428,13 @@ INSTANTIATE_TEST_SUITE_P(
                         return s.substr(0, at) + deep_nesting(100000) + s.substr(at + 6);
                     },
                     false, "Save file is corrupted."},
+        HostileCase{"ALongNameInAnotherScript",
+                    [](const std::string& t) {
+                        std::string name;
+                        for (int i = 0; i < 30; ++i) name += "\u8a9e";
+                        return edit_state(t, [&name](Json& s) { s["player"]["name"] = name; });
+                    },
+                    true, ""},
         HostileCase{"AFiftyMegabyteName",
                     [](const std::string& t) {
                         return edit_state(t, [](Json& s) { s["player"]["name"] = std::string(50u << 20, 'a'); });

@@ -21,6 +21,7 @@ TABLE = """# Layers of a small tree
 | 2 | `side` | `mid` | |
 | 2 | `lone` | | on mid's level but not its peer |
 | 3 | `top` | | the top |
+| 4 | `base/entry.cpp` | | an entry point pinned above everything it starts |
 
 ## Exceptions
 
@@ -29,7 +30,8 @@ TABLE = """# Layers of a small tree
 {exceptions}
 """
 
-# The tree that follows the table: downward includes, a peer, a pinned header included from below its folder.
+# The tree that follows the table: downward includes, a peer, a pinned header included from below its folder,
+# an entry point pinned above its folder.
 CLEAN = {
     "base/types.hpp": "#pragma once\n#include <string>\n",
     "base/util.hpp": '#pragma once\n#include "base/types.hpp"\n',
@@ -37,6 +39,7 @@ CLEAN = {
     "side/b.hpp": '#pragma once\n#include "mid/a.hpp"\n',
     "lone/x.hpp": '#pragma once\n#include "base/util.hpp"\n',
     "top/main.cpp": '#include "mid/a.hpp"\n#include "generated.hpp"\n',
+    "base/entry.cpp": '#include "top/main.hpp"\n#include "base/util.hpp"\n',
 }
 
 

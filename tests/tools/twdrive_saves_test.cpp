@@ -89,7 +89,7 @@ TEST(TwdriveSaves, ASecondRunLoadsTheSameStateAndTwoRunsFromOneSavePlayOnIdentic
     for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "answer " << i;
 }
 
-TEST(TwdriveSaves, AHeadlessRunLeavesTheRealSavesFolderAlone) {
+TEST(TwdriveSaves, AScriptedRunHeadlessOrInAWindowLeavesTheRealSavesFolderAlone) {
     fs::path real = fs::path(TW_SOURCE_DIR) / "saves";
     auto listing = [&real] {
         std::vector<std::pair<std::string, uintmax_t>> out;
@@ -104,12 +104,32 @@ TEST(TwdriveSaves, AHeadlessRunLeavesTheRealSavesFolderAlone) {
         return out;
     };
     auto before = listing();
-    std::vector<nlohmann::json> answers =
-        test::run_twdrive_script("new_character Wren 000 000\nsave\nquicksave\nxp 100000\ndie\nhall\n");
+    // A driven window (here on SDL's dummy display) is a scripted run too: its saves stay out of the real folder.
+    for (const char* options : {"", "--window"}) {
+        SCOPED_TRACE(options);
+        std::vector<nlohmann::json> answers;
+        for (const std::string& line :
+             test::run_twdrive_lines("new_character Wren 000 000\nsave\nquicksave\nxp 100000\ndie\nhall\n", options))
+            answers.push_back(nlohmann::json::parse(line, nullptr, false));
+        ASSERT_EQ(answers.size(), 6u);
+        EXPECT_TRUE(answers[1].value("ok", false)) << answers[1].dump();
+        EXPECT_EQ(answers[1].value("path", "").find(real.string()), std::string::npos) << answers[1].dump();
+        EXPECT_EQ(answers[5].value("file", "").find(real.string()), std::string::npos);
+        EXPECT_EQ(listing(), before);
+    }
+}
+
+// resolve_death answers the hardcore prompt as the player's click does: the prompt closes, so the next
+// key reaches the game again instead of the prompt that swallows every event.
+TEST(TwdriveSaves, ResolvingAHardcoreDeathClosesItsPrompt) {
+    std::vector<nlohmann::json> answers = test::run_twdrive_script(
+        "new_character Wren 000 000\nsave\nhardcore on\ndie\nresolve_death continue\nresolve_death continue\n");
     ASSERT_EQ(answers.size(), 6u);
-    EXPECT_TRUE(answers[1].value("ok", false));
-    EXPECT_EQ(answers[5]["file"].get<std::string>().find(real.string()), std::string::npos);
-    EXPECT_EQ(listing(), before);
+    EXPECT_TRUE(answers[3].value("hardcore_prompt", false)) << answers[3].dump();
+    EXPECT_TRUE(answers[4].value("ok", false)) << answers[4].dump();
+    EXPECT_FALSE(answers[4].value("prompt_open", true));
+    EXPECT_FALSE(answers[4].value("hardcore", true));
+    EXPECT_FALSE(answers[5].value("ok", true));
 }
 
 }  // namespace

@@ -202,6 +202,32 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(RoundedRect, LeavesTheCornersAndFillsTheRestEvenInsideAClip) {
+    Easel easel;
+    const SDL_Color ink{200, 40, 40, 255};
+    const Uint32 red = 0xFFC82828u;
+    std::vector<Uint32> before = easel.paint([](SDL_Renderer*) {});
+    std::vector<Uint32> px = easel.paint([&](SDL_Renderer* r) { draw::fill_rounded_rect(r, SDL_Rect{20, 20, 80, 60}, 12, ink); });
+    auto at = [&](const std::vector<Uint32>& v, int x, int y) { return v[static_cast<size_t>(y * Easel::W + x)]; };
+    for (auto [x, y] : {std::pair{60, 50}, {20, 50}, {99, 50}, {60, 20}, {60, 79}, {26, 26}, {93, 73}})
+        EXPECT_EQ(at(px, x, y), red) << x << "," << y;
+    // The very corners keep what was under them; outside the rectangle nothing changes.
+    for (auto [x, y] : {std::pair{20, 20}, {99, 20}, {20, 79}, {99, 79}, {19, 50}, {100, 50}})
+        EXPECT_EQ(at(px, x, y), at(before, x, y)) << x << "," << y;
+    // A clip set by the caller still holds, and comes back afterwards.
+    SDL_Rect clip{0, 0, 40, 120};
+    px = easel.paint([&](SDL_Renderer* r) {
+        SDL_RenderSetClipRect(r, &clip);
+        draw::fill_rounded_rect(r, SDL_Rect{20, 20, 80, 60}, 12, ink);
+        SDL_Rect kept;
+        SDL_RenderGetClipRect(r, &kept);
+        EXPECT_TRUE(SDL_RectEquals(&kept, &clip));
+        SDL_RenderSetClipRect(r, nullptr);
+    });
+    EXPECT_EQ(at(px, 30, 50), red);
+    EXPECT_EQ(at(px, 93, 73), at(before, 93, 73));
+}
+
 TEST(OpaqueShortcut, OnlyFullyOpaquePicturesLoseTheirAlphaChannel) {
     Easel easel;
     ASSERT_NE(easel.renderer(), nullptr);
@@ -312,6 +338,30 @@ protected:
     std::unique_ptr<test::BaseDirGuard> guard;
     std::unique_ptr<Game> game;
 };
+
+// The world view's ground is painted only where no tile lies and under a picture that lets it show
+// through (the water here): at two zooms (the second shows the world's edge), each frame drawn over
+// magenta looks as the frame with every layer painted.
+TEST_F(WholeFrame, IsTheSameWithEveryLayerPainted) {
+    ASSERT_NE(game->display(), nullptr);
+    SDL_Renderer* r = game->display()->renderer();
+    auto over_magenta = [&] {
+        SDL_SetRenderDrawColor(r, 255, 0, 255, 255);
+        SDL_RenderClear(r);
+        return frame();
+    };
+    for (double zoom : {0.7, 0.25}) {
+        game->prefs().set("zoom", zoom);
+        over_magenta();  // the first frame makes the text and the scaled pictures
+        std::vector<Uint32> every_layer;
+        draw::set_full_overdraw(true);
+        every_layer = over_magenta();
+        draw::set_full_overdraw(false);
+        std::vector<Uint32> skipping = over_magenta();
+        ASSERT_EQ(every_layer.size(), static_cast<size_t>(1024 * 768));
+        EXPECT_EQ(difference(every_layer, skipping, 1024), "") << "zoom " << zoom;
+    }
+}
 
 TEST_F(WholeFrame, IsTheSameWithBlendingForcedEverywhere) {
     ASSERT_NE(game->display(), nullptr);

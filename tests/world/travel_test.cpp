@@ -8,6 +8,7 @@
 #include "combat/combat_manager.hpp"
 #include "movement_fixture.hpp"
 #include "sdl_events.hpp"
+#include "ui/dialogs/transition_prompt.hpp"
 #include "ui/overlays.hpp"
 #include "ui/panels/map_panel.hpp"
 
@@ -139,6 +140,32 @@ TEST_F(TravelTest, EachStopRuleStopsItWithItsLine) {
         for (auto& [id, area] : w.game->world().areas()) {
             area->mobs.clear();
             area->items.clear();
+        }
+    }
+}
+
+TEST_F(TravelTest, APortalsQuestionIsThePlayersToAnswer) {
+    w.game->world().get_live_area("far")->transitions[0]["prompt"] = "Go down into the barrow?";
+    TransitionPrompt* prompt = w.game->transition_prompt();
+    ASSERT_NE(prompt, nullptr);
+    for (bool yes : {false, true}) {
+        w.place("test-hub", 2, 20);
+        ASSERT_TRUE(travel().start("dun", 20, 20)) << yes;
+        int64_t end = w.clock + 10 * 60 * 1000;
+        while (!prompt->active && travel().active() && w.clock < end) w.run_until(w.clock + 50, 50);
+        ASSERT_TRUE(prompt->active) << yes;
+        w.run_until(w.clock + 500, 50);
+        EXPECT_TRUE(travel().active()) << "travel waits for the answer";
+        w.press(yes ? SDLK_y : SDLK_n);
+        run(10 * 60 * 1000);
+        EXPECT_FALSE(travel().active()) << yes;
+        if (yes) {
+            EXPECT_EQ(travel().last_stop(), "arrived");
+            EXPECT_EQ(w.where(), "dun 20,20");
+        } else {
+            EXPECT_EQ(travel().last_stop(), "you stay on this side");
+            EXPECT_TRUE(w.said("You stop: you stay on this side."));
+            EXPECT_EQ(w.where(), "far 30,20");
         }
     }
 }

@@ -94,17 +94,24 @@ void save_figures() {
     game.run_save_policy = true;
     int64_t now = hour_ms;
     game.update(now);
-    double autosave_frame = median_of([&] {
-        game.player().level += 1;
+    // The frames after it finish the save (rotation, header) and raise the Hall's boards. Each round: a
+    // level gained, the frame that saves, the frame that finishes it, the frame that writes the boards.
+    std::vector<double> saving, rest, boards;
+    auto frame_ms = [&] {
+        auto t0 = std::chrono::steady_clock::now();
         game.update(now += 16);
-    }, 9);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (int i = 0; i < 15; ++i) {
+        game.player().level += 1;
+        saving.push_back(frame_ms());
+        rest.push_back(frame_ms());
+        boards.push_back(frame_ms());
+    }
+    std::sort(saving.begin(), saving.end());
+    std::sort(rest.begin(), rest.end());
+    std::sort(boards.begin(), boards.end());
     double plain_frame = median_of([&] { game.update(now += 16); }, 9);
-    // Its parts: the autosave with its picture, and the Hall's boards raised after it.
-    int64_t level = 1000;
-    double hall = median_of([&] {
-        saves.scoreboard().note_record(tw::BOARD_LEVEL, ++level, "Bencher", saves.store().active_slug());
-        saves.scoreboard().note_record(tw::BOARD_FORTUNE, level, "Bencher", saves.store().active_slug());
-    }, 9);
     game.run_save_policy = false;
     double level_frame = median_of([&] {
         game.player().level += 1;
@@ -123,10 +130,12 @@ void save_figures() {
     std::printf("  load (read, parse, check, apply): %.2f ms (goal 100 ms)\n", load);
     std::printf("  list the saves of a character with %zu saves: %.2f ms (reading each whole instead: %.2f ms)\n", listed, listing,
                 whole_files);
-    std::printf("  a frame whose update autosaves (with its picture): %.2f ms, against %.2f ms for a plain update (goal: the pause under 50 ms)\n",
-                autosave_frame, plain_frame);
-    std::printf("    of which: the Hall's two boards raised %.2f ms; the same frame's update without the save policy %.2f ms\n", hall,
-                level_frame);
+    std::printf("  a frame whose update autosaves (with its picture): median %.2f ms, slowest of %zu %.2f ms (goal: the pause under 50 ms)\n",
+                saving[saving.size() / 2], saving.size(), saving.back());
+    std::printf("  the next frame (rotation and header): median %.2f ms, slowest %.2f ms; the one after (the Hall's boards): median "
+                "%.2f ms, slowest %.2f ms\n",
+                rest[rest.size() / 2], rest.back(), boards[boards.size() / 2], boards.back());
+    std::printf("  a plain update %.2f ms; a level gained without the save policy %.2f ms\n", plain_frame, level_frame);
 }
 
 }  // namespace bench

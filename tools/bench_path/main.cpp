@@ -6,10 +6,12 @@
 // size the world is growing to): a walk around the wall's end, a walk from corner to corner, a click
 // across the wall once its gap is closed (everything on the near side is flooded), and a spread of
 // clicks. The worst case of each world closes its block.
-// Usage: bench_path [--base DIR] [--limit EXPANSIONS]
+// Usage: bench_path [--base DIR] [--limit EXPANSIONS] [--wall] (--wall: times by the wall clock, as figures
+// taken before processor time was used here)
 #include <SDL.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <algorithm>
 #include <deque>
@@ -47,6 +49,16 @@ constexpr const char* FOREST = "003";
 constexpr const char* ROAD = "002";
 constexpr const char* WALL = "004";
 
+// This thread's processor time so far (ms): a busy shared machine stretches wall-clock figures by
+// whatever else runs, processor time much less.
+bool g_wall_clock = false;
+
+double thread_ms() {
+    timespec t{};
+    clock_gettime(g_wall_clock ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 struct Result {
     std::string name;
     double ms = 0;
@@ -61,16 +73,16 @@ public:
     Bench(tw::Game& game, int limit)
         : game_(game), finder_(*game.flexible_pathfinder()), move_(*game.movement_manager()), limit_(limit) {}
 
-    // One search, timed `runs` times; the median time counts (the machines are shared and noisy).
+    // One search, timed `runs` times in processor time; the median counts (the machines are shared and noisy).
     Result search(const std::string& name, GlobalTile from, GlobalTile to, int runs = 7) {
         Result r;
         r.name = name;
         std::vector<double> times;
         std::vector<GlobalTile> path;
         for (int i = 0; i < runs; ++i) {
-            auto t0 = std::chrono::steady_clock::now();
+            double t0 = thread_ms();
             path = finder_.find_path(from.first, from.second, to.first, to.second, limit_);
-            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            times.push_back(thread_ms() - t0);
         }
         std::sort(times.begin(), times.end());
         r.ms = times[times.size() / 2];
@@ -299,8 +311,10 @@ int main(int argc, char** argv) {
             tw::paths::set_base_dir(argv[++i]);
         } else if (a == "--limit" && i + 1 < argc) {
             limit = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--wall") {
+            g_wall_clock = true;
         } else {
-            std::cerr << "usage: bench_path [--base DIR] [--limit EXPANSIONS]\n";
+            std::cerr << "usage: bench_path [--base DIR] [--limit EXPANSIONS] [--wall]\n";
             return 2;
         }
     }

@@ -2,8 +2,10 @@
 
 #include "persistence/save_coordinator.hpp"
 #include "shell/display.hpp"
+#include "shell/scratch_dirs.hpp"
 
 #include <algorithm>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -76,6 +78,20 @@ void Driver::rebuild_game() {
 void Driver::prepare_game() {
     // The driver's games keep play time and autosave like the window (into their scratch folder).
     game_->run_save_policy = true;
+    // A driven window is still a scripted run: without --saves it saves into a scratch folder of its
+    // own, never among the player's saves.
+    if (window_ && !saves_dir_ && own_scratch_.empty()) {
+        std::error_code ec;
+        std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+        if (!ec) own_scratch_ = tw::make_scratch_dir(temp, "tw_sim_saves_");
+        if (own_scratch_.empty()) std::cerr << "Could not make a scratch saves folder: autosaving is off" << std::endl;
+    }
+    if (window_ && !saves_dir_) {
+        if (tw::SaveCoordinator* saves = game_->save_coordinator()) {
+            if (!own_scratch_.empty()) saves->use_scratch_dir(own_scratch_);
+            else saves->set_autosave_enabled(false);
+        }
+    }
     if (saves_dir_)
         if (tw::SaveCoordinator* saves = game_->save_coordinator()) saves->use_scratch_dir(*saves_dir_);
 }
@@ -88,6 +104,14 @@ void Driver::set_saves_dir(const std::filesystem::path& dir) {
 void Driver::set_root_seed(uint32_t seed) {
     root_seed_ = seed;
     if (game_) game_->reseed(seed);
+}
+
+Driver::~Driver() {
+    game_.reset();
+    if (!own_scratch_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(own_scratch_, ec);
+    }
 }
 
 Driver::Driver() {

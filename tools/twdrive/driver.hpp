@@ -20,6 +20,7 @@ using Answer = nlohmann::ordered_json;
 class Driver {
 public:
     Driver();
+    ~Driver();
 
     // Runs one command line; the answer always has "ok".
     Answer execute(const std::string& line);
@@ -54,6 +55,8 @@ private:
 
     std::unique_ptr<tw::Game> game_;
     std::optional<std::filesystem::path> saves_dir_;
+    // The scratch folder a driven window saves into without --saves (removed at the end).
+    std::filesystem::path own_scratch_;
     std::optional<uint32_t> root_seed_;
     int64_t clock_ = 0;
     bool quit_ = false;

@@ -145,11 +145,15 @@ Answer resolve_death(Driver& d, const Args& args) {
     if (args.empty() || (args[0] != "continue" && args[0] != "accept")) throw std::invalid_argument("give continue or accept");
     if (!saves(d).hardcore_death_pending()) return error("no hardcore death is waiting");
     uint64_t serial = d.game().message_serial();
-    saves(d).resolve_hardcore_death(args[0] == "continue");
+    // Answered as the player answers: through the open prompt, which closes with the choice.
+    tw::HardcoreDeathPrompt* prompt = d.game().hardcore_prompt();
+    if (prompt && prompt->active) prompt->choose(args[0] == "continue");
+    else saves(d).resolve_hardcore_death(args[0] == "continue");
     Answer a = flash_and_messages(d, serial, true);
     a["hardcore"] = d.game().player().hardcore;
     a["running"] = d.game().running;
     a["to_title"] = d.game().exit_to_menu;
+    a["prompt_open"] = prompt && prompt->active;
     return a;
 }
 

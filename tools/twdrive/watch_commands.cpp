@@ -3,12 +3,16 @@
 // walks on the same explore planner.
 #include "driver.hpp"
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "actors/player.hpp"
 #include "watch/watch_bot.hpp"
 #include "watch/watch_mode.hpp"
 #include "persistence/character_record.hpp"
+#include "persistence/save_coordinator.hpp"
+#include "data/json_reader.hpp"
 #include "data/assets.hpp"
 #include "world/auto_explore.hpp"
 #include "world/explore_planner.hpp"
@@ -125,10 +129,28 @@ void add_watch_commands(Driver& driver) {
         a["messages"] = messages_since(d.game(), serial);
         return a;
     });
-    driver.add("dump", "dump", [](Driver& d, const Args&) {
+    driver.add("dump", "dump [written]", [](Driver& d, const Args& args) {
         Answer a;
         a["ok"] = true;
         a["record"] = tw::character_record_text(d.game().services());
+        if (!args.empty() && args[0] == "written") {
+            // The records written to the character's folder (at deaths, on R, from the menu), oldest first,
+            // and the text of the newest as it lies on the disk.
+            Answer files = Answer::array();
+            tw::SaveStore& store = d.game().save_coordinator()->store();
+            std::vector<std::filesystem::path> found;
+            std::error_code ec;
+            if (store.active_slug())
+                for (std::filesystem::directory_iterator it(store.root() / *store.active_slug() / tw::RECORDS_DIR, ec), end;
+                     !ec && it != end; it.increment(ec))
+                    if (it->path().extension() == ".txt") found.push_back(it->path());
+            std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
+                return tw::SaveStore::stamp_of(x).value_or(0) < tw::SaveStore::stamp_of(y).value_or(0);
+            });
+            for (const auto& f : found) files.push_back(f.filename().string());
+            a["written"] = files;
+            if (!found.empty()) a["newest"] = tw::read_text_file(found.back());
+        }
         return a;
     });
     driver.add("watch_state", "watch_state", [](Driver& d, const Args&) {

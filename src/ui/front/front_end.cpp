@@ -3,6 +3,7 @@
 #include "persistence/save_coordinator.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <iostream>
 
@@ -10,8 +11,8 @@
 
 #include "actors/character_creation.hpp"
 #include "data/utilities.hpp"
+#include "shell/constants.hpp"
 #include "shell/display.hpp"
-#include "shell/event_manager.hpp"
 #include "services/game_services.hpp"
 #include "shell/paths.hpp"
 #include "ui/draw.hpp"
@@ -143,9 +144,14 @@ std::optional<bool> FrontEnd::continue_newest() {
 std::optional<bool> FrontEnd::load_and_play(const std::string& path) {
     load_problem_.clear();
     if (!env_.store) return std::nullopt;
-    // A save that does not load leaves the player where they are, with the reason on the screen.
+    // A save that does not load leaves the player where they are, with the reason on the screen: the
+    // store's own message when it wrote one to the log, else what the store answered.
+    const std::deque<std::string>& log = game_.messages();
+    size_t before = log.size();
+    std::string last = log.empty() ? "" : log.back();
     if (std::optional<std::string> problem = env_.store->load(path)) {
-        load_problem_ = *problem;
+        bool wrote = log.size() != before || (!log.empty() && log.back() != last);
+        load_problem_ = wrote && !log.empty() ? log.back() : *problem;
         return std::nullopt;
     }
     if (Overlays* overlays = game_.overlays()) overlays->help().show_on_startup();
@@ -254,7 +260,7 @@ std::optional<bool> FrontEnd::handle_event(const SDL_Event& event) {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED) {
             // The layout follows the window; the game behind is not painted.
-            game_.set_screen_size(std::max(event.window.data1, EventManager::MIN_WINDOW_WIDTH), std::max(event.window.data2, EventManager::MIN_WINDOW_HEIGHT));
+            game_.set_screen_size(std::max(event.window.data1, MIN_WIDTH), std::max(event.window.data2, MIN_HEIGHT));
             if (screen_ == Screen::settings && settings_) settings_->show(width(), height());
         }
         return std::nullopt;
@@ -434,8 +440,9 @@ void FrontEnd::draw_newgame(const Canvas& c) {
                   {"Skip to Level 3", {"Jump straight in as a", "seasoned graduate \u2014", "ready to adventure."}, true, "skip"}};
     for (int i = 0; i < 2; ++i) {
         SDL_Rect r{x0 + i * (cw + gap), y0, cw, ch};
-        draw::fill_rect(c.renderer, r, cards[i].lit ? rgb(44, 44, 60) : PANEL);
-        draw::frame_rect(c.renderer, r, cards[i].lit ? HIGHLIGHT : DIM, 2);
+        // A rounded card: the border colour, then the fill two pixels inside it.
+        draw::fill_rounded_rect(c.renderer, r, 14, cards[i].lit ? HIGHLIGHT : DIM);
+        draw::fill_rounded_rect(c.renderer, SDL_Rect{r.x + 2, r.y + 2, r.w - 4, r.h - 4}, 12, cards[i].lit ? rgb(44, 44, 60) : PANEL);
         centred(t, cards[i].title, r.x + cw / 2, r.y + 24, cards[i].lit ? HIGHLIGHT : DIM, 28, true);
         int ly = r.y + 80;
         for (const char* line : cards[i].lines) {

@@ -55,12 +55,17 @@ ActionPanel::ActionPanel(SDL_Rect r) : rect(r) {
 
 void ActionPanel::use_keys(const KeyBindings& keys) {
     key_names_.clear();
+    fitted_with_ = nullptr;  // the labels may change
     for (size_t i = 0; i < buttons.size() && i < std::size(ACTIONS); ++i) {
         std::vector<SDL_Keycode> bound = keys.keys_for(ACTIONS[i].action);
         buttons[i].shortcut_key.reset();
         if (!bound.empty() && bound.front() > 32 && bound.front() < 127)
             buttons[i].shortcut_key = static_cast<char>(std::tolower(static_cast<int>(bound.front())));
         key_names_.push_back(bound.empty() ? "none" : key_display_name(bound.front()));
+        // A label whose bracketed letter is no longer the key names the key it has now.
+        bool moved = bound.empty() || bound.front() != static_cast<SDL_Keycode>(ACTIONS[i].key);
+        buttons[i].text = moved ? std::string(ACTIONS[i].name) + " [" + key_names_.back() + "]" : ACTIONS[i].label;
+        buttons[i].short_text = moved ? key_names_.back() : ACTIONS[i].short_label;
     }
 }
 

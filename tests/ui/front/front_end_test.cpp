@@ -315,6 +315,24 @@ TEST_F(FrontEndTest, ASaveThatWillNotLoadKeepsTheScreenAndSaysWhy) {
     EXPECT_EQ(front().load_problem(), *store.refuse);
 }
 
+TEST_F(FrontEndTest, ALoadRefusalShowsTheStoresOwnMessage) {
+    // A store that says why in the game's log, as the real one does.
+    struct LoggingStore : FakeStore {
+        GameServices* services = nullptr;
+        std::optional<std::string> load(const std::string& path) override {
+            services->add_message("Can't load save: made by a newer build.");
+            return FakeStore::load(path);
+        }
+    } store;
+    store.services = &w.game->services();
+    store.chars = {hero("wren", "Wren", false, 50)};
+    store.by_slug["wren"] = {save_at("wren/manual_1", "manual", true, 100)};
+    store.refuse = "That save could not be loaded (it may be damaged).";
+    env.store = &store;
+    EXPECT_FALSE(press("Continue"));
+    EXPECT_EQ(front().load_problem(), "Can't load save: made by a newer build.");
+}
+
 TEST_F(FrontEndTest, DeletingASaveIsImmediateButAHeroAlwaysAsks) {
     FakeStore store;
     store.chars = {hero("wren", "Wren", false, 50), hero("ash", "Ash", false, 40)};
