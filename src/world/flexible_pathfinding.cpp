@@ -352,10 +352,6 @@ std::vector<GlobalTile> SimplePathfinder::find_path(int64_t sx, int64_t sy, int6
     GlobalTile start{sx, sy};
     goal_ = {gx, gy};
     if (start == goal_) return {};
-    if (!regions_allow(start, goal_)) {
-        probe_unreachable_ = regions_refused_ = true;
-        return {};
-    }
 
     // An end outside every area cannot be walked from or into: its own flood ends at once.
     int32_t start_node = node_at(sx, sy), goal_node = node_at(gx, gy);
@@ -366,11 +362,23 @@ std::vector<GlobalTile> SimplePathfinder::find_path(int64_t sx, int64_t sy, int6
         return {};
     }
     // Two bounded floods: a sealed pocket at either end is found without a full search.
+    bool reached = false;
     for (bool forward : {true, false}) {
         std::optional<bool> r = forward ? probe(start_node, start, goal_, true) : probe(goal_node, goal_, start, false);
         if (r.has_value()) {
-            if (*r) break;
+            if (*r) {
+                reached = true;
+                break;
+            }
             probe_unreachable_ = true;
+            return {};
+        }
+    }
+    // Both floods stopped at their limit: the regions tell at once whether the goal is out of reach.
+    bool joined_by_regions = false;
+    if (!reached) {
+        if (!regions_allow(start, goal_, joined_by_regions)) {
+            probe_unreachable_ = regions_refused_ = true;
             return {};
         }
     }
@@ -429,6 +437,9 @@ std::vector<GlobalTile> SimplePathfinder::find_path(int64_t sx, int64_t sy, int6
             open.push({OpenList::key_of(tentative + heuristic(x + o.dx, y + o.dy, goal_)), pack_xy(x + o.dx, y + o.dy), n});
         }
     }
+    // The regions joined the two ends, yet no walk was found: they may be out of date (terrain written in
+    // place, or creatures filling a gap); the next refusal-worthy click checks them in full.
+    if (joined_by_regions) regions_doubt_ = true;
     return {};
 }
 

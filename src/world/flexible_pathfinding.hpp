@@ -14,8 +14,9 @@
 // regions of the whole grid when every area of it is live. Regions are drawn with closed doors and
 // portals as walls and creatures ignored (they move every heartbeat and only ever take tiles away), so
 // two tiles in different regions are certainly not joined by any walk the search could find: such a
-// click is refused before any flood. The regions are checked against the doors of the grid on every
-// search and drawn again when one opened or closed.
+// click is refused without a full search. They are asked when the reachability probe cannot tell (both
+// floods stopped at their limit), after comparing them with the grid's doors and portals (drawn again when
+// a door opened or closed); before a refusal the terrain of the whole grid is checked as well.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -94,6 +95,7 @@ private:
     // The connected regions of one grid for the current walker (path_regions.cpp).
     struct Regions {
         bool built = false;
+        uint64_t drawn_at = 0;  // the search that drew them
         const void* grid = nullptr;
         int64_t n = 0;
         // What they were drawn from: the live area of each grid entry, in grid order, then each closed
@@ -119,7 +121,8 @@ private:
     const std::vector<int32_t>& terrain_rules(const Area& area);
     // Regions: false when they prove the goal out of reach; true when a search is needed (also when
     // they cannot be used: an area of the grid is not live, or an end lies outside the grid).
-    bool regions_allow(const GlobalTile& start, const GlobalTile& goal);
+    // `joined_by_regions` is set when the regions themselves joined the two ends.
+    bool regions_allow(const GlobalTile& start, const GlobalTile& goal, bool& joined_by_regions);
     // The grid's walls as the regions see them, or false when an area of the grid is not live.
     bool gather_walls(std::vector<const Area*>& areas, std::vector<std::pair<int32_t, int32_t>>& walls) const;
     void build_regions(std::vector<const Area*> areas, std::vector<std::pair<int32_t, int32_t>> walls);
@@ -157,6 +160,7 @@ private:
     Regions regions_;
     int region_builds_ = 0;
     bool regions_refused_ = false;
+    bool regions_doubt_ = false;  // a search they allowed found nothing: check them in full next time
     std::unordered_map<std::string, AreaTiles> areas_;
     std::vector<CellSlot> slots_;
     std::unordered_map<int64_t, int32_t> slot_of_cell_;

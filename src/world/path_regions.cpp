@@ -5,8 +5,9 @@
 // no portal (portals are entered only as the goal). Two neighbouring tiles join when the search could
 // step between them in either direction by terrain alone, never across the corner of two areas.
 // Creatures are left out: they only ever take tiles away, so a walk the search finds never leaves
-// its region. The regions are compared with the grid's live areas, closed doors and portals on every
-// search and drawn again when those changed (a door opened, closed or was battered down).
+// its region. The path finder asks them only when its reachability probe cannot tell; they are compared
+// with the grid's live areas, closed doors and portals each time and drawn again when those changed (a
+// door opened, closed or was battered down), and the grid's terrain is checked before any refusal.
 #include <algorithm>
 #include <numeric>
 
@@ -68,6 +69,7 @@ void SimplePathfinder::build_regions(std::vector<const Area*> areas, std::vector
     Regions& r = regions_;
     r = Regions{};
     r.built = true;
+    r.drawn_at = search_no_;
     r.grid = grid_;
     r.n = n_;
     const int64_t n = n_;
@@ -164,7 +166,8 @@ void SimplePathfinder::end_labels(const GlobalTile& tile, bool start, std::vecto
         }
 }
 
-bool SimplePathfinder::regions_allow(const GlobalTile& start, const GlobalTile& goal) {
+bool SimplePathfinder::regions_allow(const GlobalTile& start, const GlobalTile& goal, bool& joined_by_regions) {
+    joined_by_regions = false;
     if (!grid_) return true;
     auto in_grid = [&](const GlobalTile& t) {
         int64_t cx = floor_div(t.first, n_), cy = floor_div(t.second, n_);
@@ -187,16 +190,23 @@ bool SimplePathfinder::regions_allow(const GlobalTile& start, const GlobalTile& 
     const bool stale = !regions_.built || regions_.grid != grid_ || regions_.n != n_ || regions_.areas != areas ||
                        regions_.walls != walls;
     // A walk the regions allow is searched anyway, and the search reads the terrain of every area it
-    // reaches: only a refusal needs the whole grid's terrain checked first.
-    if (!stale && joined()) return true;
-    // Terrain written in place since the regions were drawn draws them again.
+    // reaches: only a refusal needs the whole grid's terrain checked first (and a search the regions
+    // allowed that then found nothing: they are checked in full at the next click).
+    if (!stale && !regions_doubt_ && joined()) {
+        joined_by_regions = true;
+        return true;
+    }
+    regions_doubt_ = false;
+    // Terrain written in place since the regions were drawn (seen now, or by a search since) draws them
+    // again.
     bool redrawn = false;
     for (const Area* area : areas) {
         terrain_rules(*area);
-        redrawn = redrawn || terrain_[area->id].drawn == search_no_;
+        redrawn = redrawn || terrain_[area->id].drawn > regions_.drawn_at;
     }
     if (stale || redrawn) build_regions(std::move(areas), std::move(walls));
-    return joined();
+    joined_by_regions = joined();
+    return joined_by_regions;
 }
 
 }  // namespace tw
