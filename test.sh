@@ -7,10 +7,10 @@ bash scripts/setup.sh
 # Includes between the folders of src/ run one way, as docs/architecture.md's layer table says.
 python3 scripts/check_layers.py
 
+# The real-window tests start an Xvfb of their own; everything else draws with SDL's dummy driver.
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 ctest --test-dir build --output-on-failure -j2
 
-# Real-window checks need an X server: start our own Xvfb when a test asks for one.
 if [ -x build/content_check ]; then
   ./build/content_check
 fi
