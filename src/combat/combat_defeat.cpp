@@ -284,12 +284,18 @@ void CombatManager::handle_mob_drops(const RecordPtr& mob) {
         std::string id = get_str(item, "id");
         names.push_back(item_with_article(item, get_str(item, "name", "item")));
         if (!area) continue;
-        auto& items = area->items;
-        if (!id.empty())
-            items.erase(std::remove_if(items.begin(), items.end(),
-                                       [&](const RecordPtr& it) { return it && get_str(*it, "id") == id; }),
-                        items.end());
-        items.push_back(std::make_shared<Json>(item));
+        // The carried item's own entry (authored gear is listed, unplaced, in the creature's home area,
+        // which is not where it dies once it has crossed an edge) leaves every list it is in: it now lies
+        // here and nowhere else.
+        if (!id.empty() && world)
+            for (const auto& [area_id, live] : world->areas()) {
+                if (!live) continue;
+                auto& list = live->items;
+                list.erase(std::remove_if(list.begin(), list.end(),
+                                          [&](const RecordPtr& it) { return it && get_str(*it, "id") == id; }),
+                           list.end());
+            }
+        area->items.push_back(std::make_shared<Json>(item));
         if (!id.empty()) services_.track_item(id, item);
     }
     if (names.empty()) say(ref(m) + " didn't drop anything.");

@@ -147,6 +147,33 @@ TEST(CombatDrops, ACreatureKilledInANeighbouringAreaDropsAndIsRemovedThere) {
     EXPECT_FALSE(in_hub);
 }
 
+// A creature's authored gear is listed, unplaced, among its home area's items. When it dies after
+// crossing into the next area, its spear lies where it fell and nowhere else: the home area's entry goes,
+// or the same authored item would stand in two places.
+TEST(CombatDrops, GearOfACreatureThatDiedAwayFromHomeLeavesItsHomeList) {
+    CombatWorld w;
+    w.dir.write("areas/tarnwick.world", R"({"areas": {"0,0": "test-hub", "1,0": "east-field"}})");
+    w.dir.write("areas/east-field.area", test::ascii_area({}));
+    w.begin();
+    w.place("test-hub", 30, 10);
+    Area* hub = w.game->world().current_area();
+    Area* east = w.game->world().get_live_area("east-field");
+    ASSERT_NE(east, nullptr);
+    hub->items.push_back(std::make_shared<Json>(
+        Json::parse(R"({"id": "raider-spear", "name": "spear", "item_type": "WEAPON", "home_area": "test-hub"})")));
+    RecordPtr raider = w.mob(R"({"name": "raider", "area_id": "east-field", "grid_x": 0, "grid_y": 10, "hp": 0,
+        "max_hp": 9, "equipment": {"mainhand": "raider-spear"}})");
+    east->mobs.push_back(raider);
+    w.combat().handle_mob_death_offcombat(raider);
+    auto count = [](const Area& a) {
+        int n = 0;
+        for (const RecordPtr& item : a.items) n += item && get_str(*item, "id") == "raider-spear";
+        return n;
+    };
+    EXPECT_EQ(count(*east), 1) << "it lies where the raider fell";
+    EXPECT_EQ(count(*hub), 0) << "and no longer in the raider's home list";
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The player's death
 
