@@ -1,10 +1,14 @@
 #include "driver.hpp"
 
+#include "actors/player.hpp"
+#include "data/utilities.hpp"
 #include "persistence/save_coordinator.hpp"
 #include "shell/display.hpp"
 #include "shell/scratch_dirs.hpp"
+#include "world/world.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -30,6 +34,25 @@ int64_t int_arg(const Args& args, size_t index, const char* name) {
     }
     if (used != s.size() || s.empty()) throw std::invalid_argument(std::string("<") + name + "> must be a whole number");
     return v;
+}
+
+tw::RecordPtr creature_beside(Driver& d, const Args& args, const std::string& who, std::string& refusal) {
+    int x = static_cast<int>(int_arg(args, 0, "x")), y = static_cast<int>(int_arg(args, 1, "y"));
+    tw::World& world = d.game().world();
+    const tw::Player& p = d.game().player();
+    if (std::max(std::abs(x - p.x), std::abs(y - p.y)) > 1) {
+        refusal = "the " + who + " must stand next to the player";
+        return nullptr;
+    }
+    auto tile = world.resolve_local_tile(world.current_area(), x, y);
+    if (!tile) {
+        refusal = "no area holds that tile";
+        return nullptr;
+    }
+    for (const tw::RecordPtr& m : tile->area->mobs)
+        if (m && tw::get_int(*m, "grid_x", -1) == tile->x && tw::get_int(*m, "grid_y", -1) == tile->y) return m;
+    refusal = "no creature stands on that tile";
+    return nullptr;
 }
 
 Answer messages_since(tw::Game& game, uint64_t serial) {

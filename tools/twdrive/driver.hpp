@@ -68,6 +68,10 @@ private:
 Answer error(const std::string& text);
 // Parses a whole number argument; throws std::invalid_argument with a readable message.
 int64_t int_arg(const Args& args, size_t index, const char* name);
+// The creature standing on tile <x> <y> (arguments 0 and 1, relative to the current area, across a seam
+// too) next to the player; null with the refusal when it is too far (`who` names it), off every area, or
+// the tile is empty.
+tw::RecordPtr creature_beside(Driver& d, const Args& args, const std::string& who, std::string& refusal);
 
 // The message-log lines added since `serial` (a `message_serial` taken earlier).
 Answer messages_since(tw::Game& game, uint64_t serial);

@@ -25,28 +25,12 @@ namespace {
 
 // The service character of `behavior` (any service when empty) on a tile next to the player.
 tw::RecordPtr service_at(Driver& d, const Args& args, const std::string& behavior, std::string& refusal) {
-    int x = static_cast<int>(int_arg(args, 0, "x")), y = static_cast<int>(int_arg(args, 1, "y"));
-    tw::World& world = d.game().world();
-    const tw::Player& p = d.game().player();
-    if (std::max(std::abs(x - p.x), std::abs(y - p.y)) > 1) {
-        refusal = "the creature must stand next to the player";
-        return nullptr;
-    }
-    auto tile = world.resolve_local_tile(world.current_area(), x, y);
-    if (!tile) {
-        refusal = "no area holds that tile";
-        return nullptr;
-    }
-    for (const tw::RecordPtr& m : tile->area->mobs) {
-        if (!m || tw::get_int(*m, "grid_x", -1) != tile->x || tw::get_int(*m, "grid_y", -1) != tile->y) continue;
-        std::string kind = tw::get_str(*m, "behavior");
-        bool service = kind == "LOREKEEPER" || kind == "WITCH" || kind == "TRAINER" || kind == "HEALER";
-        if (service && (behavior.empty() || kind == behavior)) return m;
-        refusal = behavior.empty() ? "the creature there offers no service"
-                                   : "the creature there is no " + tw::to_lower(behavior);
-        return nullptr;
-    }
-    refusal = "no creature stands on that tile";
+    tw::RecordPtr m = creature_beside(d, args, "creature", refusal);
+    if (!m) return nullptr;
+    std::string kind = tw::get_str(*m, "behavior");
+    bool service = kind == "LOREKEEPER" || kind == "WITCH" || kind == "TRAINER" || kind == "HEALER";
+    if (service && (behavior.empty() || kind == behavior)) return m;
+    refusal = behavior.empty() ? "the creature there offers no service" : "the creature there is no " + tw::to_lower(behavior);
     return nullptr;
 }
 

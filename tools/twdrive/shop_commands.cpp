@@ -70,26 +70,11 @@ Answer registry_answer(Driver& d, const Args& args) {
 
 // The shopkeeper on a tile next to the player (relative to the current area, possibly across a seam).
 tw::RecordPtr shopkeeper_at(Driver& d, const Args& args, std::string& refusal) {
-    int x = static_cast<int>(int_arg(args, 0, "x")), y = static_cast<int>(int_arg(args, 1, "y"));
-    tw::World& world = d.game().world();
-    const tw::Player& p = d.game().player();
-    if (std::max(std::abs(x - p.x), std::abs(y - p.y)) > 1) {
-        refusal = "the shopkeeper must stand next to the player";
-        return nullptr;
-    }
-    auto tile = world.resolve_local_tile(world.current_area(), x, y);
-    if (!tile) {
-        refusal = "no area holds that tile";
-        return nullptr;
-    }
-    for (const tw::RecordPtr& m : tile->area->mobs) {
-        if (!m || tw::get_int(*m, "grid_x", -1) != tile->x || tw::get_int(*m, "grid_y", -1) != tile->y) continue;
-        std::string behavior = tw::get_str(*m, "behavior");
-        if (behavior == "SHOPKEEPER" || behavior == "QUESTGEAR") return m;
-        refusal = "the creature there keeps no shop";
-        return nullptr;
-    }
-    refusal = "no creature stands on that tile";
+    tw::RecordPtr m = creature_beside(d, args, "shopkeeper", refusal);
+    if (!m) return nullptr;
+    std::string behavior = tw::get_str(*m, "behavior");
+    if (behavior == "SHOPKEEPER" || behavior == "QUESTGEAR") return m;
+    refusal = "the creature there keeps no shop";
     return nullptr;
 }
 
