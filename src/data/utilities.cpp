@@ -166,6 +166,17 @@ std::string cap_first(std::string_view name) {
     return out;
 }
 
+std::string title_words(std::string_view text) {
+    std::string out(text);
+    std::replace(out.begin(), out.end(), '_', ' ');
+    bool start = true;
+    for (char& c : out) {
+        if (start && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        start = c == ' ';
+    }
+    return out;
+}
+
 namespace {
 
 // Index of the first visible character at or after `i`, or npos when a tag never closes.

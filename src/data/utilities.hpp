@@ -60,6 +60,8 @@ std::string readable_type_name(const char* mangled);
 
 // Text helpers for message-log lines.
 std::string cap_first(std::string_view name);
+// Underscores become spaces and every word starts with a capital: "cold_iron" -> "Cold Iron".
+std::string title_words(std::string_view text);
 // Capitalises the first visible letter of a log line, stepping over colour tags and "CAPS!" call-outs.
 std::string cap_status_line(std::string_view text);
 // Removes every markup tag ("<" + optional "/" + lower-case letters + ">").

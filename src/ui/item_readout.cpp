@@ -30,18 +30,6 @@ std::string spaced_cap(std::string_view text) {
     return cap_first(out);
 }
 
-// "fire" -> "Fire", "cold_iron" -> "Cold Iron".
-std::string title_words(std::string_view text) {
-    std::string out(text);
-    std::replace(out.begin(), out.end(), '_', ' ');
-    bool start = true;
-    for (char& c : out) {
-        if (start && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        start = c == ' ';
-    }
-    return out;
-}
-
 std::string number_text(const Json& v) {
     if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
     if (v.is_number()) {

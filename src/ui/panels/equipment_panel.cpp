@@ -17,17 +17,6 @@ constexpr int ROW_SIZE = 16;
 
 std::string signed_int(int64_t v) { return (v >= 0 ? "+" : "") + std::to_string(v); }
 
-std::string spaced_title(std::string_view text) {
-    std::string out(text);
-    std::replace(out.begin(), out.end(), '_', ' ');
-    bool start = true;
-    for (char& c : out) {
-        if (start && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        start = c == ' ';
-    }
-    return out;
-}
-
 std::string turns_line(int64_t n) { return std::to_string(n) + (n == 1 ? " turn remaining" : " turns remaining"); }
 
 std::vector<StatusRow> effect_rows(const Json& list) {
@@ -69,7 +58,7 @@ std::string effect_in_words(const Json& effect) {
     for (const char* stat : STAT_IDS)
         if (type == stat)
             return signed_int(value) + (get_bool(effect, "flat_stat") ? " " : "% ") + cap_first(type);
-    return spaced_title(type) + " " + signed_int(value);
+    return title_words(type) + " " + signed_int(value);
 }
 
 std::vector<StatusRow> affliction_rows(const Json& active_effects, const std::vector<std::string>& kinds) {
@@ -92,7 +81,7 @@ std::vector<StatusRow> affliction_rows(const Json& active_effects, const std::ve
         } else {
             std::string control = get_str(e, "control");
             out.push_back({"- " + name + " (" + std::to_string(left) + "t)",
-                           {name, control.empty() ? "Control" : spaced_title(control), turns_line(left)}});
+                           {name, control.empty() ? "Control" : title_words(control), turns_line(left)}});
         }
     }
     return out;

@@ -41,18 +41,6 @@ int order_in(const std::string_view (&table)[N], std::string_view word) {
     return static_cast<int>(N);
 }
 
-// "two_handed axe" -> "Two Handed Axe"; the first letter of every word in capitals.
-std::string title_case(std::string_view text) {
-    std::string out(text);
-    std::replace(out.begin(), out.end(), '_', ' ');
-    bool start = true;
-    for (char& c : out) {
-        if (start && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        start = c == ' ';
-    }
-    return out;
-}
-
 const Json* first_attached_skill(const Json& item) {
     const Json* skills = find_key(item, "skills");
     if (!skills) return nullptr;
@@ -182,7 +170,7 @@ GridClass classify_entry(AssetManager& assets, const Player& player, const GridE
         GridClass c{"Consumables", sort, label, 0, ""};
         if (!dtype.empty()) {
             c.bucket_sort = damage_type_order(dtype);
-            c.bucket = title_case(to_lower(dtype));
+            c.bucket = title_words(to_lower(dtype));
         } else {
             std::string e = consumable_effect_label(assets, item);
             c.bucket_sort = 50 + effect_label_order(e);
@@ -195,15 +183,15 @@ GridClass classify_entry(AssetManager& assets, const Player& player, const GridE
     if (type == "WEAPON") {
         if (wear == "offhand") return metal(2, "Offhand");
         std::string dtype = to_lower(get_str(item, "damage_type"));
-        GridClass c{"Gear", 0, "One-Handed", damage_type_order(dtype), dtype.empty() ? "Other" : title_case(dtype)};
+        GridClass c{"Gear", 0, "One-Handed", damage_type_order(dtype), dtype.empty() ? "Other" : title_words(dtype)};
         if (is_two_handed_item(item)) c.section_sort = 1, c.section = "Two-Handed";
         return c;
     }
     if (type == "ARMOR") {
         if (wear == "offhand") return metal(2, "Offhand");
-        return metal(3 + wear_location_order(assets, wear), wear.empty() ? "Other" : title_case(wear));
+        return metal(3 + wear_location_order(assets, wear), wear.empty() ? "Other" : title_words(wear));
     }
-    if (type == "JEWELRY") return metal(3 + wear_location_order(assets, wear), wear.empty() ? "Jewelry" : title_case(wear));
+    if (type == "JEWELRY") return metal(3 + wear_location_order(assets, wear), wear.empty() ? "Jewelry" : title_words(wear));
     if (type == "POTION") return effect(0, "Potions");
     if (type == "SCROLL") return spell(1, "Scrolls");
     if (type == "WAND") return spell(2, "Wands");
