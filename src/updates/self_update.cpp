@@ -192,14 +192,8 @@ std::optional<std::string> SelfUpdater::download(const std::string& url, const s
 }
 
 std::optional<std::string> SelfUpdater::expected_digest(std::string& digest) {
-    HttpsOptions options;
-    options.ca_file = settings_.ca_file;
-    options.total_timeout_ms = settings_.check_timeout_ms;
-    options.connect_timeout_ms = std::min(settings_.connect_timeout_ms, settings_.check_timeout_ms);
-    options.max_bytes = static_cast<int64_t>(MAX_VERSION_FILE_BYTES);
-    options.cancel = &cancel_;
     std::string body;
-    HttpsResult got = https_get_text(server_url(settings_.base_url, VERSION_FILE), options, body);
+    HttpsResult got = fetch_version_file(settings_, cancel_, body);
     if (!got.ok) return "could not read the version file: " + got.error;
     const char* key = settings_.platform == UpdatePlatform::MacOS ? "sha256_mac" : "sha256";
     try {

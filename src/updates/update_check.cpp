@@ -49,6 +49,16 @@ std::string server_url(const std::string& base, std::string_view name) {
     return url;
 }
 
+HttpsResult fetch_version_file(const UpdateSettings& settings, const std::atomic<bool>& cancel, std::string& body) {
+    HttpsOptions options;
+    options.ca_file = settings.ca_file;
+    options.total_timeout_ms = settings.check_timeout_ms;
+    options.connect_timeout_ms = std::min(settings.connect_timeout_ms, settings.check_timeout_ms);
+    options.max_bytes = static_cast<int64_t>(MAX_VERSION_FILE_BYTES);
+    options.cancel = &cancel;
+    return https_get_text(server_url(settings.base_url, VERSION_FILE), options, body);
+}
+
 UpdateCheck::UpdateCheck(UpdateSettings settings) : settings_(std::move(settings)) {}
 
 UpdateCheck::~UpdateCheck() { shutdown(); }
@@ -65,14 +75,8 @@ void UpdateCheck::start() {
 }
 
 void UpdateCheck::run() {
-    HttpsOptions options;
-    options.ca_file = settings_.ca_file;
-    options.total_timeout_ms = settings_.check_timeout_ms;
-    options.connect_timeout_ms = std::min(settings_.connect_timeout_ms, settings_.check_timeout_ms);
-    options.max_bytes = static_cast<int64_t>(MAX_VERSION_FILE_BYTES);
-    options.cancel = &cancel_;
     std::string body;
-    HttpsResult got = https_get_text(server_url(settings_.base_url, VERSION_FILE), options, body);
+    HttpsResult got = fetch_version_file(settings_, cancel_, body);
     std::optional<std::string> latest = got.ok ? version_from_file(body) : std::nullopt;
     std::lock_guard lock(mutex_);
     if (latest) {

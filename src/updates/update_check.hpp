@@ -51,4 +51,9 @@ std::optional<std::string> version_from_file(const std::string& body);
 // `base` + "/" + `name`, with exactly one slash between.
 std::string server_url(const std::string& base, std::string_view name);
 
+struct HttpsResult;
+// Reads the server's version file into `body` under the check's limits (its timeout, the connection
+// timeout within it, the version file's size cap), stopping when `cancel` is set.
+HttpsResult fetch_version_file(const UpdateSettings& settings, const std::atomic<bool>& cancel, std::string& body);
+
 }  // namespace tw::updates
